@@ -1,0 +1,39 @@
+#include "approot.h"
+#include "quitsignals.h"
+
+#include "platform/platform.h"
+#include "services/logservice.h"
+
+#include <QGuiApplication>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
+
+int main(int argc, char *argv[])
+{
+    using namespace lumarquill;
+
+    // Console lines must reach a pipe or file at once, even if the process is stopped right after.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    // The GUI binding comes first so platform services are usable before the window shows.
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Lumarquill"));
+    QGuiApplication::setApplicationName(QStringLiteral("Lumarquill"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumarquill"));
+    Platform::instance().registerSystemFacilities();
+    quitOnTerminationSignals(application);
+
+    LogService &log = LogService::instance();
+    log.init();
+    log.info(QStringLiteral("Application started"));
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    AppRoot root;
+    if (!root.show())
+        return 1;
+    return QGuiApplication::exec();
+}

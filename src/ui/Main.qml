@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumarquill
+
+ApplicationWindow {
+    id: window
+
+    width: 1100
+    height: 760
+    minimumWidth: 640
+    minimumHeight: 480
+    visible: true
+    title: "Lumarquill"
+    color: Theme.windowBackground
+
+    Material.theme: Material.Light
+    Material.primary: Theme.colors.primary
+    Material.accent: Theme.colors.primary
+    Material.background: Theme.windowBackground
+    Material.foreground: Theme.colors.onSurface
+
+    HomeShell {
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,14 @@
+#include "theme/theme.h"
+
+#include "theme/materialscheme.h"
+
+namespace lumarquill
+{
+Theme::Theme(QObject *parent)
+    : QObject(parent)
+{
+    for (const theme::ColorRole &role : theme::lightTonalSpotScheme(seed().rgba()))
+        m_colors.insert(QString::fromLatin1(role.name.data(), static_cast<qsizetype>(role.name.size())),
+                        QColor::fromRgba(role.argb));
+}
+}

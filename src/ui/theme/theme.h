@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace lumarquill
+{
+// The light Material 3 theme of the window: colour roles generated from the seed colour, plus the fixed
+// settings of the frame (window background, card and field outlines and radii).
+class Theme : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(QVariantMap colors READ colors CONSTANT)
+    Q_PROPERTY(QColor seed READ seed CONSTANT)
+    Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT)
+    Q_PROPERTY(QColor cardBackground READ cardBackground CONSTANT)
+    Q_PROPERTY(QColor outline READ outline CONSTANT)
+    Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
+    Q_PROPERTY(int fieldRadius READ fieldRadius CONSTANT)
+
+public:
+    explicit Theme(QObject *parent = nullptr);
+
+    [[nodiscard]] QVariantMap colors() const { return m_colors; }
+    [[nodiscard]] QColor seed() const { return QColor(0x35, 0xA1, 0xFF); }
+    [[nodiscard]] QColor windowBackground() const { return QColor(0xF8, 0xFA, 0xFD); }
+    [[nodiscard]] QColor cardBackground() const { return Qt::white; }
+    [[nodiscard]] QColor outline() const { return QColor(0xE6, 0xEC, 0xF2); }
+    [[nodiscard]] int cardRadius() const { return 16; }
+    [[nodiscard]] int fieldRadius() const { return 12; }
+
+private:
+    QVariantMap m_colors;
+};
+}

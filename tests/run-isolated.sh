@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs one test program in a throw-away home: its own HOME, XDG folders and TMPDIR, pinned TZ and locale.
+set -u
+sandbox=$(mktemp -d "${TMPDIR:-/tmp}/lumarquill-test.XXXXXX")
+trap 'rm -rf "$sandbox"' EXIT
+mkdir -p "$sandbox/home/Documents" "$sandbox/home/Downloads" "$sandbox/config" "$sandbox/data" \
+         "$sandbox/cache" "$sandbox/state" "$sandbox/runtime" "$sandbox/tmp"
+chmod 700 "$sandbox/runtime"
+export HOME="$sandbox/home"
+export XDG_CONFIG_HOME="$sandbox/config"
+export XDG_DATA_HOME="$sandbox/data"
+export XDG_CACHE_HOME="$sandbox/cache"
+export XDG_STATE_HOME="$sandbox/state"
+export XDG_RUNTIME_DIR="$sandbox/runtime"
+export TMPDIR="$sandbox/tmp"
+export TZ="${LUMARQUILL_TEST_TZ:-UTC}"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
+export QT_QPA_PLATFORM=offscreen
+export QT_QUICK_BACKEND=software
+unset DISABLE_POSTHOG POSTHOG_API_KEY POSTHOG_HOST
+"$@"
