@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// The multi-line counterpart of AppTextField, for use inside a ScrollView.
+TextArea {
+    id: area
+
+    property bool hasError: false
+
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 12
+    bottomPadding: 12
+    wrapMode: TextEdit.Wrap
+    selectByMouse: true
+    background: Rectangle {
+        color: "white"
+        radius: Theme.fieldRadius
+        border.width: area.activeFocus || area.hasError ? 2 : 1
+        border.color: area.hasError ? Theme.colors.error
+                                    : area.activeFocus ? Theme.colors.primary : Theme.outline
+    }
+}

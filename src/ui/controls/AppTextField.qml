@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// A filled single-line field: white fill, radius-12 outline in the frame's outline colour;
+// focus and error borders keep the design's defaults (primary and error colours).
+TextField {
+    id: field
+
+    property bool hasError: false
+
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 12
+    bottomPadding: 12
+    selectByMouse: true
+    background: Rectangle {
+        implicitHeight: 48
+        color: "white"
+        radius: Theme.fieldRadius
+        border.width: field.activeFocus || field.hasError ? 2 : 1
+        border.color: field.hasError ? Theme.colors.error
+                                     : field.activeFocus ? Theme.colors.primary : Theme.outline
+    }
+}
