@@ -1,0 +1,137 @@
+#include "l10n/texts.h"
+
+#include <QStringView>
+
+#include <array>
+#include <cstddef>
+
+using namespace Qt::StringLiterals;
+
+namespace lumarquill
+{
+namespace
+{
+struct TextPair {
+    TextId id;
+    QStringView chinese;
+    QStringView english;
+};
+
+// Chinese first, in the order of TextId.
+constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { {
+    { TextId::AppTitle, u"Lumarquill", u"Lumarquill" },
+    { TextId::PromptLibrary, u"提示词库", u"Prompt Library" },
+    { TextId::Settings, u"设置", u"Settings" },
+    { TextId::Favorite, u"收藏", u"Favorite" },
+    { TextId::All, u"全部", u"All" },
+    { TextId::ExportTooltip, u"导出JSON（复制到剪贴板并写入文件）", u"Export JSON (copy to clipboard and write to file)" },
+    { TextId::ImportTooltip, u"导入JSON（粘贴内容）", u"Import JSON (paste content)" },
+    { TextId::ImportDialogTitle, u"粘贴要导入的JSON", u"Paste JSON to import" },
+    { TextId::ImportHint, u"粘贴由 Lumarquill 导出的 JSON 内容", u"Paste JSON exported by Lumarquill" },
+    { TextId::Cancel, u"取消", u"Cancel" },
+    { TextId::ImportAction, u"导入", u"Import" },
+    { TextId::ImportSuccess, u"导入成功", u"Import success" },
+    { TextId::ImportFailed, u"导入失败：JSON格式不正确", u"Import failed: invalid JSON" },
+    { TextId::ExportedToClipboard, u"已导出到剪贴板", u"Exported to clipboard" },
+    { TextId::ExportFailedPrefix, u"导出失败: ", u"Export failed: " },
+    { TextId::SearchHint, u"搜索标题、内容、标签…", u"Search titles, content, tags…" },
+    { TextId::NewPrompt, u"新建", u"New" },
+    { TextId::Prev, u"上一页", u"Prev" },
+    { TextId::Next, u"下一页", u"Next" },
+    { TextId::EmptyLibrary, u"还没有提示词，点击新建吧", u"No prompts yet. Click New to create one." },
+    { TextId::UndoFavorite, u"取消收藏", u"Undo favorite" },
+    { TextId::Copy, u"复制", u"Copy" },
+    { TextId::ReplaceVariablesAndCopy, u"变量替换复制", u"Replace variables & copy" },
+    { TextId::Edit, u"编辑", u"Edit" },
+    { TextId::DuplicateAsNew, u"复制为新项", u"Duplicate as new" },
+    { TextId::Delete, u"删除", u"Delete" },
+    { TextId::CopiedToClipboard, u"已复制到剪贴板", u"Copied to clipboard" },
+    { TextId::DeletePromptTitle, u"删除提示词", u"Delete Prompt" },
+    { TextId::Ok, u"确定", u"OK" },
+    { TextId::EditPromptTitle, u"编辑提示词", u"Edit Prompt" },
+    { TextId::NewPromptTitle, u"新建提示词", u"New Prompt" },
+    { TextId::TitleLabel, u"标题", u"Title" },
+    { TextId::ContentLabel, u"内容（支持使用 {name} 变量占位）", u"Content (supports variables like {name})" },
+    { TextId::TagsLabel, u"标签（逗号分隔）", u"Tags (comma separated)" },
+    { TextId::Save, u"保存", u"Save" },
+    { TextId::Create, u"创建", u"Create" },
+    { TextId::FillVariables, u"填写变量", u"Fill variables" },
+    { TextId::GenerateAndCopy, u"生成并复制", u"Generate & Copy" },
+    { TextId::VariablesReplacedAndCopied, u"变量已替换并复制", u"Variables replaced and copied" },
+    { TextId::Language, u"语言", u"Language" },
+    { TextId::FollowSystem, u"跟随系统", u"Follow system" },
+    { TextId::English, u"英语", u"English" },
+    { TextId::Chinese, u"中文", u"Chinese" },
+    { TextId::Feedback, u"反馈", u"Feedback" },
+    { TextId::ContactInfo, u"联系信息", u"Contact Info" },
+    { TextId::Version, u"版本", u"Version" },
+    { TextId::Update, u"更新", u"Update" },
+    { TextId::NewVersionTitle, u"有新版本可用", u"New Version Available" },
+    { TextId::UpgradeLabel, u"立即升级", u"Upgrade" },
+    { TextId::LaterLabel, u"稍后", u"Later" },
+} };
+
+constexpr bool tableFollowsTextIdOrder()
+{
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (static_cast<std::size_t>(table[i].id) != i || table[i].chinese.isEmpty() || table[i].english.isEmpty())
+            return false;
+    }
+    return true;
+}
+// A text added to TextId without its pair (or out of order) fails the build instead of showing a wrong text.
+static_assert(tableFollowsTextIdOrder(), "every TextId needs its Chinese and English text, in TextId order");
+}
+
+QString Texts::get(TextId id, bool chinese)
+{
+    const auto index = static_cast<std::size_t>(id);
+    if (index >= table.size())
+        return {};
+    const TextPair &pair = table[index];
+    return (chinese ? pair.chinese : pair.english).toString();
+}
+
+QString Texts::pager(int count, int page, int totalPages, bool chinese)
+{
+    // QString::number, not QLocale: the digits stay plain in both languages.
+    const QString n = QString::number(count);
+    const QString p = QString::number(page);
+    const QString t = QString::number(totalPages);
+    if (chinese)
+        return u"共 "_s + n + u" 条，页码 "_s + p + u'/' + t;
+    return n + u" items, page "_s + p + u'/' + t;
+}
+
+QString Texts::deleteMessage(const QString &title, bool chinese)
+{
+    if (chinese)
+        return u"确定删除“"_s + title + u"”吗？"_s;
+    return u"Delete \""_s + title + u"\"?"_s;
+}
+
+QString Texts::newVersionMessage(const QString &version, bool chinese)
+{
+    if (chinese)
+        return u"版本 "_s + version + u" 已发布，是否立即升级？"_s;
+    return u"Version "_s + version + u" is available. Would you like to upgrade now?"_s;
+}
+
+QString Texts::exportedNotice(const QString &filePath, bool chinese)
+{
+    QString notice = Texts::get(TextId::ExportedToClipboard, chinese);
+    if (!filePath.isEmpty())
+        notice += u", file: "_s + filePath; // English in both languages
+    return notice;
+}
+
+QString Texts::exportFailed(const QString &error, bool chinese)
+{
+    return Texts::get(TextId::ExportFailedPrefix, chinese) + error;
+}
+
+QString Texts::fillVariablesMessage(const QString &name, bool chinese)
+{
+    return Texts::get(TextId::FillVariables, chinese) + name;
+}
+}

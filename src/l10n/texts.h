@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+
+namespace lumarquill
+{
+// Every fixed text of the interface that has a Chinese and an English form.
+enum class TextId {
+    AppTitle, // the product name, the same in both languages
+    PromptLibrary,
+    Settings,
+    Favorite,
+    All,
+    ExportTooltip,
+    ImportTooltip,
+    ImportDialogTitle,
+    ImportHint,
+    Cancel,
+    ImportAction,
+    ImportSuccess,
+    ImportFailed,
+    ExportedToClipboard,
+    ExportFailedPrefix,
+    SearchHint,
+    NewPrompt, // the "New" button of the library page
+    Prev,
+    Next,
+    EmptyLibrary,
+    UndoFavorite,
+    Copy,
+    ReplaceVariablesAndCopy,
+    Edit,
+    DuplicateAsNew,
+    Delete,
+    CopiedToClipboard,
+    DeletePromptTitle,
+    Ok,
+    EditPromptTitle,
+    NewPromptTitle,
+    TitleLabel,
+    ContentLabel,
+    TagsLabel,
+    Save,
+    Create,
+    FillVariables,
+    GenerateAndCopy,
+    VariablesReplacedAndCopied,
+    Language,
+    FollowSystem,
+    English,
+    Chinese,
+    Feedback,
+    ContactInfo,
+    Version,
+    Update,
+    NewVersionTitle,
+    UpgradeLabel,
+    LaterLabel,
+    Count // not a text; the number of entries
+};
+
+// The one table of the interface's text pairs, shared by the QML screens (through Strings) and C++ code.
+// Composed texts keep their fixed parts in the chosen language and insert values unchanged (numbers in plain
+// decimal digits); values are appended, never substituted, so a "%1" or "$" inside a value stays as typed.
+class Texts
+{
+public:
+    [[nodiscard]] static QString get(TextId id, bool chinese);
+
+    // "共 12 条，页码 1/2" / "12 items, page 1/2"
+    [[nodiscard]] static QString pager(int count, int page, int totalPages, bool chinese);
+    // "确定删除“T”吗？" / "Delete "T"?"
+    [[nodiscard]] static QString deleteMessage(const QString &title, bool chinese);
+    // "版本 V 已发布，是否立即升级？" / "Version V is available. Would you like to upgrade now?"
+    [[nodiscard]] static QString newVersionMessage(const QString &version, bool chinese);
+    // "已导出到剪贴板" / "Exported to clipboard", then ", file: " + path (English in both) when a file was written.
+    [[nodiscard]] static QString exportedNotice(const QString &filePath, bool chinese);
+    // "导出失败: E" / "Export failed: E"
+    [[nodiscard]] static QString exportFailed(const QString &error, bool chinese);
+    // "填写变量name" / "Fill variablesname": the variable's name follows without any separator.
+    [[nodiscard]] static QString fillVariablesMessage(const QString &name, bool chinese);
+};
+}

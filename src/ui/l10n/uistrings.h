@@ -1,0 +1,249 @@
+#pragma once
+
+#include "l10n/applocalizations.h"
+#include "l10n/localecontroller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace lumarquill
+{
+// QML's Strings singleton: the texts of the current display language, from the one table in l10n/texts.h.
+//
+//   Strings.isChinese, Strings.language ("en" / "zh")        the current language; languageChanged on a switch
+//   Strings.localeController                                 the user's choice (choice, setChoice("system"/"en"/"zh"))
+//
+// Fixed texts (English form shown; every one NOTIFY languageChanged):
+//   appTitle                    "Lumarquill"
+//   promptLibrary               "Prompt Library"
+//   settings                    "Settings"
+//   favorite                    "Favorite"
+//   all                         "All"
+//   exportTooltip               "Export JSON (copy to clipboard and write to file)"
+//   importTooltip               "Import JSON (paste content)"
+//   importDialogTitle           "Paste JSON to import"
+//   importHint                  "Paste JSON exported by Lumarquill"
+//   cancel                      "Cancel"
+//   importAction                "Import"
+//   importSuccess               "Import success"
+//   importFailed                "Import failed: invalid JSON"
+//   exportedToClipboard         "Exported to clipboard"
+//   exportFailedPrefix          "Export failed: "
+//   searchHint                  "Search titles, content, tags…"
+//   newPrompt                   "New"
+//   prev                        "Prev"
+//   next                        "Next"
+//   emptyLibrary                "No prompts yet. Click New to create one."
+//   undoFavorite                "Undo favorite"
+//   copy                        "Copy"
+//   replaceVariablesAndCopy     "Replace variables & copy"
+//   edit                        "Edit"
+//   duplicateAsNew              "Duplicate as new"
+//   deleteAction                "Delete"
+//   copiedToClipboard           "Copied to clipboard"
+//   deletePromptTitle           "Delete Prompt"
+//   ok                          "OK"
+//   editPromptTitle             "Edit Prompt"
+//   newPromptTitle              "New Prompt"
+//   titleLabel                  "Title"
+//   contentLabel                "Content (supports variables like {name})"
+//   tagsLabel                   "Tags (comma separated)"
+//   save                        "Save"
+//   create                      "Create"
+//   fillVariables               "Fill variables"
+//   generateAndCopy             "Generate & Copy"
+//   variablesReplacedAndCopied  "Variables replaced and copied"
+//   languageLabel               "Language"
+//   followSystem                "Follow system"
+//   english                     "English"
+//   chinese                     "Chinese"
+//   feedback                    "Feedback"
+//   contactInfo                 "Contact Info"
+//   version                     "Version"
+//   update                      "Update"
+//   newVersionTitle             "New Version Available"
+//   upgradeLabel                "Upgrade"
+//   laterLabel                  "Later"
+//
+// Composed texts (call from a binding that also reads Strings.language, so it re-evaluates on a switch):
+//   pager(count, page, totalPages)      "12 items, page 1/2"
+//   deleteMessage(title)                "Delete \"title\"?"
+//   newVersionMessage(version)          "Version 1.2.0 is available. Would you like to upgrade now?"
+//   exportedNotice(filePathOrEmpty)     "Exported to clipboard" (+ ", file: " + path when a file was written)
+//   exportFailed(error)                 "Export failed: " + error
+//   fillVariablesMessage(name)          "Fill variables" + name, no separator
+//
+// Qt's own standard texts, in Chinese from Qt's packaged translations while Chinese shows:
+//   standardUndo, standardRedo, standardCut, standardCopy, standardPaste, standardDelete, standardSelectAll
+//     (QLineEdit's "&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"; "&" marks the mnemonic)
+//   standardText(context, source)       any other text of Qt's catalogs, e.g. ("QWidgetTextControl", "Copy &Link Location")
+//
+// The root provides the instance for its engine with provide() before loading QML; an engine without one
+// (a view test) gets an English instance of its own.
+class UiStrings : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Strings)
+    QML_SINGLETON
+
+    Q_PROPERTY(bool isChinese READ isChinese NOTIFY languageChanged)
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+    Q_PROPERTY(lumarquill::LocaleController *localeController READ localeController CONSTANT)
+
+    Q_PROPERTY(QString appTitle READ appTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString promptLibrary READ promptLibrary NOTIFY languageChanged)
+    Q_PROPERTY(QString settings READ settings NOTIFY languageChanged)
+    Q_PROPERTY(QString favorite READ favorite NOTIFY languageChanged)
+    Q_PROPERTY(QString all READ all NOTIFY languageChanged)
+    Q_PROPERTY(QString exportTooltip READ exportTooltip NOTIFY languageChanged)
+    Q_PROPERTY(QString importTooltip READ importTooltip NOTIFY languageChanged)
+    Q_PROPERTY(QString importDialogTitle READ importDialogTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString importHint READ importHint NOTIFY languageChanged)
+    Q_PROPERTY(QString cancel READ cancel NOTIFY languageChanged)
+    Q_PROPERTY(QString importAction READ importAction NOTIFY languageChanged)
+    Q_PROPERTY(QString importSuccess READ importSuccess NOTIFY languageChanged)
+    Q_PROPERTY(QString importFailed READ importFailed NOTIFY languageChanged)
+    Q_PROPERTY(QString exportedToClipboard READ exportedToClipboard NOTIFY languageChanged)
+    Q_PROPERTY(QString exportFailedPrefix READ exportFailedPrefix NOTIFY languageChanged)
+    Q_PROPERTY(QString searchHint READ searchHint NOTIFY languageChanged)
+    Q_PROPERTY(QString newPrompt READ newPrompt NOTIFY languageChanged)
+    Q_PROPERTY(QString prev READ prev NOTIFY languageChanged)
+    Q_PROPERTY(QString next READ next NOTIFY languageChanged)
+    Q_PROPERTY(QString emptyLibrary READ emptyLibrary NOTIFY languageChanged)
+    Q_PROPERTY(QString undoFavorite READ undoFavorite NOTIFY languageChanged)
+    Q_PROPERTY(QString copy READ copy NOTIFY languageChanged)
+    Q_PROPERTY(QString replaceVariablesAndCopy READ replaceVariablesAndCopy NOTIFY languageChanged)
+    Q_PROPERTY(QString edit READ edit NOTIFY languageChanged)
+    Q_PROPERTY(QString duplicateAsNew READ duplicateAsNew NOTIFY languageChanged)
+    Q_PROPERTY(QString deleteAction READ deleteAction NOTIFY languageChanged)
+    Q_PROPERTY(QString copiedToClipboard READ copiedToClipboard NOTIFY languageChanged)
+    Q_PROPERTY(QString deletePromptTitle READ deletePromptTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString ok READ ok NOTIFY languageChanged)
+    Q_PROPERTY(QString editPromptTitle READ editPromptTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString newPromptTitle READ newPromptTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString titleLabel READ titleLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString contentLabel READ contentLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString tagsLabel READ tagsLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString save READ save NOTIFY languageChanged)
+    Q_PROPERTY(QString create READ createText NOTIFY languageChanged)
+    Q_PROPERTY(QString fillVariables READ fillVariables NOTIFY languageChanged)
+    Q_PROPERTY(QString generateAndCopy READ generateAndCopy NOTIFY languageChanged)
+    Q_PROPERTY(QString variablesReplacedAndCopied READ variablesReplacedAndCopied NOTIFY languageChanged)
+    Q_PROPERTY(QString languageLabel READ languageLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString followSystem READ followSystem NOTIFY languageChanged)
+    Q_PROPERTY(QString english READ english NOTIFY languageChanged)
+    Q_PROPERTY(QString chinese READ chinese NOTIFY languageChanged)
+    Q_PROPERTY(QString feedback READ feedback NOTIFY languageChanged)
+    Q_PROPERTY(QString contactInfo READ contactInfo NOTIFY languageChanged)
+    Q_PROPERTY(QString version READ version NOTIFY languageChanged)
+    Q_PROPERTY(QString update READ update NOTIFY languageChanged)
+    Q_PROPERTY(QString newVersionTitle READ newVersionTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString upgradeLabel READ upgradeLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString laterLabel READ laterLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
+    Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
+    Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
+    Q_PROPERTY(QString standardCopy READ standardCopy NOTIFY languageChanged)
+    Q_PROPERTY(QString standardPaste READ standardPaste NOTIFY languageChanged)
+    Q_PROPERTY(QString standardDelete READ standardDelete NOTIFY languageChanged)
+    Q_PROPERTY(QString standardSelectAll READ standardSelectAll NOTIFY languageChanged)
+
+public:
+    // Not default-constructible on purpose: QML would otherwise construct its own instance instead of asking create().
+    explicit UiStrings(LocaleController *localeController, QObject *parent = nullptr);
+
+    // Makes the instance that QML's Strings resolves to in this engine (owned by the engine, English at first).
+    static UiStrings *provide(QQmlEngine *engine, LocaleController *localeController);
+    // QML's factory: the provided instance, or a fresh English one.
+    static UiStrings *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    // "zh" switches to Chinese, anything else to English; notifies only on a real change.
+    void setLanguage(const QString &language);
+
+    [[nodiscard]] bool isChinese() const { return m_localizations.isChinese(); }
+    [[nodiscard]] QString language() const { return m_localizations.language(); }
+    [[nodiscard]] AppLocalizations localizations() const { return m_localizations; }
+    [[nodiscard]] LocaleController *localeController() const { return m_localeController; }
+    [[nodiscard]] QString text(TextId id) const { return m_localizations.text(id); }
+
+    [[nodiscard]] QString appTitle() const { return text(TextId::AppTitle); }
+    [[nodiscard]] QString promptLibrary() const { return text(TextId::PromptLibrary); }
+    [[nodiscard]] QString settings() const { return text(TextId::Settings); }
+    [[nodiscard]] QString favorite() const { return text(TextId::Favorite); }
+    [[nodiscard]] QString all() const { return text(TextId::All); }
+    [[nodiscard]] QString exportTooltip() const { return text(TextId::ExportTooltip); }
+    [[nodiscard]] QString importTooltip() const { return text(TextId::ImportTooltip); }
+    [[nodiscard]] QString importDialogTitle() const { return text(TextId::ImportDialogTitle); }
+    [[nodiscard]] QString importHint() const { return text(TextId::ImportHint); }
+    [[nodiscard]] QString cancel() const { return text(TextId::Cancel); }
+    [[nodiscard]] QString importAction() const { return text(TextId::ImportAction); }
+    [[nodiscard]] QString importSuccess() const { return text(TextId::ImportSuccess); }
+    [[nodiscard]] QString importFailed() const { return text(TextId::ImportFailed); }
+    [[nodiscard]] QString exportedToClipboard() const { return text(TextId::ExportedToClipboard); }
+    [[nodiscard]] QString exportFailedPrefix() const { return text(TextId::ExportFailedPrefix); }
+    [[nodiscard]] QString searchHint() const { return text(TextId::SearchHint); }
+    [[nodiscard]] QString newPrompt() const { return text(TextId::NewPrompt); }
+    [[nodiscard]] QString prev() const { return text(TextId::Prev); }
+    [[nodiscard]] QString next() const { return text(TextId::Next); }
+    [[nodiscard]] QString emptyLibrary() const { return text(TextId::EmptyLibrary); }
+    [[nodiscard]] QString undoFavorite() const { return text(TextId::UndoFavorite); }
+    [[nodiscard]] QString copy() const { return text(TextId::Copy); }
+    [[nodiscard]] QString replaceVariablesAndCopy() const { return text(TextId::ReplaceVariablesAndCopy); }
+    [[nodiscard]] QString edit() const { return text(TextId::Edit); }
+    [[nodiscard]] QString duplicateAsNew() const { return text(TextId::DuplicateAsNew); }
+    [[nodiscard]] QString deleteAction() const { return text(TextId::Delete); }
+    [[nodiscard]] QString copiedToClipboard() const { return text(TextId::CopiedToClipboard); }
+    [[nodiscard]] QString deletePromptTitle() const { return text(TextId::DeletePromptTitle); }
+    [[nodiscard]] QString ok() const { return text(TextId::Ok); }
+    [[nodiscard]] QString editPromptTitle() const { return text(TextId::EditPromptTitle); }
+    [[nodiscard]] QString newPromptTitle() const { return text(TextId::NewPromptTitle); }
+    [[nodiscard]] QString titleLabel() const { return text(TextId::TitleLabel); }
+    [[nodiscard]] QString contentLabel() const { return text(TextId::ContentLabel); }
+    [[nodiscard]] QString tagsLabel() const { return text(TextId::TagsLabel); }
+    [[nodiscard]] QString save() const { return text(TextId::Save); }
+    [[nodiscard]] QString createText() const { return text(TextId::Create); }
+    [[nodiscard]] QString fillVariables() const { return text(TextId::FillVariables); }
+    [[nodiscard]] QString generateAndCopy() const { return text(TextId::GenerateAndCopy); }
+    [[nodiscard]] QString variablesReplacedAndCopied() const { return text(TextId::VariablesReplacedAndCopied); }
+    [[nodiscard]] QString languageLabel() const { return text(TextId::Language); }
+    [[nodiscard]] QString followSystem() const { return text(TextId::FollowSystem); }
+    [[nodiscard]] QString english() const { return text(TextId::English); }
+    [[nodiscard]] QString chinese() const { return text(TextId::Chinese); }
+    [[nodiscard]] QString feedback() const { return text(TextId::Feedback); }
+    [[nodiscard]] QString contactInfo() const { return text(TextId::ContactInfo); }
+    [[nodiscard]] QString version() const { return text(TextId::Version); }
+    [[nodiscard]] QString update() const { return text(TextId::Update); }
+    [[nodiscard]] QString newVersionTitle() const { return text(TextId::NewVersionTitle); }
+    [[nodiscard]] QString upgradeLabel() const { return text(TextId::UpgradeLabel); }
+    [[nodiscard]] QString laterLabel() const { return text(TextId::LaterLabel); }
+
+    [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
+    [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }
+    [[nodiscard]] QString standardCut() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("Cu&t")); }
+    [[nodiscard]] QString standardCopy() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Copy")); }
+    [[nodiscard]] QString standardPaste() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Paste")); }
+    [[nodiscard]] QString standardDelete() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("Delete")); }
+    [[nodiscard]] QString standardSelectAll() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("Select All")); }
+
+    Q_INVOKABLE QString pager(int count, int page, int totalPages) const;
+    Q_INVOKABLE QString deleteMessage(const QString &title) const;
+    Q_INVOKABLE QString newVersionMessage(const QString &version) const;
+    Q_INVOKABLE QString exportedNotice(const QString &filePath) const;
+    Q_INVOKABLE QString exportFailed(const QString &error) const;
+    Q_INVOKABLE QString fillVariablesMessage(const QString &name) const;
+    // Qt's translation of one of its own texts; the source itself while English shows.
+    Q_INVOKABLE QString standardText(const QString &context, const QString &source) const;
+
+Q_SIGNALS:
+    void languageChanged();
+
+private:
+    QPointer<LocaleController> m_localeController;
+    AppLocalizations m_localizations = AppLocalizations::english();
+};
+}
