@@ -2,11 +2,13 @@
 #include "quitsignals.h"
 
 #include "platform/platform.h"
+#include "services/analyticsservice.h"
 #include "services/logservice.h"
 
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -30,6 +32,10 @@ int main(int argc, char *argv[])
     LogService &log = LogService::instance();
     log.init();
     log.info(QStringLiteral("Application started"));
+    // Set-up and identification are only queued, so this returns without waiting on the network.
+    QCoro::waitFor(AnalyticsService::instance().init());
+    // Declared before the root, so it runs after the root's teardown and still delivers the events of it.
+    const auto deliverAnalytics = qScopeGuard([] { AnalyticsService::instance().shutdown(); });
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     AppRoot root;
