@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/jsonvalue.h"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace lumarquill::json
+{
+// Helpers for reading a document on demand while still checking all of it: every value passed through them
+// is read completely (strings unescaped, numbers and literals parsed), so a document that is not JSON is
+// noticed even in parts nobody keeps.
+
+// Reads a JSON string as text. Strings without escapes are taken straight from the document.
+simdjson::error_code readString(simdjson::ondemand::value &value, QString &out);
+// Text from UTF-8 bytes, without the spare capacity QString::fromUtf8 leaves behind.
+QString toQString(std::string_view utf8);
+
+// Reads and checks the value without keeping it. When compact is given, the value's JSON text is appended to it
+// without insignificant white space: numbers as written, strings escaped as the prompt file writes them.
+simdjson::error_code skipValue(simdjson::ondemand::value &value, std::string *compact = nullptr);
+
+// The text of a number as a tag: an integer as written; any other number as the shortest decimal text that
+// reads back to the same double (1.50 → "1.5", 1e3 → "1000").
+simdjson::error_code numberText(simdjson::ondemand::value &value, QString &out);
+
+[[nodiscard]] QString errorText(simdjson::error_code error);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringConverter>
+#include <QStringView>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string_view>
+#include <vector>
+
+namespace lumarquill
+{
+// Compact JSON output in UTF-8: keys in the order written, characters outside ASCII unescaped, no spaces or
+// line breaks. QString text is encoded to UTF-8 on the way (an unpaired surrogate becomes U+FFFD).
+class JsonWriter
+{
+public:
+    // reserveBytes pre-sizes the output, e.g. to the size of the last file written.
+    explicit JsonWriter(qsizetype reserveBytes = 0);
+
+    void startArray() { m_writer.StartArray(); }
+    void endArray() { m_writer.EndArray(); }
+    void startObject() { m_writer.StartObject(); }
+    void endObject() { m_writer.EndObject(); }
+    void key(std::string_view utf8) { m_writer.Key(utf8.data(), rapidjson::SizeType(utf8.size())); }
+    void string(QStringView text);
+    void utf8String(std::string_view utf8) { m_writer.String(utf8.data(), rapidjson::SizeType(utf8.size())); }
+    void null() { m_writer.Null(); }
+    void boolean(bool value) { m_writer.Bool(value); }
+
+    // The text written so far; valid until the next write.
+    [[nodiscard]] std::string_view view() const { return {m_buffer.GetString(), m_buffer.GetSize()}; }
+    [[nodiscard]] QByteArray toByteArray() const { return QByteArray(m_buffer.GetString(), qsizetype(m_buffer.GetSize())); }
+
+private:
+    rapidjson::StringBuffer m_buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> m_writer;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::vector<char> m_scratch;
+};
+}

@@ -1,0 +1,121 @@
+#include "store/promptdocument.h"
+
+#include "model/jsonreading.h"
+#include "model/jsonvalue.h"
+#include "model/jsonwriter.h"
+
+namespace lumarquill
+{
+JsonText::JsonText(QByteArrayView utf8)
+{
+    m_bytes.reserve(utf8.size() + padding);
+    m_bytes.append(utf8);
+}
+
+JsonText::JsonText(const QString &text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    m_bytes.resize(encoder.requiredSpace(text.size()) + padding);
+    char *end = encoder.appendToBuffer(m_bytes.data(), text);
+    m_bytes.resize(end - m_bytes.constData());
+}
+
+JsonText JsonText::adopt(QByteArray bytes)
+{
+    JsonText text;
+    if (bytes.capacity() - bytes.size() < padding)
+        bytes.reserve(bytes.size() + padding);
+    text.m_bytes = std::move(bytes);
+    return text;
+}
+
+namespace promptdocument
+{
+void write(JsonWriter &writer, const QList<Prompt> &prompts)
+{
+    writer.startArray();
+    for (const Prompt &prompt : prompts)
+        prompt.toJson(writer);
+    writer.endArray();
+}
+
+QByteArray encode(const QList<Prompt> &prompts, qsizetype reserveBytes)
+{
+    JsonWriter writer(reserveBytes);
+    write(writer, prompts);
+    return writer.toByteArray();
+}
+
+namespace
+{
+Decoded failure(const QString &error, std::optional<QString> location = std::nullopt)
+{
+    return {{}, error, std::move(location)};
+}
+
+QString byteLocation(const JsonText &json, simdjson::ondemand::document &document)
+{
+    const char *position = nullptr;
+    if (document.current_location().get(position))
+        return QStringLiteral("at the end of the text (%1 bytes)").arg(json.size());
+    return QStringLiteral("at byte %1 of %2").arg(position - json.data()).arg(json.size());
+}
+}
+
+Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
+{
+    if (json.capacity() - json.size() < JsonText::padding)
+        return failure(QStringLiteral("internal error: the text lacks its padding"));
+
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    const simdjson::padded_string_view view(json.data(), size_t(json.size()), size_t(json.capacity()));
+    if (const auto error = parser.iterate(view).get(document))
+        return failure(QStringLiteral("the text is not JSON: ") + json::errorText(error));
+
+    const auto syntaxError = [&](simdjson::error_code error) {
+        return failure(QStringLiteral("the text is not JSON: ") + json::errorText(error), byteLocation(json, document));
+    };
+
+    simdjson::ondemand::json_type type;
+    if (const auto error = document.type().get(type))
+        return syntaxError(error);
+    if (type != simdjson::ondemand::json_type::array)
+        return failure(QStringLiteral("the JSON text is not an array"));
+    simdjson::ondemand::array array;
+    if (const auto error = document.get_array().get(array))
+        return syntaxError(error);
+
+    Decoded decoded;
+    qsizetype index = 0;
+    for (auto element : array) {
+        JsonValue value;
+        if (const auto error = element.get(value.value))
+            return syntaxError(error);
+        ++index;
+        if (decoded.error) {
+            // An element was refused; the rest is still read to find out whether the text is JSON at all.
+            if (const auto error = json::skipValue(value.value))
+                return syntaxError(error);
+            continue;
+        }
+        Prompt::ReadResult read = Prompt::fromJson(value, readingTime);
+        if (read.failure == Prompt::ReadFailure::Syntax)
+            return failure(QStringLiteral("the text is not JSON: ") + read.error, byteLocation(json, document));
+        if (read.failure == Prompt::ReadFailure::Content) {
+            const QString error = QStringLiteral("element %1 cannot be read as a prompt: %2").arg(index).arg(read.error);
+            if (mode == Mode::AllOrNothing)
+                return failure(error, QStringLiteral("element %1").arg(index));
+            decoded.error = error;
+            decoded.location = QStringLiteral("element %1, ").arg(index) + byteLocation(json, document);
+            continue;
+        }
+        decoded.prompts.append(std::move(*read.prompt));
+    }
+    // Anything after the array's closing bracket makes the text something other than JSON.
+    if (!document.current_location().error())
+        return syntaxError(simdjson::TRAILING_CONTENT);
+    return decoded;
+}
+}
+}

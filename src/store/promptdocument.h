@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/prompt.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace lumarquill
+{
+class JsonWriter;
+
+// UTF-8 JSON text with the spare bytes after its end that the reader needs to look past the last character.
+class JsonText
+{
+public:
+    static constexpr qsizetype padding = 64;
+
+    JsonText() = default;
+    explicit JsonText(QByteArrayView utf8);
+    explicit JsonText(const QString &text);
+    // Takes bytes whose capacity may already hold the padding (as the file reader leaves them).
+    static JsonText adopt(QByteArray bytes);
+
+    [[nodiscard]] const char *data() const { return m_bytes.constData(); }
+    [[nodiscard]] qsizetype size() const { return m_bytes.size(); }
+    [[nodiscard]] qsizetype capacity() const { return m_bytes.capacity(); }
+
+private:
+    QByteArray m_bytes;
+};
+
+// The prompt file and the export document: one compact JSON array of prompt objects, in list order.
+namespace promptdocument
+{
+void write(JsonWriter &writer, const QList<Prompt> &prompts);
+// The whole document as bytes; reserveBytes pre-sizes the output (for example to the last file's size).
+[[nodiscard]] QByteArray encode(const QList<Prompt> &prompts, qsizetype reserveBytes = 0);
+
+enum class Mode {
+    // Loading the prompt file: the records read before an element that cannot be read are kept.
+    KeepReadPrompts,
+    // Importing: one element that cannot be read refuses the whole document.
+    AllOrNothing,
+};
+
+struct Decoded {
+    QList<Prompt> prompts; // with an error: the records read before it (KeepReadPrompts), else none
+    std::optional<QString> error;
+    std::optional<QString> location; // where in the document the error lies, for the log
+};
+
+// Reads the text as a JSON array of prompt objects. The text must be JSON throughout (a syntax error anywhere
+// keeps no record at all), and an array; then its elements are read in order with Prompt::fromJson.
+[[nodiscard]] Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode);
+}
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/prompt.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace lumarquill
+{
+// The library filter: favourites only, all selected tags present, and the query (trimmed, lower-cased) found
+// in the lower-cased title + "\n" + content + "\n" + tags joined by ",". Remembers its last answer, and when
+// the query grows by typing, looks only among the previous matches (a prompt that lacks "ab" lacks "abc").
+class PromptFilter
+{
+public:
+    struct Criteria {
+        QString query; // as typed; trimmed and lower-cased here
+        QStringList tags;
+        bool favoritesOnly = false;
+    };
+
+    // The positions in prompts of the prompts that pass, in list order. revision must change whenever the
+    // list changes.
+    [[nodiscard]] const std::vector<qsizetype> &matches(const QList<Prompt> &prompts, quint64 revision, const Criteria &criteria);
+
+    // The rule itself for one prompt, with the query already trimmed and lower-cased.
+    [[nodiscard]] static bool passes(const Prompt &prompt, QStringView loweredQuery, const QStringList &tags, bool favoritesOnly);
+    [[nodiscard]] static QString normalizedQuery(const QString &query);
+
+private:
+    bool m_valid = false;
+    quint64 m_revision = 0;
+    QString m_query;
+    QStringList m_tags;
+    bool m_favoritesOnly = false;
+    std::vector<qsizetype> m_matches;
+};
+}

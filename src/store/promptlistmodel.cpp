@@ -1,0 +1,74 @@
+#include "store/promptlistmodel.h"
+
+#include "model/carddate.h"
+
+namespace lumarquill
+{
+void PromptListModel::setPrompts(const QList<Prompt> &prompts)
+{
+    bool sameRows = prompts.size() == m_prompts.size();
+    for (qsizetype row = 0; sameRows && row < prompts.size(); ++row)
+        sameRows = prompts[row].id() == m_prompts[row].id();
+    if (!sameRows) {
+        beginResetModel();
+        m_prompts = prompts;
+        endResetModel();
+        return;
+    }
+    for (qsizetype row = 0; row < prompts.size(); ++row) {
+        if (prompts[row].isSharedWith(m_prompts[row]))
+            continue;
+        m_prompts[row] = prompts[row];
+        emit dataChanged(index(int(row)), index(int(row)));
+    }
+}
+
+int PromptListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_prompts.size());
+}
+
+QVariant PromptListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Prompt &prompt = m_prompts[index.row()];
+    switch (role) {
+    case IdRole:
+    case PromptIdRole:
+        return prompt.id();
+    case Qt::DisplayRole:
+    case TitleRole:
+        return prompt.title();
+    case ContentRole:
+        return prompt.content();
+    case TagsRole:
+        return prompt.tags();
+    case CreatedAtRole:
+        return formatTimestamp(prompt.createdAt());
+    case UpdatedAtRole:
+        return prompt.updatedAt() ? formatTimestamp(*prompt.updatedAt()) : QString();
+    case FavoriteRole:
+        return prompt.favorite();
+    case DateTextRole:
+        return formatCardDate(prompt.updatedAt().value_or(prompt.createdAt()).toDateTime());
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PromptListModel::roleNames() const
+{
+    return {
+        {IdRole, QByteArrayLiteral("id")},
+        {PromptIdRole, QByteArrayLiteral("promptId")},
+        {TitleRole, QByteArrayLiteral("title")},
+        {ContentRole, QByteArrayLiteral("content")},
+        {TagsRole, QByteArrayLiteral("tags")},
+        {CreatedAtRole, QByteArrayLiteral("createdAt")},
+        {UpdatedAtRole, QByteArrayLiteral("updatedAt")},
+        {FavoriteRole, QByteArrayLiteral("favorite")},
+        {DateTextRole, QByteArrayLiteral("dateText")},
+    };
+}
+}

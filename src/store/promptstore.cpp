@@ -1,0 +1,483 @@
+#include "store/promptstore.h"
+
+#include "model/promptid.h"
+#include "platform/clipboard.h"
+#include "platform/platform.h"
+#include "services/logservice.h"
+#include "store/promptdocument.h"
+#include "store/promptfile.h"
+#include "store/promptlistmodel.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace lumarquill
+{
+// Suspends a coroutine until the prompt file has been loaded. The store keeps the waiting coroutines, so it
+// can let them finish if it goes away first.
+struct PromptStore::LoadWait {
+    PromptStore *store;
+
+    [[nodiscard]] bool await_ready() const noexcept { return !store->m_loading; }
+    void await_suspend(std::coroutine_handle<> waiting) { store->m_loadWaiters.push_back(waiting); }
+    void await_resume() const noexcept { }
+};
+
+// A delay on a timer owned by the store: a store that goes away resumes the waiting coroutine at once, and the
+// coroutine, seeing the store end, stops.
+struct PromptStore::DelayWait {
+    PromptStore *store;
+    std::chrono::milliseconds delay;
+
+    [[nodiscard]] bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        store->m_delayWaiters.push_back(waiting);
+        auto *timer = new QTimer(store);
+        timer->setSingleShot(true);
+        PromptStore *owner = store;
+        QObject::connect(timer, &QTimer::timeout, owner, [owner, timer, waiting] {
+            std::erase(owner->m_delayWaiters, waiting);
+            timer->deleteLater();
+            waiting.resume();
+        });
+        timer->start(delay);
+    }
+    void await_resume() const noexcept { }
+};
+
+PromptStore::PromptStore(QObject *parent)
+    : PromptStore(Dependencies{}, parent)
+{
+}
+
+PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_pageModel(new PromptListModel(this))
+    , m_writer(std::make_shared<PromptFileWriter>())
+{
+    m_writerPool.setMaxThreadCount(1);
+    m_writerPool.setExpiryTimeout(-1);
+}
+
+PromptStore::~PromptStore()
+{
+    m_destroying = true;
+    // Coroutines still waiting for the load or a delay end now instead of never.
+    for (const std::coroutine_handle<> waiting : std::exchange(m_loadWaiters, {}))
+        waiting.resume();
+    for (const std::coroutine_handle<> waiting : std::exchange(m_delayWaiters, {}))
+        waiting.resume();
+    m_writerPool.waitForDone();
+    // A change whose save was still waiting out its delay is written now, so closing the window loses nothing.
+    if (m_unsavedChanges && !m_loading)
+        static_cast<void>(m_writer->write(promptFilePath(), m_prompts, now()));
+}
+
+LogService &PromptStore::log() const
+{
+    return m_dependencies.log ? *m_dependencies.log : LogService::instance();
+}
+
+KnownFolders &PromptStore::folders() const
+{
+    return m_dependencies.folders ? *m_dependencies.folders : Platform::instance().knownFolders();
+}
+
+Timestamp PromptStore::now() const
+{
+    return m_dependencies.clock ? m_dependencies.clock() : Timestamp::now();
+}
+
+std::optional<QString> PromptStore::promptFilePath() const
+{
+    const std::optional<QString> folder = folders().applicationSupport();
+    if (!folder)
+        return std::nullopt;
+    // Joined with "/" whatever the platform's own separator.
+    return *folder + QStringLiteral("/lumarquill/prompts.json");
+}
+
+// --- Life cycle and persistence --------------------------------------------------------------------------
+
+QCoro::Task<> PromptStore::load()
+{
+    QPointer<PromptStore> self(this);
+    m_loading = true;
+    log().info(QStringLiteral("Initializing PromptStore"));
+
+    const std::optional<QString> path = promptFilePath();
+    if (!path) {
+        log().error(QStringLiteral("Error initializing PromptStore"), QStringLiteral("the system reports no application-support folder"),
+                    QStringLiteral("PromptStore::load"));
+        finishLoading();
+        co_return;
+    }
+
+    // Reading and decoding run on a worker; the records are applied here, on the UI thread, in one step.
+    const QString filePath = *path;
+    const Timestamp readingTime = now();
+    promptfile::ReadResult result = co_await QtConcurrent::run([filePath, readingTime] { return promptfile::read(filePath, readingTime); });
+    if (!self || m_destroying)
+        co_return;
+
+    if (!result.prompts.isEmpty()) {
+        if (m_prompts.isEmpty())
+            m_prompts = std::move(result.prompts);
+        else
+            m_prompts.append(result.prompts);
+        libraryChanged(true);
+    }
+    switch (result.status) {
+    case promptfile::ReadResult::Status::Missing:
+        log().info(QStringLiteral("No existing prompt data found"));
+        break;
+    case promptfile::ReadResult::Status::Loaded:
+        log().info(QStringLiteral("Loaded %1 prompts from storage").arg(m_prompts.size()));
+        break;
+    case promptfile::ReadResult::Status::Failed:
+        log().error(QStringLiteral("Error initializing PromptStore"), result.error, result.trace);
+        // The file keeps what could not be read; the next save moves it aside instead of overwriting it.
+        m_writer->keepAsideBeforeNextWrite(filePath);
+        break;
+    }
+    if (result.fileSize > 0)
+        m_writer->setSizeHint(result.fileSize);
+    finishLoading();
+}
+
+void PromptStore::finishLoading()
+{
+    m_loading = false;
+    m_loaded = true;
+    notify();
+    for (const std::coroutine_handle<> waiting : std::exchange(m_loadWaiters, {}))
+        waiting.resume();
+}
+
+QCoro::Task<> PromptStore::save()
+{
+    QPointer<PromptStore> self(this);
+    co_await LoadWait{this};
+    if (!self || m_destroying)
+        co_return;
+
+    const std::optional<QString> path = promptFilePath();
+    const QList<Prompt> snapshot = m_prompts;
+    const Timestamp savedAt = now();
+    m_unsavedChanges = false;
+    const std::shared_ptr<PromptFileWriter> writer = m_writer;
+    const PromptFileWriter::Result result =
+        co_await QtConcurrent::run(&m_writerPool, [writer, path, snapshot, savedAt] { return writer->write(path, snapshot, savedAt); });
+    if (!self || m_destroying)
+        co_return;
+
+    if (result.keptAsideAs)
+        log().warning(QStringLiteral("The prompt file could not be read completely, so it was kept as %1; the prompts in memory "
+                                     "are saved to %2")
+                          .arg(*result.keptAsideAs, path.value_or(QString())));
+    if (result.keepAsideError)
+        log().error(QStringLiteral("The prompt file that could not be read was not overwritten; changes stay unsaved until it can "
+                                   "be kept aside"),
+                    *result.keepAsideError);
+    if (result.keepAsideError)
+        m_unsavedChanges = true;
+    Q_EMIT saveFinished(result.written);
+    notify();
+}
+
+QCoro::Task<> PromptStore::scheduleSave()
+{
+    QPointer<PromptStore> self(this);
+    co_await DelayWait{this, m_dependencies.saveDelay};
+    if (!self || m_destroying)
+        co_return;
+    co_await save();
+}
+
+// --- Changes to the library --------------------------------------------------------------------------------
+
+void PromptStore::libraryChanged(bool tagsMayChange)
+{
+    ++m_revision;
+    if (tagsMayChange)
+        ++m_tagsRevision;
+}
+
+void PromptStore::addPrompt(const Prompt &prompt)
+{
+    log().info(QStringLiteral("Adding new prompt: ") + prompt.title());
+    m_prompts.append(prompt);
+    m_currentPage = 1;
+    libraryChanged(true);
+    m_unsavedChanges = true;
+    notify();
+    static_cast<void>(scheduleSave());
+}
+
+void PromptStore::updatePrompt(const Prompt &prompt)
+{
+    const auto found = std::find_if(m_prompts.cbegin(), m_prompts.cend(), [&](const Prompt &p) { return p.id() == prompt.id(); });
+    if (found == m_prompts.cend())
+        return;
+    m_prompts[found - m_prompts.cbegin()] = prompt;
+    libraryChanged(true);
+    m_unsavedChanges = true;
+    // The save's notification is the one for this change.
+    static_cast<void>(save());
+}
+
+void PromptStore::removePrompt(const QString &id)
+{
+    log().info(QStringLiteral("Removing prompt with id: ") + id);
+    m_prompts.removeIf([&](const Prompt &p) { return p.id() == id; });
+    m_currentPage = 1;
+    libraryChanged(true);
+    m_unsavedChanges = true;
+    notify();
+    static_cast<void>(scheduleSave());
+}
+
+void PromptStore::duplicatePrompt(const Prompt &prompt)
+{
+    addPrompt(Prompt(newPromptId(), prompt.title(), prompt.content(), prompt.tags(), now(), std::nullopt, prompt.favorite()));
+}
+
+void PromptStore::toggleFavorite(const QString &id)
+{
+    log().info(QStringLiteral("Toggling favorite for prompt id: ") + id);
+    const auto found = std::find_if(m_prompts.cbegin(), m_prompts.cend(), [&](const Prompt &p) { return p.id() == id; });
+    if (found == m_prompts.cend())
+        return;
+    const qsizetype index = found - m_prompts.cbegin();
+    m_prompts[index] = m_prompts[index].copyWith({.favorite = !m_prompts[index].favorite()});
+    libraryChanged(false);
+    m_unsavedChanges = true;
+    notify();
+    static_cast<void>(scheduleSave());
+}
+
+QCoro::Task<bool> PromptStore::importJson(QString text)
+{
+    QPointer<PromptStore> self(this);
+    // Everything is read before anything changes; a large paste is decoded on a worker.
+    const Timestamp readingTime = now();
+    promptdocument::Decoded decoded = co_await QtConcurrent::run([text, readingTime] {
+        return promptdocument::decode(JsonText(text), readingTime, promptdocument::Mode::AllOrNothing);
+    });
+    if (!self || m_destroying || decoded.error)
+        co_return false;
+
+    // The replacement and the page reset in one step: no view ever sees half a library.
+    m_prompts = std::move(decoded.prompts);
+    m_currentPage = 1;
+    libraryChanged(true);
+    m_unsavedChanges = true;
+    co_await save();
+    if (!self || m_destroying)
+        co_return true;
+    notify();
+    co_return true;
+}
+
+QCoro::Task<ExportResult> PromptStore::exportJson()
+{
+    // Everything the export needs is taken now; the store may change (or go) while it runs.
+    const QList<Prompt> snapshot = m_prompts;
+    Clipboard *clipboard = m_dependencies.clipboard;
+    KnownFolders *knownFolders = &folders();
+    const std::function<Timestamp()> clock = m_dependencies.clock ? m_dependencies.clock : std::function<Timestamp()>(&Timestamp::now);
+
+    // 1. The document, built on a worker from the snapshot.
+    const std::optional<QByteArray> document = co_await QtConcurrent::run([snapshot]() -> std::optional<QByteArray> {
+        try {
+            return promptdocument::encode(snapshot);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    });
+    if (!document)
+        co_return ExportResult{std::nullopt, QStringLiteral("the export document could not be built")};
+
+    // 2. The clipboard; a failure here is the export's failure.
+    if (!clipboard)
+        co_return ExportResult{std::nullopt, QStringLiteral("no clipboard is available")};
+    const std::optional<QString> clipboardError = co_await clipboard->setText(QString::fromUtf8(*document));
+    if (clipboardError)
+        co_return ExportResult{std::nullopt, *clipboardError};
+
+    // 3. The file; any failure here only means no file.
+    std::optional<QString> base = knownFolders->downloads();
+    if (!base)
+        base = knownFolders->documents();
+    if (!base)
+        co_return ExportResult{};
+    const QString stamp = formatTimestamp(clock()).replace(u':', u'-');
+    const QString filePath = *base + QStringLiteral("/Lumarquill/exports") + QStringLiteral("/prompts-") + stamp + QStringLiteral(".json");
+    const QByteArray bytes = *document;
+    const std::optional<QString> fileError =
+        co_await QtConcurrent::run([filePath, bytes] { return promptfile::writeAtomically(filePath, bytes); });
+    if (fileError)
+        co_return ExportResult{};
+    co_return ExportResult{filePath, std::nullopt};
+}
+
+// --- View state ------------------------------------------------------------------------------------------
+
+void PromptStore::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+void PromptStore::setSearchQuery(const QString &query)
+{
+    m_searchQuery = query;
+    m_currentPage = 1;
+    notify();
+}
+
+void PromptStore::clearSearch()
+{
+    setSearchText(QString());
+    m_currentPage = 1;
+    setSearchQuery(QString());
+}
+
+void PromptStore::toggleTag(const QString &tag)
+{
+    if (!m_selectedTags.removeOne(tag))
+        m_selectedTags.append(tag);
+    m_currentPage = 1;
+    notify();
+}
+
+void PromptStore::clearTagFilter()
+{
+    m_selectedTags.clear();
+    m_showOnlyFavorites = false;
+    m_currentPage = 1;
+    notify();
+}
+
+void PromptStore::toggleShowOnlyFavorites()
+{
+    m_showOnlyFavorites = !m_showOnlyFavorites;
+    m_currentPage = 1;
+    notify();
+}
+
+void PromptStore::setPage(int page)
+{
+    m_currentPage = std::clamp(page, 1, totalPages());
+    notify();
+}
+
+void PromptStore::nextPage()
+{
+    setPage(m_currentPage + 1);
+}
+
+void PromptStore::previousPage()
+{
+    setPage(m_currentPage - 1);
+}
+
+// --- Derived values ----------------------------------------------------------------------------------------
+
+const std::vector<qsizetype> &PromptStore::filteredIndices() const
+{
+    return m_filter.matches(m_prompts, m_revision, {m_searchQuery, m_selectedTags, m_showOnlyFavorites});
+}
+
+QList<Prompt> PromptStore::filteredPrompts() const
+{
+    const std::vector<qsizetype> &indices = filteredIndices();
+    QList<Prompt> result;
+    result.reserve(qsizetype(indices.size()));
+    for (const qsizetype index : indices)
+        result.append(m_prompts[index]);
+    return result;
+}
+
+int PromptStore::filteredCount() const
+{
+    return int(filteredIndices().size());
+}
+
+int PromptStore::totalPages() const
+{
+    const qsizetype count = qsizetype(filteredIndices().size());
+    return count == 0 ? 1 : int((count + pageSize - 1) / pageSize);
+}
+
+QList<Prompt> PromptStore::pagePrompts() const
+{
+    const std::vector<qsizetype> &indices = filteredIndices();
+    const qint64 start = qint64(m_currentPage - 1) * pageSize;
+    QList<Prompt> page;
+    if (start < 0 || start >= qint64(indices.size()))
+        return page;
+    const qint64 end = std::min<qint64>(qint64(indices.size()), start + pageSize);
+    for (qint64 i = start; i < end; ++i)
+        page.append(m_prompts[indices[size_t(i)]]);
+    return page;
+}
+
+QStringList PromptStore::allTags() const
+{
+    if (m_allTagsRevision == m_tagsRevision)
+        return m_allTags;
+    QSet<QString> seen;
+    QStringList tags;
+    for (const Prompt &prompt : m_prompts) {
+        for (const QString &tag : prompt.tags()) {
+            const qsizetype before = seen.size();
+            seen.insert(tag);
+            if (seen.size() != before)
+                tags.append(tag);
+        }
+    }
+    std::vector<std::pair<QString, qsizetype>> keyed;
+    keyed.reserve(size_t(tags.size()));
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        keyed.emplace_back(tags[i].toLower(), i);
+    // QString's < compares UTF-16 code units; the stable sort keeps case variants in order of appearance.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList sorted;
+    sorted.reserve(tags.size());
+    for (const auto &[lowered, index] : keyed)
+        sorted.append(tags[index]);
+    m_allTags = sorted;
+    m_allTagsRevision = m_tagsRevision;
+    return m_allTags;
+}
+
+std::optional<Prompt> PromptStore::promptById(const QString &id) const
+{
+    for (const Prompt &prompt : m_prompts) {
+        if (prompt.id() == id)
+            return prompt;
+    }
+    return std::nullopt;
+}
+
+QAbstractItemModel *PromptStore::pageModel() const
+{
+    return m_pageModel;
+}
+
+void PromptStore::notify()
+{
+    m_pageModel->setPrompts(pagePrompts());
+    Q_EMIT changed();
+}
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "model/prompt.h"
+#include "store/exportresult.h"
+#include "store/promptfilter.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractItemModel;
+
+namespace lumarquill
+{
+class Clipboard;
+class KnownFolders;
+class LogService;
+class PromptFileWriter;
+class PromptListModel;
+
+// The one observable store of the library: every prompt, the library page's view state (search, tag filter,
+// favourites switch, page) and what the page shows. A change of the library notifies (changed()) and rewrites
+// the prompt file; a change of the view state only notifies. Everything runs on the UI thread; reading,
+// encoding and writing the file run on worker threads from immutable snapshots.
+class PromptStore : public QObject
+{
+    Q_OBJECT
+    // The search box's text (the box binds to it); setSearchQuery is what filters.
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY changed)
+    Q_PROPERTY(QStringList selectedTags READ selectedTags NOTIFY changed)
+    Q_PROPERTY(bool showOnlyFavorites READ showOnlyFavorites NOTIFY changed)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY changed)
+    Q_PROPERTY(int totalPages READ totalPages NOTIFY changed)
+    Q_PROPERTY(int filteredCount READ filteredCount NOTIFY changed)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY changed)
+    Q_PROPERTY(QStringList allTags READ allTags NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *pageModel READ pageModel CONSTANT)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY changed)
+    Q_PROPERTY(int pageSize READ pageSizeValue CONSTANT)
+
+public:
+    static constexpr int pageSize = 10;
+
+    struct Dependencies {
+        LogService *log = nullptr;       // LogService::instance() when null
+        KnownFolders *folders = nullptr; // the platform's known folders (looked up at each use) when null
+        Clipboard *clipboard = nullptr;  // without one, exports fail with "no clipboard is available"
+        std::function<Timestamp()> clock = {}; // the local clock (Timestamp::now) when empty
+        std::chrono::milliseconds saveDelay{500};
+    };
+
+    explicit PromptStore(QObject *parent = nullptr);
+    explicit PromptStore(Dependencies dependencies, QObject *parent = nullptr);
+    // Writes the list once more if a change has not reached a save yet (a save still waiting out its delay).
+    ~PromptStore() override;
+
+    // --- Life cycle and persistence --------------------------------------------------------------------
+    // Reads the prompt file and appends its records; notifies when done, whatever happened.
+    QCoro::Task<> load();
+    // Writes the list of this moment to the prompt file, then notifies. Never fails to its caller. A save
+    // started while the file is still being loaded waits for the load, so it never overwrites unread prompts.
+    QCoro::Task<> save();
+    // Waits the save delay (500 ms), then saves. Every call saves by itself.
+    QCoro::Task<> scheduleSave();
+    // The application-support folder + "/lumarquill/prompts.json"; absent when the system has no such folder.
+    [[nodiscard]] std::optional<QString> promptFilePath() const;
+
+    // --- Changes to the library ------------------------------------------------------------------------
+    void addPrompt(const Prompt &prompt);
+    void updatePrompt(const Prompt &prompt);
+    Q_INVOKABLE void removePrompt(const QString &id);
+    void duplicatePrompt(const Prompt &prompt);
+    Q_INVOKABLE void toggleFavorite(const QString &id);
+    // Replaces the whole library by the JSON array in text, or changes nothing and gives false.
+    QCoro::Task<bool> importJson(QString text);
+    // Puts the library's JSON document on the clipboard and writes it to a time-stamped file in the exports
+    // folder. A failure to build the document or to write the clipboard comes back in ExportResult::error;
+    // a failure of the file steps only leaves filePath absent.
+    QCoro::Task<ExportResult> exportJson();
+
+    // --- View state (each notifies) --------------------------------------------------------------------
+    Q_INVOKABLE void setSearchQuery(const QString &query);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void toggleTag(const QString &tag);
+    Q_INVOKABLE void clearTagFilter();
+    Q_INVOKABLE void toggleShowOnlyFavorites();
+    Q_INVOKABLE void setPage(int page);
+    Q_INVOKABLE void nextPage();
+    Q_INVOKABLE void previousPage();
+
+    // --- State and derived values ----------------------------------------------------------------------
+    [[nodiscard]] const QList<Prompt> &prompts() const { return m_prompts; }
+    [[nodiscard]] QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    [[nodiscard]] QString searchQuery() const { return m_searchQuery; }
+    [[nodiscard]] QStringList selectedTags() const { return m_selectedTags; }
+    [[nodiscard]] bool showOnlyFavorites() const { return m_showOnlyFavorites; }
+    [[nodiscard]] int currentPage() const { return m_currentPage; }
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
+
+    [[nodiscard]] QList<Prompt> filteredPrompts() const;
+    [[nodiscard]] int filteredCount() const;
+    [[nodiscard]] int totalPages() const;
+    [[nodiscard]] QList<Prompt> pagePrompts() const;
+    // Every tag of every prompt once, sorted by the lower-cased text (UTF-16 code units); tags equal when
+    // lower-cased keep the order of their first appearance.
+    [[nodiscard]] QStringList allTags() const;
+    [[nodiscard]] int totalCount() const { return int(m_prompts.size()); }
+    [[nodiscard]] std::optional<Prompt> promptById(const QString &id) const;
+    [[nodiscard]] QAbstractItemModel *pageModel() const;
+
+Q_SIGNALS:
+    // The store's one notification: the library or the view state changed.
+    void changed();
+    void searchTextChanged();
+    // After each save, just before its notification: whether the file was written.
+    void saveFinished(bool written);
+
+private:
+    struct LoadWait;
+    struct DelayWait;
+
+    [[nodiscard]] int pageSizeValue() const { return pageSize; }
+    [[nodiscard]] LogService &log() const;
+    [[nodiscard]] KnownFolders &folders() const;
+    [[nodiscard]] Timestamp now() const;
+    [[nodiscard]] const std::vector<qsizetype> &filteredIndices() const;
+    void libraryChanged(bool tagsMayChange);
+    void notify();
+    void finishLoading();
+
+    Dependencies m_dependencies;
+    QList<Prompt> m_prompts;
+    QString m_searchText;
+    QString m_searchQuery;
+    QStringList m_selectedTags;
+    bool m_showOnlyFavorites = false;
+    int m_currentPage = 1;
+
+    bool m_loading = false;
+    bool m_loaded = false;
+    bool m_destroying = false;
+    bool m_unsavedChanges = false; // a change no save has taken a snapshot of yet
+    std::vector<std::coroutine_handle<>> m_loadWaiters;
+    std::vector<std::coroutine_handle<>> m_delayWaiters;
+
+    // Revisions tell the derived values when to compute afresh.
+    quint64 m_revision = 0;
+    quint64 m_tagsRevision = 0;
+    mutable PromptFilter m_filter;
+    mutable std::optional<quint64> m_allTagsRevision;
+    mutable QStringList m_allTags;
+
+    PromptListModel *m_pageModel;
+    std::shared_ptr<PromptFileWriter> m_writer;
+    QThreadPool m_writerPool; // one thread: saves reach the disk one after another, in the order they started
+};
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+// Test doubles and small helpers shared by the prompt store tests.
+
+#include "model/prompt.h"
+#include "platform/clipboard.h"
+#include "platform/knownfolders.h"
+#include "services/logservice.h"
+#include "store/promptstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace storetest
+{
+using namespace lumarquill;
+
+// Known folders that a test sets by hand; an empty optional is a folder the system does not report.
+class TestFolders : public KnownFolders
+{
+public:
+    std::optional<QString> applicationSupportFolder;
+    std::optional<QString> documentsFolder;
+    std::optional<QString> downloadsFolder;
+
+    std::optional<QString> applicationSupport() const override { return applicationSupportFolder; }
+    std::optional<QString> documents() const override { return documentsFolder; }
+    std::optional<QString> downloads() const override { return downloadsFolder; }
+    std::optional<QString> temp() const override { return std::nullopt; }
+};
+
+// An in-process clipboard that records every text and can be told to refuse.
+class TestClipboard : public Clipboard
+{
+public:
+    QStringList texts;
+    std::optional<QString> failure;
+
+    QCoro::Task<std::optional<QString>> setText(QString text) override
+    {
+        if (failure)
+            co_return failure;
+        texts.append(text);
+        co_return std::nullopt;
+    }
+};
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline Timestamp stamp(int year, int month, int day, int hour, int minute, int second, int microsecond = 0)
+{
+    return *Timestamp::fromFields(year, month, day, hour, minute, second, microsecond);
+}
+
+inline Prompt makePrompt(const QString &id, const QString &title, const QStringList &tags = {}, bool favorite = false,
+                         const QString &content = QString())
+{
+    return Prompt(id, title, content.isNull() ? title + QStringLiteral(" content") : content, tags, stamp(2024, 3, 5, 14, 7, 9, 120455),
+                  std::nullopt, favorite);
+}
+
+inline QStringList titlesOf(const QList<Prompt> &prompts)
+{
+    QStringList titles;
+    for (const Prompt &prompt : prompts)
+        titles.append(prompt.title());
+    return titles;
+}
+
+// One store in a temporary home: its own folders, log file, clipboard and a clock that stands still.
+class StoreFixture
+{
+public:
+    explicit StoreFixture(std::chrono::milliseconds saveDelay = std::chrono::milliseconds(500))
+    {
+        folders.applicationSupportFolder = home.path() + QStringLiteral("/support");
+        folders.documentsFolder = home.path() + QStringLiteral("/Documents");
+        folders.downloadsFolder = home.path() + QStringLiteral("/Downloads");
+        log = std::make_unique<LogService>(LogService::Dependencies{[this] { return now.toDateTime(); },
+                                                                    [this] { return folders.documentsFolder; }});
+        log->init();
+        this->saveDelay = saveDelay;
+        recreate();
+    }
+
+    ~StoreFixture() { drop(); }
+
+    StoreFixture(const StoreFixture &) = delete;
+    StoreFixture &operator=(const StoreFixture &) = delete;
+
+    void recreate()
+    {
+        drop();
+        PromptStore::Dependencies dependencies;
+        dependencies.log = log.get();
+        dependencies.folders = &folders;
+        dependencies.clipboard = &clipboard;
+        dependencies.clock = [this] { return now; };
+        dependencies.saveDelay = saveDelay;
+        store = std::make_unique<PromptStore>(dependencies);
+        changes = std::make_unique<QSignalSpy>(store.get(), &PromptStore::changed);
+        saves = std::make_unique<QSignalSpy>(store.get(), &PromptStore::saveFinished);
+    }
+
+    // Lets every save that is under way (or waiting out its delay) finish before the store goes.
+    void drop()
+    {
+        if (store)
+            settle();
+        saves.reset();
+        changes.reset();
+        store.reset();
+    }
+
+    // Processes events until no save has been started or finished for a while.
+    void settle(int quietMs = 700)
+    {
+        for (;;) {
+            const qsizetype before = saves ? saves->size() : 0;
+            QTest::qWait(quietMs);
+            if (!saves || saves->size() == before)
+                return;
+        }
+    }
+
+    void load() { QCoro::waitFor(store->load()); }
+    void save() { QCoro::waitFor(store->save()); }
+
+    [[nodiscard]] QString promptFile() const { return *folders.applicationSupportFolder + QStringLiteral("/lumarquill/prompts.json"); }
+
+    // The entries of the log file without their time stamp prefix.
+    [[nodiscard]] QStringList logEntries() const
+    {
+        QStringList entries;
+        const QString text = QString::fromUtf8(readBytes(log->logFilePath()));
+        for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(u'['))
+                entries.append(line.mid(line.indexOf(QStringLiteral("] ")) + 2));
+            else if (!entries.isEmpty())
+                entries.last() += u'\n' + line;
+        }
+        entries.removeAll(QStringLiteral("Logging service initialized"));
+        return entries;
+    }
+
+    QTemporaryDir home;
+    TestFolders folders;
+    TestClipboard clipboard;
+    Timestamp now = stamp(2024, 3, 9, 14, 5, 31, 123456);
+    std::chrono::milliseconds saveDelay;
+    std::unique_ptr<LogService> log;
+    std::unique_ptr<PromptStore> store;
+    std::unique_ptr<QSignalSpy> changes;
+    std::unique_ptr<QSignalSpy> saves;
+};
+}
