@@ -497,8 +497,13 @@ void TestAnalyticsService::neverWaitsOnADeadEndpoint()
     QFETCH(bool, silent);
 
     std::optional<CaptureHttpServer> server;
-    QString host = u"http://127.0.0.1:9"_s; // discard port: connections are refused
-    if (silent) {
+    QString host;
+    if (!silent) {
+        // A port that was free a moment ago: connections to it are refused.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        host = u"http://127.0.0.1:%1"_s.arg(probe.serverPort());
+    } else {
         server.emplace(QList<int> {}, true);
         host = server->url();
     }
