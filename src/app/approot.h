@@ -8,28 +8,56 @@ class QQmlApplicationEngine;
 
 namespace lumarquill
 {
+class Clipboard;
 class FrameLanguage;
+class KnownFolders;
+class LibraryActions;
 class LocaleController;
+class Navigator;
+class PromptStore;
+class QmlDialogs;
+class RouteLogObserver;
+class ScreenEventObserver;
 
-// The application root: owns the window's QML engine and the objects shared by every screen, and ties the
-// life of the long-running services to the life of the window.
+// The application root: owns the window's QML engine and the objects shared by every screen (the prompt store,
+// the language choice, the navigator, the dialogs and the library's actions), and ties the life of the
+// long-running services to the life of the window.
 class AppRoot : public QObject
 {
     Q_OBJECT
 
 public:
+    // What tests put in place of the system's facilities; empty members mean the system's own.
+    struct Options {
+        Clipboard *clipboard = nullptr;
+        KnownFolders *folders = nullptr;
+    };
+
     AppRoot();
+    explicit AppRoot(Options options);
     ~AppRoot() override;
 
-    // Builds the application frame and shows the home screen. False when the window could not be created.
+    // Builds the application frame, shows the home screen and starts loading the library.
+    // False when the window could not be created.
     bool show();
 
-    // The one language choice of the window, shared by every screen.
+    [[nodiscard]] QQmlApplicationEngine &engine() const { return *m_engine; }
     [[nodiscard]] LocaleController &localeController() const { return *m_localeController; }
+    [[nodiscard]] PromptStore &store() const { return *m_store; }
+    [[nodiscard]] Navigator &navigator() const { return *m_navigator; }
+    [[nodiscard]] QmlDialogs &dialogs() const { return *m_dialogs; }
+    [[nodiscard]] LibraryActions &library() const { return *m_library; }
 
 private:
+    std::unique_ptr<Clipboard> m_systemClipboard;
+    std::unique_ptr<RouteLogObserver> m_routeLog;
+    std::unique_ptr<ScreenEventObserver> m_screenEvents;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<LocaleController> m_localeController;
     std::unique_ptr<FrameLanguage> m_frameLanguage;
+    std::unique_ptr<PromptStore> m_store;
+    std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<QmlDialogs> m_dialogs;
+    std::unique_ptr<LibraryActions> m_library;
 };
 }

@@ -20,6 +20,7 @@ int main(int argc, char *argv[])
 
     // Console lines must reach a pipe or file at once, even if the process is stopped right after.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    installTerminationHandlers();
 
     // The GUI binding comes first so platform services are usable before the window shows.
     QGuiApplication application(argc, argv);
@@ -41,5 +42,7 @@ int main(int argc, char *argv[])
     AppRoot root;
     if (!root.show())
         return 1;
+    if (terminationRequested())
+        return 0;
     return QGuiApplication::exec();
 }

@@ -12,6 +12,16 @@
 
 namespace lumarquill
 {
+namespace
+{
+bool requested = false;
+}
+
+bool terminationRequested()
+{
+    return requested;
+}
+
 #ifdef Q_OS_UNIX
 namespace
 {
@@ -25,16 +35,10 @@ void onSignal(int)
 }
 }
 
-void quitOnTerminationSignals(QCoreApplication &application)
+void installTerminationHandlers()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] {
-        char byte = 0;
-        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
-        application.quit();
-    });
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -42,7 +46,25 @@ void quitOnTerminationSignals(QCoreApplication &application)
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 }
+
+void quitOnTerminationSignals(QCoreApplication &application)
+{
+    if (signalPipe[1] < 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
+        // quit() only ends a running loop; the flag covers a signal handled in a start-up wait.
+        requested = true;
+        QCoreApplication::quit();
+    });
+}
 #else
+void installTerminationHandlers()
+{
+}
+
 void quitOnTerminationSignals(QCoreApplication &)
 {
 }

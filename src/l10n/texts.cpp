@@ -69,6 +69,10 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::NewVersionTitle, u"有新版本可用", u"New Version Available" },
     { TextId::UpgradeLabel, u"立即升级", u"Upgrade" },
     { TextId::LaterLabel, u"稍后", u"Later" },
+    { TextId::OpenNavigationMenu, u"打开导航菜单", u"Open navigation menu" },
+    { TextId::Navigation, u"导航", u"Navigation" },
+    { TextId::ClearSearch, u"清除搜索", u"Clear search" },
+    { TextId::ShowMenu, u"显示菜单", u"Show menu" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

@@ -56,6 +56,11 @@ enum class TextId {
     NewVersionTitle,
     UpgradeLabel,
     LaterLabel,
+    // Accessible names and tooltips of controls that show only an icon.
+    OpenNavigationMenu,
+    Navigation,
+    ClearSearch,
+    ShowMenu,
     Count // not a text; the number of entries
 };
 

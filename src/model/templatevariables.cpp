@@ -24,9 +24,4 @@ QString substituteVariables(const QString &content, const QStringList &names, co
         text.replace(u'{' + names[i] + u'}', values[i]); // plain text replace: "$" and "\" stay as typed
     return text;
 }
-
-QString missingVariableMessage(const QString &fillVariablesText, const QString &name)
-{
-    return fillVariablesText + name;
-}
 }

@@ -13,7 +13,4 @@ namespace lumarquill
 // Replaces every "{name}" of each variable in turn by its value, taken literally; each step works on the
 // result of the one before. values[i] belongs to names[i].
 [[nodiscard]] QString substituteVariables(const QString &content, const QStringList &names, const QStringList &values);
-
-// The message shown under an empty value field: the "Fill variables" text directly followed by the name.
-[[nodiscard]] QString missingVariableMessage(const QString &fillVariablesText, const QString &name);
 }

@@ -5,8 +5,17 @@ import QtQuick.Layouts
 import Lumarquill
 
 // The one screen of the window: title bar, navigation drawer and the current page.
+// The page choice is not saved: every start shows the library.
 Page {
     id: shell
+
+    // "library" or "settings"
+    property string selectedPage: "library"
+
+    function selectPage(page) {
+        selectedPage = page
+        drawer.close()
+    }
 
     background: Rectangle { color: Theme.windowBackground }
 
@@ -19,10 +28,9 @@ Page {
             anchors.fill: parent
             spacing: 0
 
-            ToolButton {
-                id: drawerButton
-                icon.source: "qrc:/qt/qml/Lumarquill/icons/menu.svg"
-                Accessible.name: qsTr("Open navigation")
+            IconButton {
+                iconName: "menu"
+                tooltip: Strings.openNavigationMenu
                 onClicked: drawer.open()
             }
             AppMark {
@@ -34,29 +42,82 @@ Page {
                 font.pixelSize: 20
                 font.weight: 600
                 color: Theme.colors.onSurface
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Item { Layout.fillWidth: true }
+
+            IconButton {
+                visible: shell.selectedPage === "library"
+                iconName: PromptStore.showOnlyFavorites ? "star" : "star_outline"
+                icon.color: PromptStore.showOnlyFavorites ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                tooltip: PromptStore.showOnlyFavorites ? Strings.all : Strings.favorite
+                onClicked: Library.toggleFavoritesFilter()
+            }
+            IconButton {
+                visible: shell.selectedPage === "library"
+                iconName: "export"
+                tooltip: Strings.exportTooltip
+                onClicked: Library.exportJson(shell)
+            }
+            IconButton {
+                visible: shell.selectedPage === "library"
+                iconName: "import"
+                tooltip: Strings.importTooltip
+                onClicked: Library.importJson(shell)
+            }
             Item { Layout.preferredWidth: 8 }
         }
     }
 
     Drawer {
         id: drawer
-        width: Math.min(shell.width * 0.8, 304)
-        height: shell.height
 
-        Rectangle {
-            width: parent.width
-            height: 120
-            color: Theme.colors.primary
-            Label {
-                anchors.left: parent.left
-                anchors.bottom: parent.bottom
-                anchors.margins: 16
-                text: "Lumarquill"
-                color: "white"
-                font.pixelSize: 24
+        width: Math.min(shell.width * 0.8, 304)
+        height: shell.height + (shell.header ? shell.header.height : 0)
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            Accessible.role: Accessible.List
+            Accessible.name: Strings.navigation
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 140
+                color: Theme.colors.primary
+                Label {
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 16
+                    text: "Lumarquill"
+                    color: "white"
+                    font.pixelSize: 24
+                }
             }
+            DrawerEntry {
+                text: Strings.promptLibrary
+                iconName: "library"
+                selected: shell.selectedPage === "library"
+                onClicked: shell.selectPage("library")
+            }
+            DrawerEntry {
+                text: Strings.settings
+                iconName: "settings"
+                selected: shell.selectedPage === "settings"
+                onClicked: shell.selectPage("settings")
+            }
+            Item { Layout.fillHeight: true }
         }
     }
+
+    // Built anew each time it becomes the body.
+    Loader {
+        anchors.fill: parent
+        sourceComponent: shell.selectedPage === "library" ? libraryPage : settingsPage
+        focus: true
+    }
+
+    Component { id: libraryPage; LibraryPage {} }
+    Component { id: settingsPage; SettingsPage {} }
 }

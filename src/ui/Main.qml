@@ -23,4 +23,17 @@ ApplicationWindow {
     HomeShell {
         anchors.fill: parent
     }
+
+    DialogHost {
+        anchors.fill: parent
+    }
+
+    NoticeBar {
+        id: noticeBar
+    }
+
+    Connections {
+        target: Dialogs
+        function onNoticeRequested(text) { noticeBar.show(text) }
+    }
 }

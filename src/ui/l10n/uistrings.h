@@ -69,6 +69,10 @@ namespace lumarquill
 //   newVersionTitle             "New Version Available"
 //   upgradeLabel                "Upgrade"
 //   laterLabel                  "Later"
+//   openNavigationMenu          "Open navigation menu"   (icon-only controls: tooltip and accessible name)
+//   navigation                  "Navigation"
+//   clearSearch                 "Clear search"
+//   showMenu                    "Show menu"
 //
 // Composed texts (call from a binding that also reads Strings.language, so it re-evaluates on a switch):
 //   pager(count, page, totalPages)      "12 items, page 1/2"
@@ -145,6 +149,10 @@ class UiStrings : public QObject
     Q_PROPERTY(QString newVersionTitle READ newVersionTitle NOTIFY languageChanged)
     Q_PROPERTY(QString upgradeLabel READ upgradeLabel NOTIFY languageChanged)
     Q_PROPERTY(QString laterLabel READ laterLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString openNavigationMenu READ openNavigationMenu NOTIFY languageChanged)
+    Q_PROPERTY(QString navigation READ navigation NOTIFY languageChanged)
+    Q_PROPERTY(QString clearSearch READ clearSearch NOTIFY languageChanged)
+    Q_PROPERTY(QString showMenu READ showMenu NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -221,6 +229,10 @@ public:
     [[nodiscard]] QString newVersionTitle() const { return text(TextId::NewVersionTitle); }
     [[nodiscard]] QString upgradeLabel() const { return text(TextId::UpgradeLabel); }
     [[nodiscard]] QString laterLabel() const { return text(TextId::LaterLabel); }
+    [[nodiscard]] QString openNavigationMenu() const { return text(TextId::OpenNavigationMenu); }
+    [[nodiscard]] QString navigation() const { return text(TextId::Navigation); }
+    [[nodiscard]] QString clearSearch() const { return text(TextId::ClearSearch); }
+    [[nodiscard]] QString showMenu() const { return text(TextId::ShowMenu); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/prompt.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace lumarquill
+{
+// The dialogs the library's flows wait for. The window shows them (QmlDialogs); tests answer them directly.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // The editor: a new prompt when none is given, else that prompt edited. Nothing when cancelled or dismissed.
+    [[nodiscard]] virtual QCoro::Task<std::optional<Prompt>> editPrompt(std::optional<Prompt> prompt) = 0;
+    // True only for the confirming button.
+    [[nodiscard]] virtual QCoro::Task<bool> confirm(QString title, QString message) = 0;
+    // The content with every placeholder filled in, or nothing when cancelled or dismissed.
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> fillVariables(QString content) = 0;
+    // The pasted text as typed (may be empty), or nothing when cancelled or dismissed.
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> importText() = 0;
+};
+
+// Transient notices at the bottom of the window.
+class Notices
+{
+public:
+    virtual ~Notices() = default;
+    virtual void show(const QString &text) = 0;
+};
+}

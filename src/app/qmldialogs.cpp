@@ -1,0 +1,66 @@
+#include "qmldialogs.h"
+
+#include <QCoroSignal>
+#include <QMetaMethod>
+#include <QPointer>
+
+namespace lumarquill
+{
+QmlDialogs::QmlDialogs(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QCoro::Task<DialogRequest *> QmlDialogs::ask(QString kind, QVariantMap arguments)
+{
+    // The request belongs to this object, so it outlives the dialog that answers it.
+    auto *request = new DialogRequest(std::move(kind), std::move(arguments), this);
+    if (!isSignalConnected(QMetaMethod::fromSignal(&QmlDialogs::requested)))
+        request->dismiss();
+    else
+        emit requested(request);
+    if (!request->isFinished())
+        co_await qCoro(request, &DialogRequest::finished);
+    request->deleteLater();
+    co_return request;
+}
+
+QCoro::Task<std::optional<Prompt>> QmlDialogs::editPrompt(std::optional<Prompt> prompt)
+{
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("prompt"), prompt ? QVariant::fromValue(*prompt) : QVariant());
+    const DialogRequest *request = co_await ask(QStringLiteral("editor"), arguments);
+    if (!request->isAccepted() || !request->value().canConvert<Prompt>())
+        co_return std::nullopt;
+    co_return request->value().value<Prompt>();
+}
+
+QCoro::Task<bool> QmlDialogs::confirm(QString title, QString message)
+{
+    const QVariantMap arguments{{QStringLiteral("title"), title}, {QStringLiteral("message"), message}};
+    const DialogRequest *request = co_await ask(QStringLiteral("confirm"), arguments);
+    co_return request->isAccepted() && request->value().toBool();
+}
+
+QCoro::Task<std::optional<QString>> QmlDialogs::fillVariables(QString content)
+{
+    const QVariantMap arguments{{QStringLiteral("content"), content}};
+    const DialogRequest *request = co_await ask(QStringLiteral("variables"), arguments);
+    if (!request->isAccepted())
+        co_return std::nullopt;
+    co_return request->value().toString();
+}
+
+QCoro::Task<std::optional<QString>> QmlDialogs::importText()
+{
+    const DialogRequest *request = co_await ask(QStringLiteral("import"), {});
+    if (!request->isAccepted())
+        co_return std::nullopt;
+    co_return request->value().toString();
+}
+
+void QmlDialogs::show(const QString &text)
+{
+    emit noticeRequested(text);
+}
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "dialogrequest.h"
+#include "dialogs.h"
+
+#include <QObject>
+#include <QVariantMap>
+
+namespace lumarquill
+{
+// Dialogs and notices shown by the window: each request goes to the QML dialog host, which opens the matching
+// dialog and answers the request when it closes.
+class QmlDialogs : public QObject, public Dialogs, public Notices
+{
+    Q_OBJECT
+
+public:
+    explicit QmlDialogs(QObject *parent = nullptr);
+
+    QCoro::Task<std::optional<Prompt>> editPrompt(std::optional<Prompt> prompt) override;
+    QCoro::Task<bool> confirm(QString title, QString message) override;
+    QCoro::Task<std::optional<QString>> fillVariables(QString content) override;
+    QCoro::Task<std::optional<QString>> importText() override;
+
+    void show(const QString &text) override;
+
+signals:
+    // A dialog to open; answered through the request.
+    void requested(lumarquill::DialogRequest *request);
+    // A notice to show for 4 seconds.
+    void noticeRequested(const QString &text);
+
+private:
+    // Emits the request and waits for its answer; answers at once when no window listens.
+    QCoro::Task<DialogRequest *> ask(QString kind, QVariantMap arguments);
+};
+}

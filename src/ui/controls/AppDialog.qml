@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumarquill
+
+// A modal dialog of the window: reports itself as a route while open, puts the plain cancelling button first
+// and the filled confirming button second. Escape and a click beside it dismiss it.
+Dialog {
+    id: dialog
+
+    property string routeName: "dialog:AppDialog"
+    property string cancelText: Strings.cancel
+    property string confirmText: Strings.ok
+    property bool dismissible: true
+
+    signal cancelPressed()
+    signal confirmPressed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    padding: 24
+    topPadding: 8
+
+    background: Rectangle {
+        color: Theme.colors.surfaceContainerHigh
+        radius: 28
+    }
+
+    onAboutToShow: Navigator.push(routeName)
+    onAboutToHide: Navigator.pop(routeName)
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        AppButton {
+            id: cancelButton
+            text: dialog.cancelText
+            visible: text.length > 0
+            Layout.bottomMargin: 16
+            onClicked: dialog.cancelPressed()
+        }
+        AppButton {
+            id: confirmButton
+            text: dialog.confirmText
+            filled: true
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 16
+            onClicked: dialog.confirmPressed()
+        }
+    }
+
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: dialog.opened
+        onActivated: dialog.confirmPressed()
+    }
+}

@@ -1,0 +1,12 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// The label standing above a form field.
+Label {
+    property bool invalid: false
+
+    font.pixelSize: 12
+    color: invalid ? Theme.colors.error : Theme.colors.onSurfaceVariant
+    Accessible.ignored: true
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumarquill
+
+// A chip that shows whether it is selected. Pressing it only reports the press; what the press does is
+// decided by the owner, whatever the chip showed.
+AbstractButton {
+    id: chip
+
+    property bool selected: false
+
+    implicitHeight: 32
+    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+    leftPadding: selected ? 8 : 12
+    rightPadding: 12
+    focusPolicy: Qt.StrongFocus
+    checkable: false
+
+    contentItem: Row {
+        spacing: 6
+        Text {
+            visible: chip.selected
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u2713"
+            color: Theme.colors.onSecondaryContainer
+            font.pixelSize: 14
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.text
+            color: chip.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
+            font.pixelSize: 14
+            font.weight: Font.Medium
+        }
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: chip.selected ? Theme.colors.secondaryContainer : (chip.hovered ? Theme.colors.surfaceContainerHigh : "white")
+        border.width: chip.selected ? 0 : 1
+        border.color: chip.visualFocus ? Theme.colors.primary : Theme.colors.outlineVariant
+    }
+
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.onPressAction: chip.clicked()
+    Accessible.onToggleAction: chip.clicked()
+    Keys.onSpacePressed: chip.clicked()
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// The transient notice at the bottom of the window; each notice shows for 4 seconds and replaces the last.
+Rectangle {
+    id: bar
+
+    function show(message) {
+        label.text = message
+        bar.visible = true
+        hideTimer.restart()
+    }
+
+    visible: false
+    z: 1000
+    anchors.horizontalCenter: parent.horizontalCenter
+    anchors.bottom: parent.bottom
+    anchors.bottomMargin: 24
+    width: Math.min(label.implicitWidth + 32, parent.width - 48)
+    height: Math.max(48, label.implicitHeight + 24)
+    radius: 4
+    color: Theme.colors.inverseSurface
+
+    Label {
+        id: label
+        anchors.fill: parent
+        anchors.margins: 12
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.Wrap
+        color: Theme.colors.inverseOnSurface
+        font.pixelSize: 14
+    }
+
+    Timer {
+        id: hideTimer
+        interval: 4000
+        onTriggered: bar.visible = false
+    }
+
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: label.text
+}

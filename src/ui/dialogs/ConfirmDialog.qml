@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// Asks to confirm an action: OK yields true; Cancel, Escape or a click beside it yield false.
+AppDialog {
+    id: dialog
+
+    required property DialogRequest request
+
+    routeName: "dialog:ConfirmDialog"
+    title: request.arguments.title
+    confirmText: Strings.ok
+    width: Math.min(480, parent.width - 48)
+
+    Label {
+        width: parent ? parent.width : implicitWidth
+        text: dialog.request.arguments.message
+        wrapMode: Text.Wrap
+        font.pixelSize: 15
+        color: Theme.colors.onSurfaceVariant
+    }
+
+    onCancelPressed: close()
+    onConfirmPressed: {
+        close()
+        request.accept(true)
+    }
+}

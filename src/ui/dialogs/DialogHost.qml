@@ -1,0 +1,39 @@
+import QtQuick
+import Lumarquill
+
+// Opens the dialog that a flow of the program asks for and reports how it closed.
+Item {
+    id: host
+
+    Component { id: confirmDialog; ConfirmDialog {} }
+    Component { id: importDialog; ImportDialog {} }
+    Component { id: editorDialog; PromptEditorDialog {} }
+    Component { id: variablesDialog; VariableFillDialog {} }
+
+    function componentFor(kind) {
+        switch (kind) {
+        case "confirm": return confirmDialog
+        case "import": return importDialog
+        case "editor": return editorDialog
+        case "variables": return variablesDialog
+        }
+        return null
+    }
+
+    Connections {
+        target: Dialogs
+        function onRequested(request) {
+            const component = host.componentFor(request.kind)
+            if (!component) {
+                request.dismiss()
+                return
+            }
+            const dialog = component.createObject(host, { request: request })
+            dialog.closed.connect(function() {
+                request.dismiss()
+                dialog.destroy()
+            })
+            dialog.open()
+        }
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// Takes the JSON text to import; every opening starts with an empty field.
+AppDialog {
+    id: dialog
+
+    required property DialogRequest request
+
+    routeName: "dialog:ImportDialog"
+    title: Strings.importDialogTitle
+    confirmText: Strings.importAction
+    width: Math.min(720 + leftPadding + rightPadding, parent.width - 48)
+
+    onOpened: area.forceActiveFocus()
+    onCancelPressed: close()
+    onConfirmPressed: {
+        const text = area.text
+        close()
+        request.accept(text)
+    }
+
+    FontMetrics { id: metrics; font: area.font }
+
+    ScrollView {
+        width: parent ? parent.width : 720
+        height: Math.min(Math.max(area.implicitHeight, metrics.height * 8 + 24), metrics.height * 10 + 24)
+
+        AppTextArea {
+            id: area
+            placeholderText: Strings.importHint
+            font.family: "monospace"
+            Accessible.name: Strings.importHint
+        }
+    }
+}

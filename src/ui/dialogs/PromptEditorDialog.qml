@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumarquill
+
+// Creates a prompt (no prompt given) or edits one; validates only when Create/Save is pressed.
+AppDialog {
+    id: dialog
+
+    required property DialogRequest request
+
+    routeName: "dialog:PromptEditorDialog"
+    title: form.editMode ? Strings.editPromptTitle : Strings.newPromptTitle
+    confirmText: form.editMode ? Strings.save : Strings.create
+    width: Math.min(720 + leftPadding + rightPadding, parent.width - 48)
+
+    PromptEditorForm {
+        id: form
+        prompt: dialog.request.arguments.prompt
+    }
+
+    onOpened: titleField.forceActiveFocus()
+    onCancelPressed: {
+        close()
+        form.cancel()
+    }
+    onConfirmPressed: {
+        const result = form.submit(titleField.text, contentArea.text, tagsField.text)
+        if (result === undefined || result === null)
+            return
+        close()
+        request.accept(result)
+    }
+
+    FontMetrics { id: metrics; font: contentArea.font }
+
+    ColumnLayout {
+        width: parent ? parent.width : 720
+        spacing: 6
+
+        FieldLabel { text: Strings.titleLabel; invalid: form.titleInvalid }
+        AppTextField {
+            id: titleField
+            Layout.fillWidth: true
+            text: form.initialTitle
+            hasError: form.titleInvalid
+            Accessible.name: Strings.titleLabel
+            onAccepted: dialog.confirmPressed()
+        }
+        FieldError { text: Strings.titleLabel; shown: form.titleInvalid }
+
+        FieldLabel { text: Strings.contentLabel; invalid: form.contentInvalid; Layout.topMargin: 8 }
+        ScrollView {
+            id: contentScroll
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(Math.max(contentArea.implicitHeight, metrics.height * 6 + 24),
+                                             metrics.height * 14 + 24)
+            AppTextArea {
+                id: contentArea
+                text: form.initialContent
+                hasError: form.contentInvalid
+                Accessible.name: Strings.contentLabel
+                KeyNavigation.priority: KeyNavigation.BeforeItem
+                KeyNavigation.tab: tagsField
+                KeyNavigation.backtab: titleField
+            }
+        }
+        FieldError { text: Strings.contentLabel; shown: form.contentInvalid }
+
+        FieldLabel { text: Strings.tagsLabel; Layout.topMargin: 8 }
+        AppTextField {
+            id: tagsField
+            Layout.fillWidth: true
+            text: form.initialTags
+            Accessible.name: Strings.tagsLabel
+            onAccepted: dialog.confirmPressed()
+        }
+    }
+}

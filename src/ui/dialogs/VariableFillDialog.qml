@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumarquill
+
+// Asks a value for each placeholder of a content, in order of first appearance, and yields the filled text.
+AppDialog {
+    id: dialog
+
+    required property DialogRequest request
+
+    routeName: "dialog:VariableFillDialog"
+    title: Strings.fillVariables
+    confirmText: Strings.generateAndCopy
+    width: Math.min(560 + leftPadding + rightPadding, parent.width - 48)
+
+    VariableFillForm {
+        id: form
+        content: dialog.request.arguments.content
+    }
+
+    function values() {
+        const result = []
+        for (let i = 0; i < fields.count; ++i)
+            result.push(fields.itemAt(i).text)
+        return result
+    }
+
+    onOpened: if (fields.count > 0) fields.itemAt(0).forceField()
+    onCancelPressed: close()
+    onConfirmPressed: {
+        const text = form.submit(values())
+        if (text === undefined || text === null)
+            return
+        close()
+        request.accept(text)
+    }
+
+    ColumnLayout {
+        width: parent ? parent.width : 560
+        spacing: 6
+
+        Repeater {
+            id: fields
+            model: form.names
+
+            ColumnLayout {
+                required property string modelData
+                required property int index
+                property alias text: field.text
+                function forceField() { field.forceActiveFocus() }
+
+                Layout.fillWidth: true
+                spacing: 4
+                readonly property bool invalid: form.invalidFields.indexOf(index) >= 0
+
+                FieldLabel { text: modelData; invalid: parent.invalid }
+                AppTextField {
+                    id: field
+                    Layout.fillWidth: true
+                    hasError: parent.invalid
+                    Accessible.name: modelData
+                    onAccepted: dialog.confirmPressed()
+                }
+                FieldError { text: Strings.fillVariablesMessage(modelData); shown: parent.invalid }
+            }
+        }
+    }
+}

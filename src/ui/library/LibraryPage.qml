@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumarquill
+
+// Search, tag filter, the current page of prompt cards (or the empty state), and New + pager at the bottom.
+// All of its state lives in the store.
+Page {
+    id: page
+
+    background: null
+
+    function focusSearch() {
+        search.forceActiveFocus()
+        search.selectAll()
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Find]
+        onActivated: page.focusSearch()
+    }
+    Shortcut {
+        sequences: [StandardKey.New]
+        onActivated: Library.createPrompt(page)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        SearchField {
+            id: search
+            Layout.fillWidth: true
+            focus: true
+        }
+
+        TagFilterBar {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                anchors.fill: parent
+                visible: PromptStore.filteredCount > 0
+                clip: true
+                spacing: 12
+                model: PromptStore.pageModel
+                reuseItems: false
+                boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: false
+                delegate: PromptCard {
+                    width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
+                }
+                ScrollBar.vertical: ScrollBar { id: scrollBar }
+            }
+
+            Column {
+                anchors.centerIn: parent
+                visible: PromptStore.filteredCount === 0
+                spacing: 12
+
+                Image {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    source: "qrc:/qt/qml/Lumarquill/icons/inbox.svg"
+                    sourceSize.width: 72
+                    sourceSize.height: 72
+                    opacity: 0.35
+                    Accessible.ignored: true
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Strings.emptyLibrary
+                    font.pixelSize: 15
+                    color: Theme.colors.onSurfaceVariant
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            AppButton {
+                text: Strings.newPrompt
+                iconName: "add"
+                filled: true
+                onClicked: Library.createPrompt(page)
+            }
+            Item { Layout.fillWidth: true }
+            Label {
+                text: Strings.pager(PromptStore.filteredCount, PromptStore.currentPage, PromptStore.totalPages)
+                color: Theme.colors.onSurfaceVariant
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            AppButton {
+                text: Strings.prev
+                iconName: "chevron_left"
+                onClicked: Library.previousPage()
+            }
+            AppButton {
+                text: Strings.next
+                iconName: "chevron_right"
+                LayoutMirroring.enabled: true
+                onClicked: Library.nextPage()
+            }
+        }
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumarquill
+
+// One prompt of the page with its actions. The card keeps no state: it is rebuilt from the store.
+AppCard {
+    id: card
+
+    required property string promptId
+    required property string title
+    required property string content
+    required property var tags
+    required property bool favorite
+    required property string dateText
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            Label {
+                Layout.fillWidth: true
+                text: card.title
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 16
+                font.weight: 600
+                color: Theme.colors.onSurface
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            IconButton {
+                iconName: card.favorite ? "star" : "star_outline"
+                tooltip: card.favorite ? Strings.undoFavorite : Strings.favorite
+                icon.color: card.favorite ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                onClicked: Library.toggleFavorite(card.promptId, card.favorite)
+            }
+            IconButton {
+                id: menuButton
+                iconName: "more_vert"
+                tooltip: Strings.showMenu
+                onClicked: menu.popup(menuButton, 0, menuButton.height)
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: contentText.implicitHeight + 24
+            radius: 12
+            color: Theme.colors.surfaceContainerLow
+
+            TextEdit {
+                id: contentText
+                anchors.fill: parent
+                anchors.margins: 12
+                text: card.content
+                readOnly: true
+                selectByMouse: true
+                selectByKeyboard: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font.pixelSize: 14
+                color: Theme.colors.onSurface
+                selectionColor: Theme.colors.primaryContainer
+                selectedTextColor: Theme.colors.onPrimaryContainer
+                persistentSelection: false
+                activeFocusOnTab: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: card.content
+                Component.onCompleted: contentText.lineHeight = 1.35
+            }
+        }
+
+        Flow {
+            Layout.fillWidth: true
+            spacing: 6
+
+            Repeater {
+                model: card.tags
+                TagChip { required property string modelData; text: modelData }
+            }
+            Label {
+                height: 24
+                verticalAlignment: Text.AlignVCenter
+                text: card.dateText
+                font.pixelSize: 12
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+
+        RowLayout {
+            spacing: 8
+            AppButton {
+                text: Strings.copy
+                iconName: "copy"
+                onClicked: Library.copyPrompt(card, card.promptId)
+            }
+            AppButton {
+                text: Strings.replaceVariablesAndCopy
+                iconName: "variables"
+                onClicked: Library.copyWithVariables(card, card.promptId)
+            }
+        }
+    }
+
+    Menu {
+        id: menu
+
+        onAboutToShow: Navigator.push("menu:PromptCardMenu")
+        onAboutToHide: Navigator.pop("menu:PromptCardMenu")
+
+        MenuItem { text: Strings.edit; onTriggered: Library.editPrompt(card.promptId) }
+        MenuItem { text: Strings.duplicateAsNew; onTriggered: Library.duplicatePrompt(card.promptId) }
+        MenuItem { text: Strings.deleteAction; onTriggered: Library.deletePrompt(card.promptId) }
+    }
+}

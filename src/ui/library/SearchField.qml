@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// The library's search box: bound to the store's search text; the clear button shows while a query is set.
+AppTextField {
+    id: field
+
+    text: PromptStore.searchText
+    placeholderText: Strings.searchHint
+    leftPadding: 44
+    rightPadding: clearButton.visible ? 44 : 12
+    Accessible.name: Strings.searchHint
+    Accessible.role: Accessible.EditableText
+
+    onTextEdited: Library.search(text)
+
+    Image {
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        source: "qrc:/qt/qml/Lumarquill/icons/search.svg"
+        sourceSize.width: 20
+        sourceSize.height: 20
+        opacity: 0.6
+        Accessible.ignored: true
+    }
+
+    IconButton {
+        id: clearButton
+        anchors.right: parent.right
+        anchors.rightMargin: 2
+        anchors.verticalCenter: parent.verticalCenter
+        visible: PromptStore.searchQuery.length > 0
+        iconName: "close"
+        tooltip: Strings.clearSearch
+        onClicked: {
+            Library.clearSearch()
+            field.forceActiveFocus()
+        }
+    }
+}

@@ -1,0 +1,243 @@
+#include "libraryactions.h"
+
+#include "dialogs.h"
+#include "l10n/texts.h"
+#include "model/templatevariables.h"
+#include "platform/clipboard.h"
+#include "services/analyticsservice.h"
+#include "store/promptstore.h"
+
+#include <QPointer>
+
+namespace lumarquill
+{
+namespace
+{
+AnalyticsService &analytics()
+{
+    return AnalyticsService::instance();
+}
+
+AnalyticsProperties promptProperty(const QString &promptId)
+{
+    return {{QStringLiteral("prompt_id"), promptId}};
+}
+}
+
+LibraryActions::LibraryActions(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+{
+}
+
+bool LibraryActions::chinese() const
+{
+    return m_dependencies.isChinese && m_dependencies.isChinese();
+}
+
+void LibraryActions::search(const QString &text)
+{
+    PromptStore &store = *m_dependencies.store;
+    store.setSearchText(text);
+    store.setSearchQuery(text);
+    if (!text.isEmpty())
+        analytics().capture(QStringLiteral("search_performed"), {{QStringLiteral("query_length"), text.size()}});
+}
+
+void LibraryActions::clearSearch()
+{
+    m_dependencies.store->clearSearch();
+    analytics().capture(QStringLiteral("search_cleared"));
+}
+
+void LibraryActions::selectAllTags()
+{
+    m_dependencies.store->clearTagFilter();
+    analytics().capture(QStringLiteral("all_tags_filter_selected"));
+}
+
+void LibraryActions::toggleFavoriteChip()
+{
+    PromptStore &store = *m_dependencies.store;
+    store.toggleShowOnlyFavorites();
+    analytics().capture(QStringLiteral("favorite_filter_toggled"), {{QStringLiteral("enabled"), store.showOnlyFavorites()}});
+}
+
+void LibraryActions::toggleTag(const QString &tag)
+{
+    PromptStore &store = *m_dependencies.store;
+    store.toggleTag(tag);
+    analytics().capture(QStringLiteral("tag_filter_toggled"),
+                        {{QStringLiteral("tag"), tag}, {QStringLiteral("selected"), store.selectedTags().contains(tag)}});
+}
+
+void LibraryActions::toggleFavoritesFilter()
+{
+    PromptStore &store = *m_dependencies.store;
+    store.toggleShowOnlyFavorites();
+    analytics().capture(QStringLiteral("favorites_filter_toggled"),
+                        {{QStringLiteral("show_only_favorites"), store.showOnlyFavorites()}});
+}
+
+void LibraryActions::nextPage()
+{
+    PromptStore &store = *m_dependencies.store;
+    if (store.currentPage() >= store.totalPages())
+        return;
+    store.nextPage();
+    analytics().capture(QStringLiteral("next_page_clicked"),
+                        {{QStringLiteral("page"), store.currentPage()}, {QStringLiteral("total_pages"), store.totalPages()}});
+}
+
+void LibraryActions::previousPage()
+{
+    PromptStore &store = *m_dependencies.store;
+    if (store.currentPage() <= 1)
+        return;
+    store.previousPage();
+    analytics().capture(QStringLiteral("previous_page_clicked"),
+                        {{QStringLiteral("page"), store.currentPage()}, {QStringLiteral("total_pages"), store.totalPages()}});
+}
+
+void LibraryActions::toggleFavorite(const QString &promptId, bool shownAsFavorite)
+{
+    m_dependencies.store->toggleFavorite(promptId);
+    AnalyticsProperties properties = promptProperty(promptId);
+    properties.set(QStringLiteral("favorited"), !shownAsFavorite);
+    analytics().capture(QStringLiteral("prompt_favorite_toggled"), properties);
+}
+
+void LibraryActions::duplicatePrompt(const QString &promptId)
+{
+    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
+    if (!prompt)
+        return;
+    m_dependencies.store->duplicatePrompt(*prompt);
+    analytics().capture(QStringLiteral("prompt_duplicated"), promptProperty(promptId));
+}
+
+QCoro::Task<> LibraryActions::copyPromptFlow(QObject *screen, QString promptId)
+{
+    const QPointer<QObject> screenGuard(screen);
+    const QPointer<LibraryActions> self(this);
+    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
+    if (!prompt)
+        co_return;
+    const QString content = prompt->content();
+    const std::optional<QString> failure = co_await m_dependencies.clipboard->setText(content);
+    if (!self || failure)
+        co_return;
+    if (screenGuard)
+        m_dependencies.notices->show(Texts::get(TextId::CopiedToClipboard, chinese()));
+    AnalyticsProperties properties = promptProperty(promptId);
+    properties.set(QStringLiteral("content_length"), content.size());
+    analytics().capture(QStringLiteral("prompt_copied"), properties);
+}
+
+QCoro::Task<> LibraryActions::copyWithVariablesFlow(QObject *screen, QString promptId)
+{
+    const QPointer<QObject> screenGuard(screen);
+    const QPointer<LibraryActions> self(this);
+    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
+    if (!prompt)
+        co_return;
+    analytics().capture(QStringLiteral("prompt_variable_copy_started"), promptProperty(promptId));
+
+    std::optional<QString> text = prompt->content();
+    if (!extractVariables(prompt->content()).isEmpty()) {
+        text = co_await m_dependencies.dialogs->fillVariables(prompt->content());
+        if (!self || !text)
+            co_return;
+    }
+    const std::optional<QString> failure = co_await m_dependencies.clipboard->setText(*text);
+    if (!self || failure)
+        co_return;
+    if (screenGuard)
+        m_dependencies.notices->show(Texts::get(TextId::VariablesReplacedAndCopied, chinese()));
+    AnalyticsProperties properties = promptProperty(promptId);
+    properties.set(QStringLiteral("content_length"), text->size());
+    analytics().capture(QStringLiteral("prompt_variable_copied"), properties);
+}
+
+QCoro::Task<> LibraryActions::editPromptFlow(QString promptId)
+{
+    const QPointer<LibraryActions> self(this);
+    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
+    if (!prompt)
+        co_return;
+    analytics().capture(QStringLiteral("prompt_edit_started"), promptProperty(promptId));
+    const std::optional<Prompt> edited = co_await m_dependencies.dialogs->editPrompt(prompt);
+    if (!self || !edited)
+        co_return;
+    m_dependencies.store->updatePrompt(*edited);
+    analytics().capture(QStringLiteral("prompt_edited"), promptProperty(promptId));
+}
+
+QCoro::Task<> LibraryActions::deletePromptFlow(QString promptId)
+{
+    const QPointer<LibraryActions> self(this);
+    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
+    if (!prompt)
+        co_return;
+    const bool chineseNow = chinese();
+    const bool confirmed = co_await m_dependencies.dialogs->confirm(Texts::get(TextId::DeletePromptTitle, chineseNow),
+                                                                    Texts::deleteMessage(prompt->title(), chineseNow));
+    if (!self || !confirmed)
+        co_return;
+    m_dependencies.store->removePrompt(promptId);
+    analytics().capture(QStringLiteral("prompt_deleted"), promptProperty(promptId));
+}
+
+QCoro::Task<> LibraryActions::createPromptFlow(QObject *screen)
+{
+    const QPointer<QObject> screenGuard(screen);
+    const QPointer<LibraryActions> self(this);
+    analytics().capture(QStringLiteral("new_prompt_button_clicked"));
+    const std::optional<Prompt> created = co_await m_dependencies.dialogs->editPrompt(std::nullopt);
+    // A prompt whose editor closes after the page has gone is dropped.
+    if (!self || !created || !screenGuard)
+        co_return;
+    m_dependencies.store->addPrompt(*created);
+    analytics().capture(QStringLiteral("new_prompt_created"));
+}
+
+QCoro::Task<> LibraryActions::exportJsonFlow(QObject *screen)
+{
+    const QPointer<QObject> screenGuard(screen);
+    const QPointer<LibraryActions> self(this);
+    analytics().capture(QStringLiteral("export_json_clicked"));
+    const ExportResult result = co_await m_dependencies.store->exportJson();
+    if (!self)
+        co_return;
+    if (!result.ok()) {
+        analytics().capture(QStringLiteral("export_json_failed"), {{QStringLiteral("error"), *result.error}});
+        if (screenGuard)
+            m_dependencies.notices->show(Texts::exportFailed(*result.error, chinese()));
+        co_return;
+    }
+    if (!screenGuard)
+        co_return;
+    analytics().capture(QStringLiteral("export_json_completed"), {{QStringLiteral("file_path"), result.filePath}});
+    m_dependencies.notices->show(Texts::exportedNotice(result.filePath.value_or(QString()), chinese()));
+}
+
+QCoro::Task<> LibraryActions::importJsonFlow(QObject *screen)
+{
+    const QPointer<QObject> screenGuard(screen);
+    const QPointer<LibraryActions> self(this);
+    analytics().capture(QStringLiteral("import_json_clicked"));
+    const std::optional<QString> text = co_await m_dependencies.dialogs->importText();
+    if (!self || !text || text->trimmed().isEmpty())
+        co_return;
+    const bool imported = co_await m_dependencies.store->importJson(*text);
+    if (!self || !screenGuard)
+        co_return;
+    if (imported) {
+        analytics().capture(QStringLiteral("import_json_completed"));
+        m_dependencies.notices->show(Texts::get(TextId::ImportSuccess, chinese()));
+    } else {
+        analytics().capture(QStringLiteral("import_json_failed"));
+        m_dependencies.notices->show(Texts::get(TextId::ImportFailed, chinese()));
+    }
+}
+}

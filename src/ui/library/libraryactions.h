@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace lumarquill
+{
+class Clipboard;
+class Dialogs;
+class Notices;
+class PromptStore;
+
+// What the library screen's controls do: each handler changes the store or the clipboard, waits for the
+// dialogs it needs, shows its notice and reports its analytics events in the product's order. QML calls these;
+// tests call them directly with their own dialogs, notices and clipboard.
+//
+// Handlers that show a notice take the screen they were started from (a card, the page or the shell): when it
+// is gone by the time the action resumes, no notice is shown.
+class LibraryActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        PromptStore *store = nullptr;
+        Dialogs *dialogs = nullptr;
+        Notices *notices = nullptr;
+        Clipboard *clipboard = nullptr;
+        std::function<bool()> isChinese; // the language notices are shown in, read when shown
+    };
+
+    explicit LibraryActions(Dependencies dependencies, QObject *parent = nullptr);
+
+    // Search box, tag bar, title-bar favourites switch and pager.
+    Q_INVOKABLE void search(const QString &text);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void selectAllTags();
+    Q_INVOKABLE void toggleFavoriteChip();
+    Q_INVOKABLE void toggleTag(const QString &tag);
+    Q_INVOKABLE void toggleFavoritesFilter();
+    Q_INVOKABLE void nextPage();
+    Q_INVOKABLE void previousPage();
+
+    // One prompt's card.
+    Q_INVOKABLE void toggleFavorite(const QString &promptId, bool shownAsFavorite);
+    Q_INVOKABLE void duplicatePrompt(const QString &promptId);
+    Q_INVOKABLE void copyPrompt(QObject *screen, const QString &promptId) { copyPromptFlow(screen, promptId); }
+    Q_INVOKABLE void copyWithVariables(QObject *screen, const QString &promptId) { copyWithVariablesFlow(screen, promptId); }
+    Q_INVOKABLE void editPrompt(const QString &promptId) { editPromptFlow(promptId); }
+    Q_INVOKABLE void deletePrompt(const QString &promptId) { deletePromptFlow(promptId); }
+
+    // The page's New button, and the title bar's export and import.
+    Q_INVOKABLE void createPrompt(QObject *screen) { createPromptFlow(screen); }
+    Q_INVOKABLE void exportJson(QObject *screen) { exportJsonFlow(screen); }
+    Q_INVOKABLE void importJson(QObject *screen) { importJsonFlow(screen); }
+
+    // The flows themselves, for callers that wait for their end.
+    QCoro::Task<> copyPromptFlow(QObject *screen, QString promptId);
+    QCoro::Task<> copyWithVariablesFlow(QObject *screen, QString promptId);
+    QCoro::Task<> editPromptFlow(QString promptId);
+    QCoro::Task<> deletePromptFlow(QString promptId);
+    QCoro::Task<> createPromptFlow(QObject *screen);
+    QCoro::Task<> exportJsonFlow(QObject *screen);
+    QCoro::Task<> importJsonFlow(QObject *screen);
+
+private:
+    [[nodiscard]] bool chinese() const;
+
+    Dependencies m_dependencies;
+};
+}

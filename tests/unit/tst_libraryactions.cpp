@@ -1,0 +1,478 @@
+#include "dialogs.h"
+#include "libraryactions.h"
+#include "prompteditorform.h"
+
+#include "platform/clipboard.h"
+#include "platform/knownfolders.h"
+#include "services/analyticsservice.h"
+#include "services/recordinganalyticsclient.h"
+#include "store/promptstore.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumarquill;
+using Event = RecordedAnalyticsEvent;
+
+namespace
+{
+class TempFolders : public KnownFolders
+{
+public:
+    explicit TempFolders(const QString &root)
+        : m_root(root)
+    {
+    }
+    std::optional<QString> applicationSupport() const override { return m_root + QStringLiteral("/data"); }
+    std::optional<QString> documents() const override { return m_root + QStringLiteral("/Documents"); }
+    std::optional<QString> downloads() const override { return m_root + QStringLiteral("/Downloads"); }
+    std::optional<QString> temp() const override { return m_root + QStringLiteral("/tmp"); }
+
+private:
+    QString m_root;
+};
+
+class FakeClipboard : public Clipboard
+{
+public:
+    QCoro::Task<std::optional<QString>> setText(QString text) override
+    {
+        if (failure)
+            co_return failure;
+        this->text = text;
+        co_return std::nullopt;
+    }
+    QString text;
+    std::optional<QString> failure;
+};
+
+// Answers each dialog as the test scripted it. The editor runs the real form rules on the scripted texts.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    struct EditorInput {
+        QString title, content, tags;
+    };
+
+    QCoro::Task<std::optional<Prompt>> editPrompt(std::optional<Prompt> prompt) override
+    {
+        ++editorOpenings;
+        PromptEditorForm form;
+        form.setPrompt(prompt);
+        if (!editorInput) {
+            if (cancelEditorWithButton)
+                form.cancel();
+            co_return std::nullopt;
+        }
+        co_return form.submitPrompt(editorInput->title, editorInput->content, editorInput->tags);
+    }
+    QCoro::Task<bool> confirm(QString title, QString message) override
+    {
+        confirmations.append({title, message});
+        co_return confirmAnswer;
+    }
+    QCoro::Task<std::optional<QString>> fillVariables(QString content) override
+    {
+        filledContents.append(content);
+        co_return fillAnswer;
+    }
+    QCoro::Task<std::optional<QString>> importText() override { co_return importAnswer; }
+
+    std::optional<EditorInput> editorInput;
+    bool cancelEditorWithButton = true;
+    int editorOpenings = 0;
+    bool confirmAnswer = false;
+    QList<QStringList> confirmations;
+    std::optional<QString> fillAnswer;
+    QStringList filledContents;
+    std::optional<QString> importAnswer;
+};
+
+class RecordingNotices : public Notices
+{
+public:
+    void show(const QString &text) override { shown.append(text); }
+    QStringList shown;
+};
+
+Prompt makePrompt(const QString &id, const QString &title, const QString &content, const QStringList &tags = {}, bool favorite = false)
+{
+    return Prompt(id, title, content, tags, *Timestamp::fromFields(2024, 3, 5, 9, 7, 0, 0), std::nullopt, favorite);
+}
+}
+
+class TestLibraryActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void filterAndPagerEvents();
+    void pagerDoesNothingAtTheEnds();
+    void newPromptSendsCreatedTwice();
+    void newPromptCancelledOrPageGone();
+    void editSendsEditedTwice();
+    void deleteOnlyAfterConfirming_data();
+    void deleteOnlyAfterConfirming();
+    void duplicateReportsTheOriginal();
+    void favoriteReportsTheNewMark();
+    void copyPutsContentOnClipboard();
+    void copyFailureSendsNothing();
+    void copyWithVariables_data();
+    void copyWithVariables();
+    void exportReportsFileOrFailure();
+    void importOutcomes_data();
+    void importOutcomes();
+
+private:
+    void addLibrary(int count);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempFolders> m_folders;
+    FakeClipboard m_clipboard;
+    ScriptedDialogs m_dialogs;
+    RecordingNotices m_notices;
+    std::unique_ptr<PromptStore> m_store;
+    std::unique_ptr<LibraryActions> m_actions;
+    std::shared_ptr<RecordingAnalyticsClient> m_analytics;
+    bool m_chinese = false;
+};
+
+void TestLibraryActions::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_folders = std::make_unique<TempFolders>(m_dir->path());
+    m_clipboard = {};
+    m_dialogs = {};
+    m_notices = {};
+    m_chinese = false;
+    m_store = std::make_unique<PromptStore>(PromptStore::Dependencies{.folders = m_folders.get(), .clipboard = &m_clipboard});
+    m_actions = std::make_unique<LibraryActions>(LibraryActions::Dependencies{
+        .store = m_store.get(), .dialogs = &m_dialogs, .notices = &m_notices, .clipboard = &m_clipboard,
+        .isChinese = [this] { return m_chinese; }});
+    m_analytics = RecordingAnalyticsClient::install();
+}
+
+void TestLibraryActions::cleanup()
+{
+    m_actions.reset();
+    m_store.reset();
+}
+
+void TestLibraryActions::addLibrary(int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_store->addPrompt(makePrompt(QStringLiteral("id-%1").arg(i), QStringLiteral("Prompt %1").arg(i),
+                                      QStringLiteral("Body %1").arg(i), {i % 2 ? QStringLiteral("odd") : QStringLiteral("even")}, i < 3));
+    m_analytics->clear();
+}
+
+void TestLibraryActions::filterAndPagerEvents()
+{
+    addLibrary(12);
+    m_actions->search(QStringLiteral("b"));
+    m_actions->search(QStringLiteral("bo"));
+    m_actions->search(QString()); // emptied from the keyboard: no event
+    m_actions->search(QStringLiteral("  "));
+    m_actions->clearSearch();
+    m_actions->toggleTag(QStringLiteral("odd"));
+    m_actions->toggleTag(QStringLiteral("odd"));
+    m_actions->toggleFavoriteChip();
+    m_actions->toggleFavoritesFilter();
+    m_actions->selectAllTags();
+    m_actions->nextPage();
+    m_actions->previousPage();
+
+    const QList<Event> expected{
+        Event::event(QStringLiteral("search_performed"), {{QStringLiteral("query_length"), 1}}),
+        Event::event(QStringLiteral("search_performed"), {{QStringLiteral("query_length"), 2}}),
+        Event::event(QStringLiteral("search_performed"), {{QStringLiteral("query_length"), 2}}),
+        Event::event(QStringLiteral("search_cleared")),
+        Event::event(QStringLiteral("tag_filter_toggled"), {{QStringLiteral("tag"), QStringLiteral("odd")}, {QStringLiteral("selected"), true}}),
+        Event::event(QStringLiteral("tag_filter_toggled"), {{QStringLiteral("tag"), QStringLiteral("odd")}, {QStringLiteral("selected"), false}}),
+        Event::event(QStringLiteral("favorite_filter_toggled"), {{QStringLiteral("enabled"), true}}),
+        Event::event(QStringLiteral("favorites_filter_toggled"), {{QStringLiteral("show_only_favorites"), false}}),
+        Event::event(QStringLiteral("all_tags_filter_selected")),
+        Event::event(QStringLiteral("next_page_clicked"), {{QStringLiteral("page"), 2}, {QStringLiteral("total_pages"), 2}}),
+        Event::event(QStringLiteral("previous_page_clicked"), {{QStringLiteral("page"), 1}, {QStringLiteral("total_pages"), 2}}),
+    };
+    QCOMPARE(m_analytics->events(), expected);
+    QCOMPARE(m_store->searchText(), QString());
+    QCOMPARE(m_store->searchQuery(), QString());
+}
+
+void TestLibraryActions::pagerDoesNothingAtTheEnds()
+{
+    m_actions->nextPage();
+    m_actions->previousPage();
+    addLibrary(11);
+    m_actions->nextPage();
+    m_actions->nextPage(); // already on the last page
+    QCOMPARE(m_store->currentPage(), 2);
+    QCOMPARE(m_analytics->eventNames(), QStringList{QStringLiteral("next_page_clicked")});
+}
+
+void TestLibraryActions::newPromptSendsCreatedTwice()
+{
+    addLibrary(11);
+    m_store->nextPage();
+    QObject page;
+    m_dialogs.editorInput = ScriptedDialogs::EditorInput{QStringLiteral("  Summary  "), QStringLiteral("\n\nSay {it}  "),
+                                                         QStringLiteral("ai, , AI,ai ,写作，翻译")};
+    QCoro::waitFor(m_actions->createPromptFlow(&page));
+
+    const Prompt created = m_store->prompts().last();
+    QCOMPARE(created.title(), QStringLiteral("Summary"));
+    QCOMPARE(created.content(), QStringLiteral("Say {it}"));
+    QCOMPARE(created.tags(), (QStringList{QStringLiteral("ai"), QStringLiteral("AI"), QStringLiteral("写作，翻译")}));
+    QVERIFY(created.updatedAt().has_value());
+    QVERIFY(!created.favorite());
+    QCOMPARE(m_store->currentPage(), 1);
+    const QList<Event> expected{
+        Event::event(QStringLiteral("new_prompt_button_clicked")),
+        Event::event(QStringLiteral("new_prompt_created"),
+                     {{QStringLiteral("title_length"), 11}, {QStringLiteral("content_length"), 12}, {QStringLiteral("tags_count"), 3}}),
+        Event::event(QStringLiteral("new_prompt_created")),
+    };
+    QCOMPARE(m_analytics->events(), expected);
+}
+
+void TestLibraryActions::newPromptCancelledOrPageGone()
+{
+    {
+        QObject page;
+        QCoro::waitFor(m_actions->createPromptFlow(&page));
+        QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("new_prompt_button_clicked"), QStringLiteral("new_prompt_cancelled")}));
+    }
+    {
+        // Validation keeps the editor open; a title of spaces is not a title.
+        PromptEditorForm form;
+        m_analytics->clear();
+        QVERIFY(!form.submitPrompt(QStringLiteral("   "), QStringLiteral("x"), QString()));
+        QVERIFY(form.titleInvalid());
+        QVERIFY(!form.contentInvalid());
+        QVERIFY(m_analytics->events().isEmpty());
+    }
+    // The page is gone by the time the editor yields: the prompt is dropped and the page's own event is not sent.
+    m_dialogs.editorInput = ScriptedDialogs::EditorInput{QStringLiteral("T"), QStringLiteral("C"), QString()};
+    m_analytics->clear();
+    const int before = int(m_store->prompts().size());
+    QPointer<QObject> gone;
+    {
+        QObject page;
+        gone = &page;
+    }
+    QCoro::waitFor(m_actions->createPromptFlow(gone.data()));
+    QCOMPARE(int(m_store->prompts().size()), before);
+    QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("new_prompt_button_clicked"), QStringLiteral("new_prompt_created")}));
+}
+
+void TestLibraryActions::editSendsEditedTwice()
+{
+    addLibrary(3);
+    const Prompt original = m_store->prompts().at(1);
+    m_dialogs.editorInput = ScriptedDialogs::EditorInput{original.title(), QStringLiteral("New body"), QStringLiteral("a, b")};
+    QCoro::waitFor(m_actions->editPromptFlow(original.id()));
+
+    const Prompt edited = m_store->prompts().at(1);
+    QCOMPARE(edited.id(), original.id());
+    QCOMPARE(edited.createdAt(), original.createdAt());
+    QCOMPARE(edited.favorite(), original.favorite());
+    QCOMPARE(edited.content(), QStringLiteral("New body"));
+    const QList<Event> expected{
+        Event::event(QStringLiteral("prompt_edit_started"), {{QStringLiteral("prompt_id"), original.id()}}),
+        Event::event(QStringLiteral("prompt_edited"), {{QStringLiteral("prompt_id"), original.id()},
+                                                       {QStringLiteral("title_length"), original.title().size()},
+                                                       {QStringLiteral("content_length"), 8},
+                                                       {QStringLiteral("tags_count"), 2}}),
+        Event::event(QStringLiteral("prompt_edited"), {{QStringLiteral("prompt_id"), original.id()}}),
+    };
+    QCOMPARE(m_analytics->events(), expected);
+
+    m_analytics->clear();
+    m_dialogs.editorInput.reset();
+    QCoro::waitFor(m_actions->editPromptFlow(original.id()));
+    QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("prompt_edit_started"), QStringLiteral("prompt_edit_cancelled")}));
+}
+
+void TestLibraryActions::deleteOnlyAfterConfirming_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QStringList>("dialog");
+    QTest::newRow("English, cancelled") << false << false << QStringList{QStringLiteral("Delete Prompt"), QStringLiteral("Delete \"Prompt 1\"?")};
+    QTest::newRow("Chinese, confirmed") << true << true << QStringList{QStringLiteral("删除提示词"), QStringLiteral("确定删除“Prompt 1”吗？")};
+}
+
+void TestLibraryActions::deleteOnlyAfterConfirming()
+{
+    QFETCH(bool, chinese);
+    QFETCH(bool, confirm);
+    QFETCH(QStringList, dialog);
+    addLibrary(12);
+    m_store->nextPage();
+    m_chinese = chinese;
+    m_dialogs.confirmAnswer = confirm;
+    QCoro::waitFor(m_actions->deletePromptFlow(QStringLiteral("id-1")));
+
+    QCOMPARE(m_dialogs.confirmations, QList<QStringList>{dialog});
+    QCOMPARE(m_store->promptById(QStringLiteral("id-1")).has_value(), !confirm);
+    QCOMPARE(m_store->currentPage(), confirm ? 1 : 2);
+    const QList<Event> expected = confirm ? QList<Event>{Event::event(QStringLiteral("prompt_deleted"), {{QStringLiteral("prompt_id"), QStringLiteral("id-1")}})}
+                                          : QList<Event>{};
+    QCOMPARE(m_analytics->events(), expected);
+}
+
+void TestLibraryActions::duplicateReportsTheOriginal()
+{
+    addLibrary(2);
+    m_actions->duplicatePrompt(QStringLiteral("id-0"));
+    const Prompt copy = m_store->prompts().last();
+    QVERIFY(copy.id() != QStringLiteral("id-0"));
+    QCOMPARE(copy.title(), QStringLiteral("Prompt 0"));
+    QCOMPARE(m_analytics->events(),
+             QList<Event>{Event::event(QStringLiteral("prompt_duplicated"), {{QStringLiteral("prompt_id"), QStringLiteral("id-0")}})});
+}
+
+void TestLibraryActions::favoriteReportsTheNewMark()
+{
+    addLibrary(3); // id-0 is a favourite
+    m_actions->toggleFavorite(QStringLiteral("id-0"), true);
+    QVERIFY(!m_store->promptById(QStringLiteral("id-0"))->favorite());
+    QCOMPARE(m_store->prompts().first().id(), QStringLiteral("id-0"));
+    QCOMPARE(m_analytics->events(),
+             QList<Event>{Event::event(QStringLiteral("prompt_favorite_toggled"),
+                                       {{QStringLiteral("prompt_id"), QStringLiteral("id-0")}, {QStringLiteral("favorited"), false}})});
+}
+
+void TestLibraryActions::copyPutsContentOnClipboard()
+{
+    const QString content = QStringLiteral("翻译 {text} please");
+    m_store->addPrompt(makePrompt(QStringLiteral("p"), QStringLiteral("T"), content));
+    m_analytics->clear();
+    m_chinese = true;
+    QObject card;
+    QCoro::waitFor(m_actions->copyPromptFlow(&card, QStringLiteral("p")));
+    QCOMPARE(m_clipboard.text, content);
+    QCOMPARE(m_notices.shown, QStringList{QStringLiteral("已复制到剪贴板")});
+    QCOMPARE(m_analytics->events(), QList<Event>{Event::event(QStringLiteral("prompt_copied"),
+                                                              {{QStringLiteral("prompt_id"), QStringLiteral("p")},
+                                                               {QStringLiteral("content_length"), content.size()}})});
+}
+
+void TestLibraryActions::copyFailureSendsNothing()
+{
+    m_store->addPrompt(makePrompt(QStringLiteral("p"), QStringLiteral("T"), QStringLiteral("C")));
+    m_analytics->clear();
+    m_clipboard.failure = QStringLiteral("clipboard busy");
+    QObject card;
+    QCoro::waitFor(m_actions->copyPromptFlow(&card, QStringLiteral("p")));
+    QCoro::waitFor(m_actions->copyWithVariablesFlow(&card, QStringLiteral("p")));
+    QVERIFY(m_notices.shown.isEmpty());
+    QCOMPARE(m_analytics->eventNames(), QStringList{QStringLiteral("prompt_variable_copy_started")});
+}
+
+void TestLibraryActions::copyWithVariables_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<std::optional<QString>>("fillAnswer");
+    QTest::addColumn<bool>("dialogShown");
+    QTest::addColumn<std::optional<QString>>("copied");
+
+    QTest::newRow("no placeholders: copied at once") << QStringLiteral("Plain text") << std::optional<QString>() << false
+                                                     << std::optional(QStringLiteral("Plain text"));
+    QTest::newRow("filled") << QStringLiteral("Hi {name}") << std::optional(QStringLiteral("Hi Ada")) << true
+                            << std::optional(QStringLiteral("Hi Ada"));
+    QTest::newRow("cancelled") << QStringLiteral("Hi {name}") << std::optional<QString>() << true << std::optional<QString>();
+}
+
+void TestLibraryActions::copyWithVariables()
+{
+    QFETCH(QString, content);
+    QFETCH(std::optional<QString>, fillAnswer);
+    QFETCH(bool, dialogShown);
+    QFETCH(std::optional<QString>, copied);
+
+    m_store->addPrompt(makePrompt(QStringLiteral("p"), QStringLiteral("T"), content));
+    m_analytics->clear();
+    m_dialogs.fillAnswer = fillAnswer;
+    QObject card;
+    QCoro::waitFor(m_actions->copyWithVariablesFlow(&card, QStringLiteral("p")));
+
+    QCOMPARE(m_dialogs.filledContents, dialogShown ? QStringList{content} : QStringList{});
+    QList<Event> expected{Event::event(QStringLiteral("prompt_variable_copy_started"), {{QStringLiteral("prompt_id"), QStringLiteral("p")}})};
+    if (copied) {
+        QCOMPARE(m_clipboard.text, *copied);
+        QCOMPARE(m_notices.shown, QStringList{QStringLiteral("Variables replaced and copied")});
+        expected.append(Event::event(QStringLiteral("prompt_variable_copied"),
+                                     {{QStringLiteral("prompt_id"), QStringLiteral("p")}, {QStringLiteral("content_length"), copied->size()}}));
+    } else {
+        QVERIFY(m_clipboard.text.isEmpty());
+        QVERIFY(m_notices.shown.isEmpty());
+    }
+    QCOMPARE(m_analytics->events(), expected);
+}
+
+void TestLibraryActions::exportReportsFileOrFailure()
+{
+    addLibrary(2);
+    QObject shell;
+    QCoro::waitFor(m_actions->exportJsonFlow(&shell));
+    QCOMPARE(m_notices.shown.size(), 1);
+    const QString prefix = QStringLiteral("Exported to clipboard, file: ") + m_dir->path() + QStringLiteral("/Downloads/Lumarquill/exports/prompts-");
+    QVERIFY2(m_notices.shown.first().startsWith(prefix), qPrintable(m_notices.shown.first()));
+    const QString filePath = m_notices.shown.first().mid(QStringLiteral("Exported to clipboard, file: ").size());
+    QVERIFY(QFile::exists(filePath));
+    QCOMPARE(m_clipboard.text.left(1), QStringLiteral("["));
+    QCOMPARE(m_analytics->events(), (QList<Event>{Event::event(QStringLiteral("export_json_clicked")),
+                                                  Event::event(QStringLiteral("export_json_completed"), {{QStringLiteral("file_path"), filePath}})}));
+
+    m_analytics->clear();
+    m_notices.shown.clear();
+    m_chinese = true;
+    m_clipboard.failure = QStringLiteral("no clipboard");
+    QCoro::waitFor(m_actions->exportJsonFlow(&shell));
+    QCOMPARE(m_notices.shown, QStringList{QStringLiteral("导出失败: no clipboard")});
+    QCOMPARE(m_analytics->events(), (QList<Event>{Event::event(QStringLiteral("export_json_clicked")),
+                                                  Event::event(QStringLiteral("export_json_failed"), {{QStringLiteral("error"), QStringLiteral("no clipboard")}})}));
+}
+
+void TestLibraryActions::importOutcomes_data()
+{
+    QTest::addColumn<std::optional<QString>>("pasted");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("notices");
+    QTest::addColumn<int>("promptsAfter");
+
+    QTest::newRow("dismissed") << std::optional<QString>() << QStringList{QStringLiteral("import_json_clicked")} << QStringList{} << 2;
+    QTest::newRow("blank") << std::optional(QStringLiteral(" \n\t ")) << QStringList{QStringLiteral("import_json_clicked")} << QStringList{} << 2;
+    QTest::newRow("an object, not an array") << std::optional(QStringLiteral("{\"id\":\"x\"}"))
+                                             << QStringList{QStringLiteral("import_json_clicked"), QStringLiteral("import_json_failed")}
+                                             << QStringList{QStringLiteral("Import failed: invalid JSON")} << 2;
+    QTest::newRow("valid, with whitespace around") << std::optional(QStringLiteral("\n  [{\"id\":\"a\"},{\"id\":\"a\"},{\"id\":\"b\"}]  \n"))
+                                                   << QStringList{QStringLiteral("import_json_clicked"), QStringLiteral("import_json_completed")}
+                                                   << QStringList{QStringLiteral("Import success")} << 3;
+}
+
+void TestLibraryActions::importOutcomes()
+{
+    QFETCH(std::optional<QString>, pasted);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, notices);
+    QFETCH(int, promptsAfter);
+    addLibrary(2);
+    m_dialogs.importAnswer = pasted;
+    QObject shell;
+    QCoro::waitFor(m_actions->importJsonFlow(&shell));
+    QCOMPARE(m_analytics->eventNames(), events);
+    QCOMPARE(m_notices.shown, notices);
+    QCOMPARE(int(m_store->prompts().size()), promptsAfter);
+    for (const Event &event : m_analytics->events())
+        QVERIFY(!event.hasPropertyMap());
+}
+
+QTEST_GUILESS_MAIN(TestLibraryActions)
+#include "tst_libraryactions.moc"
