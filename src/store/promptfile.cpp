@@ -9,6 +9,8 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace lumarquill::promptfile
 {
 namespace
@@ -18,26 +20,36 @@ ReadResult failed(QString error, QString trace, QList<Prompt> prompts = {}, qsiz
     return {ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), size};
 }
 
-// Reads the whole file into a buffer that already has the reader's padding behind it.
+// Reads the whole file into a buffer that already has the reader's padding behind it. Reads up to the end
+// whatever size the file reported, so a file that grows meanwhile (or a pipe) is still taken whole.
 std::optional<QByteArray> readPadded(QFile &file)
 {
     QByteArray bytes;
-    const qint64 expected = file.size();
-    bytes.reserve(expected + JsonText::padding);
-    bytes.resize(expected);
-    const qint64 count = file.read(bytes.data(), expected);
-    if (count < 0)
-        return std::nullopt;
-    bytes.resize(count);
-    // A file that grew while being read is taken whole.
-    while (!file.atEnd()) {
-        const QByteArray more = file.read(1 << 20);
-        if (more.isEmpty())
+    qsizetype size = 0;
+    bytes.resize(std::max<qint64>(file.size(), 0) + JsonText::padding);
+    for (;;) {
+        const qsizetype room = bytes.size() - JsonText::padding - size;
+        if (room > 0) {
+            const qint64 count = file.read(bytes.data() + size, room);
+            if (count < 0)
+                return std::nullopt;
+            if (count == 0)
+                break;
+            size += count;
+            continue;
+        }
+        // The buffer is full: grow it only if there really is more.
+        char more[4096];
+        const qint64 count = file.read(more, sizeof more);
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
             break;
-        bytes.append(more);
+        bytes.resize(bytes.size() * 2 + qsizetype(sizeof more));
+        std::memcpy(bytes.data() + size, more, size_t(count));
+        size += count;
     }
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    bytes.resize(size); // the capacity, and with it the padding, stays
     return bytes;
 }
 }

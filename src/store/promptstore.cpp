@@ -63,7 +63,6 @@ PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
     , m_writer(std::make_shared<PromptFileWriter>())
 {
     m_writerPool.setMaxThreadCount(1);
-    m_writerPool.setExpiryTimeout(-1);
 }
 
 PromptStore::~PromptStore()
@@ -123,7 +122,9 @@ QCoro::Task<> PromptStore::load()
     // Reading and decoding run on a worker; the records are applied here, on the UI thread, in one step.
     const QString filePath = *path;
     const Timestamp readingTime = now();
-    promptfile::ReadResult result = co_await QtConcurrent::run([filePath, readingTime] { return promptfile::read(filePath, readingTime); });
+    // The future is a named local: temporaries inside a co_await expression are not safe with every compiler.
+    QFuture<promptfile::ReadResult> reading = QtConcurrent::run([filePath, readingTime] { return promptfile::read(filePath, readingTime); });
+    promptfile::ReadResult result = co_await reading;
     if (!self || m_destroying)
         co_return;
 
@@ -164,7 +165,8 @@ void PromptStore::finishLoading()
 QCoro::Task<> PromptStore::save()
 {
     QPointer<PromptStore> self(this);
-    co_await LoadWait{this};
+    LoadWait loaded{this};
+    co_await loaded;
     if (!self || m_destroying)
         co_return;
 
@@ -173,8 +175,9 @@ QCoro::Task<> PromptStore::save()
     const Timestamp savedAt = now();
     m_unsavedChanges = false;
     const std::shared_ptr<PromptFileWriter> writer = m_writer;
-    const PromptFileWriter::Result result =
-        co_await QtConcurrent::run(&m_writerPool, [writer, path, snapshot, savedAt] { return writer->write(path, snapshot, savedAt); });
+    QFuture<PromptFileWriter::Result> writing =
+        QtConcurrent::run(&m_writerPool, [writer, path, snapshot, savedAt] { return writer->write(path, snapshot, savedAt); });
+    const PromptFileWriter::Result result = co_await writing;
     if (!self || m_destroying)
         co_return;
 
@@ -195,10 +198,12 @@ QCoro::Task<> PromptStore::save()
 QCoro::Task<> PromptStore::scheduleSave()
 {
     QPointer<PromptStore> self(this);
-    co_await DelayWait{this, m_dependencies.saveDelay};
+    DelayWait delay{this, m_dependencies.saveDelay};
+    co_await delay;
     if (!self || m_destroying)
         co_return;
-    co_await save();
+    QCoro::Task<> saving = save();
+    co_await saving;
 }
 
 // --- Changes to the library --------------------------------------------------------------------------------
@@ -268,9 +273,10 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     QPointer<PromptStore> self(this);
     // Everything is read before anything changes; a large paste is decoded on a worker.
     const Timestamp readingTime = now();
-    promptdocument::Decoded decoded = co_await QtConcurrent::run([text, readingTime] {
+    QFuture<promptdocument::Decoded> decoding = QtConcurrent::run([text, readingTime] {
         return promptdocument::decode(JsonText(text), readingTime, promptdocument::Mode::AllOrNothing);
     });
+    promptdocument::Decoded decoded = co_await decoding;
     if (!self || m_destroying || decoded.error)
         co_return false;
 
@@ -279,7 +285,8 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     m_currentPage = 1;
     libraryChanged(true);
     m_unsavedChanges = true;
-    co_await save();
+    QCoro::Task<> saving = save();
+    co_await saving;
     if (!self || m_destroying)
         co_return true;
     notify();
@@ -295,20 +302,22 @@ QCoro::Task<ExportResult> PromptStore::exportJson()
     const std::function<Timestamp()> clock = m_dependencies.clock ? m_dependencies.clock : std::function<Timestamp()>(&Timestamp::now);
 
     // 1. The document, built on a worker from the snapshot.
-    const std::optional<QByteArray> document = co_await QtConcurrent::run([snapshot]() -> std::optional<QByteArray> {
+    QFuture<std::optional<QByteArray>> building = QtConcurrent::run([snapshot]() -> std::optional<QByteArray> {
         try {
             return promptdocument::encode(snapshot);
         } catch (const std::exception &) {
             return std::nullopt;
         }
     });
+    const std::optional<QByteArray> document = co_await building;
     if (!document)
         co_return ExportResult{std::nullopt, QStringLiteral("the export document could not be built")};
 
     // 2. The clipboard; a failure here is the export's failure.
     if (!clipboard)
         co_return ExportResult{std::nullopt, QStringLiteral("no clipboard is available")};
-    const std::optional<QString> clipboardError = co_await clipboard->setText(QString::fromUtf8(*document));
+    QCoro::Task<std::optional<QString>> copying = clipboard->setText(QString::fromUtf8(*document));
+    const std::optional<QString> clipboardError = co_await copying;
     if (clipboardError)
         co_return ExportResult{std::nullopt, *clipboardError};
 
@@ -321,8 +330,8 @@ QCoro::Task<ExportResult> PromptStore::exportJson()
     const QString stamp = formatTimestamp(clock()).replace(u':', u'-');
     const QString filePath = *base + QStringLiteral("/Lumarquill/exports") + QStringLiteral("/prompts-") + stamp + QStringLiteral(".json");
     const QByteArray bytes = *document;
-    const std::optional<QString> fileError =
-        co_await QtConcurrent::run([filePath, bytes] { return promptfile::writeAtomically(filePath, bytes); });
+    QFuture<std::optional<QString>> writing = QtConcurrent::run([filePath, bytes] { return promptfile::writeAtomically(filePath, bytes); });
+    const std::optional<QString> fileError = co_await writing;
     if (fileError)
         co_return ExportResult{};
     co_return ExportResult{filePath, std::nullopt};

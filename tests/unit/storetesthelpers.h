@@ -6,6 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/knownfolders.h"
 #include "services/logservice.h"
+#include "store/promptdocument.h"
 #include "store/promptstore.h"
 
 #include <QDir>
@@ -67,9 +68,9 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-inline Timestamp stamp(int year, int month, int day, int hour, int minute, int second, int microsecond = 0)
+inline Timestamp stamp(int year, int month, int day, int hour, int minute, int second, int microsecond = 0, bool utc = false)
 {
-    return *Timestamp::fromFields(year, month, day, hour, minute, second, microsecond);
+    return *Timestamp::fromFields(year, month, day, hour, minute, second, microsecond, utc);
 }
 
 inline Prompt makePrompt(const QString &id, const QString &title, const QStringList &tags = {}, bool favorite = false,
@@ -91,7 +92,8 @@ inline QStringList titlesOf(const QList<Prompt> &prompts)
 class StoreFixture
 {
 public:
-    explicit StoreFixture(std::chrono::milliseconds saveDelay = std::chrono::milliseconds(500))
+    // The save delay is short here to keep the tests quick; the tests of the delay itself pass 500 ms.
+    explicit StoreFixture(std::chrono::milliseconds saveDelay = std::chrono::milliseconds(20))
     {
         folders.applicationSupportFolder = home.path() + QStringLiteral("/support");
         folders.documentsFolder = home.path() + QStringLiteral("/Documents");
@@ -133,8 +135,9 @@ public:
     }
 
     // Processes events until no save has been started or finished for a while.
-    void settle(int quietMs = 700)
+    void settle()
     {
+        const int quietMs = int(saveDelay.count()) + 200;
         for (;;) {
             const qsizetype before = saves ? saves->size() : 0;
             QTest::qWait(quietMs);

@@ -1,0 +1,146 @@
+// A process that saves the library over and over is killed (SIGKILL) at random moments; whatever moment it
+// dies at, the prompt file must load completely afterwards.
+#include "storetesthelpers.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace storetest;
+
+namespace
+{
+const char *childVariable = "LUMARQUILL_CRASHSAFETY_FOLDER";
+constexpr int basePrompts = 1500;
+
+// Every prompt's content follows from its id, so a torn or mixed-up file shows.
+QString contentFor(const QString &id)
+{
+    return QStringLiteral("Prompt %1 — 提示词内容 ").arg(id).repeated(12);
+}
+
+Prompt promptFor(const QString &id)
+{
+    return Prompt(id, QStringLiteral("Title ") + id, contentFor(id), {QStringLiteral("tag"), id.left(3)}, stamp(2024, 3, 5, 14, 7, 9, 120455),
+                  std::nullopt, false);
+}
+
+class ChildFolders : public KnownFolders
+{
+public:
+    explicit ChildFolders(QString folder)
+        : m_folder(std::move(folder))
+    {
+    }
+    std::optional<QString> applicationSupport() const override { return m_folder; }
+    std::optional<QString> documents() const override { return std::nullopt; }
+    std::optional<QString> downloads() const override { return std::nullopt; }
+    std::optional<QString> temp() const override { return std::nullopt; }
+
+private:
+    QString m_folder;
+};
+
+QCoro::Task<> saveForever(PromptStore *store)
+{
+    QCoro::Task<> loading = store->load();
+    co_await loading;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int round = 0;; ++round) {
+        // A change with its delayed save, and a save of its own: saves overlap all the time.
+        store->addPrompt(promptFor(QStringLiteral("n%1-%2").arg(QCoreApplication::applicationPid()).arg(round)));
+        store->toggleFavorite(QStringLiteral("b%1").arg(round % basePrompts));
+        QCoro::Task<> saving = store->save();
+        co_await saving;
+    }
+}
+
+int runChild(int argc, char **argv, const QString &folder)
+{
+    QCoreApplication application(argc, argv);
+    LogService log({[] { return QDateTime::currentDateTime(); }, [] { return std::optional<QString>(); }});
+    ChildFolders folders(folder);
+    PromptStore::Dependencies dependencies;
+    dependencies.log = &log;
+    dependencies.folders = &folders;
+    dependencies.saveDelay = std::chrono::milliseconds(1);
+    PromptStore store(dependencies);
+    QTimer::singleShot(0, &application, [&store] { static_cast<void>(saveForever(&store)); });
+    return QCoreApplication::exec();
+}
+}
+
+class TestCrashSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedWhileSavingLeavesALoadableFile();
+};
+
+void TestCrashSafety::killedWhileSavingLeavesALoadableFile()
+{
+    QTemporaryDir home;
+    const QString support = home.path() + QStringLiteral("/support");
+    const QString file = support + QStringLiteral("/lumarquill/prompts.json");
+    QList<Prompt> base;
+    for (int i = 0; i < basePrompts; ++i)
+        base.append(promptFor(QStringLiteral("b%1").arg(i)));
+    QVERIFY(writeBytes(file, promptdocument::encode(base)));
+
+    QRandomGenerator random(20240309); // the same kill moments on every run
+    constexpr int rounds = 30;
+    qsizetype lastCount = basePrompts;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childVariable), support);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted(10000));
+        QVERIFY2(child.waitForReadyRead(60000), "the child never finished loading");
+        QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+        QTest::qSleep(int(random.bounded(2, 120)));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const QByteArray bytes = readBytes(file);
+        const promptdocument::Decoded decoded =
+            promptdocument::decode(JsonText(QByteArrayView(bytes)), stamp(2024, 1, 1, 0, 0, 0), promptdocument::Mode::AllOrNothing);
+        QVERIFY2(!decoded.error, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(decoded.error.value_or(QString()))));
+        QVERIFY(decoded.prompts.size() >= lastCount);
+        for (const Prompt &prompt : decoded.prompts)
+            QVERIFY2(prompt.content() == contentFor(prompt.id()), qPrintable(prompt.id()));
+        lastCount = decoded.prompts.size();
+    }
+    qInfo("%d kills, the library grew from %d to %lld prompts", rounds, basePrompts, qint64(lastCount));
+    QVERIFY(lastCount > basePrompts); // the children did save
+    // A kill between linking the finished temporary file and renaming it can leave that copy behind; it is
+    // complete too. No file in the folder is ever half written.
+    const QDir folder(QFileInfo(file).path());
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QByteArray copy = readBytes(folder.filePath(name));
+        const promptdocument::Decoded decoded =
+            promptdocument::decode(JsonText(QByteArrayView(copy)), stamp(2024, 1, 1, 0, 0, 0), promptdocument::Mode::AllOrNothing);
+        QVERIFY2(!decoded.error, qPrintable(name));
+    }
+    qInfo("%lld files in the folder after the kills", qint64(names.size()));
+}
+
+int main(int argc, char **argv)
+{
+    const QString childFolder = qEnvironmentVariable(childVariable);
+    if (!childFolder.isEmpty())
+        return runChild(argc, argv, childFolder);
+    QCoreApplication application(argc, argv);
+    TestCrashSafety test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_crashsafety.moc"

@@ -1,0 +1,520 @@
+// The store's operations on the library and on the view state, its derived values and the page model.
+#include "storetesthelpers.h"
+
+#include "store/promptfilter.h"
+#include "store/promptlistmodel.h"
+
+#include <QAbstractItemModel>
+
+using namespace storetest;
+
+namespace
+{
+// A library for the filter cases: titles are the names the cases expect.
+QList<Prompt> filterLibrary()
+{
+    return {
+        makePrompt(QStringLiteral("1"), QStringLiteral("Alpha Writer"), {QStringLiteral("alpha"), QStringLiteral("beta")}, true,
+                   QStringLiteral("Write an ESSAY about {topic}.")),
+        makePrompt(QStringLiteral("2"), QStringLiteral("Beta Coder"), {QStringLiteral("beta"), QStringLiteral("alpha")}, false,
+                   QStringLiteral("Review this code.")),
+        makePrompt(QStringLiteral("3"), QStringLiteral("翻译助手"), {QStringLiteral("中文"), QStringLiteral("Alpha")}, true,
+                   QStringLiteral("把下面的文字翻译成英文")),
+        makePrompt(QStringLiteral("4"), QStringLiteral("Plain"), {}, false, QStringLiteral("nothing special")),
+        makePrompt(QStringLiteral("5"), QStringLiteral("Gamma"), {QStringLiteral("gamma ray")}, false, QStringLiteral("essay-like")),
+    };
+}
+
+void seed(StoreFixture &fixture, const QList<Prompt> &prompts)
+{
+    // Through the import, so the list and the file start as one.
+    QVERIFY(QCoro::waitFor(fixture.store->importJson(QString::fromUtf8(promptdocument::encode(prompts)))));
+}
+
+QList<Prompt> numbered(int count, const QString &prefix = QStringLiteral("P"))
+{
+    QList<Prompt> prompts;
+    for (int i = 1; i <= count; ++i)
+        prompts.append(makePrompt(prefix + QString::number(i), prefix + QString::number(i), {}, i % 2 == 0));
+    return prompts;
+}
+}
+
+class TestPromptStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsEmpty();
+    void addPromptAppendsLogsAndNotifies();
+    void updatePromptReplacesInPlaceAndNotifiesAfterSaving();
+    void removePromptRemovesEveryCopyAndAlwaysLogs();
+    void duplicatePromptMakesAFreshCopyAtTheEnd();
+    void toggleFavoriteTwiceGivesBackTheRecord();
+    void operationsWithUnknownIdsChangeNothing();
+    void filter_data();
+    void filter();
+    void typingNarrowsToExactlyTheRuleResults();
+    void paging_data();
+    void paging();
+    void pageTwoCanBecomeEmpty();
+    void whichOperationsResetThePage();
+    void viewStateSurvivesRemovalAndImport();
+    void clearSearchEmptiesBoxAndQuery();
+    void allTagsSortedByLowerCasedCodeUnits();
+    void pageModelShowsThePage();
+};
+
+void TestPromptStore::startsEmpty()
+{
+    StoreFixture fixture;
+    PromptStore &store = *fixture.store;
+    QVERIFY(store.prompts().isEmpty());
+    QCOMPARE(store.searchText(), QString());
+    QCOMPARE(store.searchQuery(), QString());
+    QVERIFY(store.selectedTags().isEmpty());
+    QVERIFY(!store.showOnlyFavorites());
+    QCOMPARE(store.currentPage(), 1);
+    QCOMPARE(store.totalPages(), 1);
+    QCOMPARE(store.filteredCount(), 0);
+    QVERIFY(store.pagePrompts().isEmpty());
+    QVERIFY(store.allTags().isEmpty());
+    QVERIFY(!store.isLoaded());
+    // Creation does no input or output.
+    QVERIFY(!QFileInfo::exists(fixture.promptFile()));
+    QVERIFY(fixture.logEntries().isEmpty());
+}
+
+void TestPromptStore::addPromptAppendsLogsAndNotifies()
+{
+    StoreFixture fixture;
+    seed(fixture, numbered(10));
+    fixture.settle();
+    fixture.store->setPage(1);
+    fixture.changes->clear();
+
+    const Prompt added = makePrompt(QStringLiteral("new"), QStringLiteral("新的 prompt"));
+    fixture.store->addPrompt(added);
+    QCOMPARE(fixture.changes->size(), 1); // at once, before the save
+    QVERIFY(fixture.store->prompts().last() == added);
+    QCOMPARE(fixture.store->currentPage(), 1);
+    // The eleventh prompt is on page 2, though the page was reset to 1.
+    QVERIFY(!titlesOf(fixture.store->pagePrompts()).contains(added.title()));
+    QCOMPARE(fixture.logEntries().last(), QStringLiteral("INFO: Adding new prompt: 新的 prompt"));
+
+    // The save follows by itself and notifies once more.
+    QVERIFY(fixture.saves->wait(2000));
+    QCOMPARE(fixture.changes->size(), 2);
+    QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
+}
+
+void TestPromptStore::updatePromptReplacesInPlaceAndNotifiesAfterSaving()
+{
+    StoreFixture fixture;
+    seed(fixture, numbered(3));
+    fixture.store->setPage(1);
+    fixture.settle();
+    fixture.changes->clear();
+    const qsizetype entries = fixture.logEntries().size();
+
+    const Prompt edited = fixture.store->prompts()[1].copyWith({.title = QStringLiteral("Edited"), .updatedAt = fixture.now});
+    fixture.store->updatePrompt(edited);
+    QCOMPARE(fixture.changes->size(), 0); // the save notifies, when it has written
+    QVERIFY(fixture.store->prompts()[1] == edited);
+    QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList{QStringLiteral("P1"), QStringLiteral("Edited"), QStringLiteral("P3")}));
+    QVERIFY(fixture.saves->wait(2000));
+    QCOMPARE(fixture.changes->size(), 1);
+    QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
+    QCOMPARE(fixture.logEntries().size(), entries); // no log line
+}
+
+void TestPromptStore::removePromptRemovesEveryCopyAndAlwaysLogs()
+{
+    StoreFixture fixture;
+    QList<Prompt> prompts = numbered(3);
+    prompts.append(makePrompt(QStringLiteral("P2"), QStringLiteral("second copy of P2")));
+    seed(fixture, prompts);
+    fixture.store->setPage(1);
+    fixture.changes->clear();
+
+    fixture.store->removePrompt(QStringLiteral("P2"));
+    QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList{QStringLiteral("P1"), QStringLiteral("P3")}));
+    QCOMPARE(fixture.changes->size(), 1);
+    QCOMPARE(fixture.logEntries().last(), QStringLiteral("INFO: Removing prompt with id: P2"));
+
+    // An id that is not in the list still logs, resets the page, notifies and saves.
+    fixture.store->removePrompt(QStringLiteral("nope"));
+    QCOMPARE(fixture.store->prompts().size(), 2);
+    QCOMPARE(fixture.changes->size(), 2);
+    QCOMPARE(fixture.logEntries().last(), QStringLiteral("INFO: Removing prompt with id: nope"));
+    fixture.saves->clear();
+    fixture.settle();
+    QCOMPARE(fixture.saves->size(), 2);
+}
+
+void TestPromptStore::duplicatePromptMakesAFreshCopyAtTheEnd()
+{
+    StoreFixture fixture;
+    const Prompt original(QStringLiteral("orig"), QStringLiteral("Original"), QStringLiteral("Body"), {QStringLiteral("t1"), QStringLiteral("t2")},
+                          stamp(2023, 1, 1, 0, 0, 0), stamp(2023, 2, 2, 0, 0, 0), true);
+    seed(fixture, {original, makePrompt(QStringLiteral("other"), QStringLiteral("Other"))});
+
+    fixture.store->duplicatePrompt(original);
+    const Prompt copy = fixture.store->prompts().last();
+    QCOMPARE(fixture.store->prompts().size(), 3);
+    QVERIFY(copy.id() != original.id());
+    QCOMPARE(copy.title(), original.title());
+    QCOMPARE(copy.content(), original.content());
+    QCOMPARE(copy.tags(), original.tags());
+    QCOMPARE(copy.favorite(), original.favorite());
+    QCOMPARE(copy.createdAt(), fixture.now);
+    QVERIFY(!copy.updatedAt());
+    QCOMPARE(fixture.logEntries().last(), QStringLiteral("INFO: Adding new prompt: Original"));
+}
+
+void TestPromptStore::toggleFavoriteTwiceGivesBackTheRecord()
+{
+    StoreFixture fixture;
+    const Prompt original(QStringLiteral("f"), QStringLiteral("Fav"), QStringLiteral("x"), {}, stamp(2023, 1, 1, 0, 0, 0),
+                          stamp(2023, 2, 2, 0, 0, 0), false);
+    seed(fixture, {makePrompt(QStringLiteral("a"), QStringLiteral("A")), original, makePrompt(QStringLiteral("f"), QStringLiteral("same id"))});
+    fixture.store->setPage(2); // stays where it is
+    fixture.store->setPage(1);
+    fixture.changes->clear();
+
+    fixture.store->toggleFavorite(QStringLiteral("f"));
+    QVERIFY(fixture.store->prompts()[1].favorite());
+    QVERIFY(!fixture.store->prompts()[2].favorite()); // only the first with the id
+    QCOMPARE(fixture.store->prompts()[1].updatedAt(), original.updatedAt());
+    QCOMPARE(fixture.changes->size(), 1);
+    QCOMPARE(fixture.logEntries().last(), QStringLiteral("INFO: Toggling favorite for prompt id: f"));
+
+    fixture.store->toggleFavorite(QStringLiteral("f"));
+    QVERIFY(fixture.store->prompts()[1] == original);
+    fixture.saves->clear();
+    fixture.settle();
+    QCOMPARE(fixture.saves->size(), 2);
+}
+
+void TestPromptStore::operationsWithUnknownIdsChangeNothing()
+{
+    StoreFixture fixture;
+    seed(fixture, numbered(2));
+    fixture.settle();
+    fixture.changes->clear();
+    fixture.saves->clear();
+    const QByteArray file = readBytes(fixture.promptFile());
+
+    fixture.store->updatePrompt(makePrompt(QStringLiteral("ghost"), QStringLiteral("Ghost")));
+    fixture.store->toggleFavorite(QStringLiteral("ghost"));
+    QCOMPARE(fixture.logEntries().last(), QStringLiteral("INFO: Toggling favorite for prompt id: ghost"));
+    fixture.settle();
+    QCOMPARE(fixture.changes->size(), 0);
+    QCOMPARE(fixture.saves->size(), 0);
+    QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+    QCOMPARE(readBytes(fixture.promptFile()), file);
+}
+
+void TestPromptStore::filter_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<bool>("favorites");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList all{QStringLiteral("Alpha Writer"), QStringLiteral("Beta Coder"), QStringLiteral("翻译助手"), QStringLiteral("Plain"),
+                          QStringLiteral("Gamma")};
+    QTest::newRow("nothing set") << QString() << QStringList() << false << all;
+    QTest::newRow("only spaces") << QStringLiteral("   ") << QStringList() << false << all;
+    QTest::newRow("case-insensitive, trimmed") << QStringLiteral("  essay ") << QStringList() << false
+                                               << QStringList{QStringLiteral("Alpha Writer"), QStringLiteral("Gamma")};
+    QTest::newRow("upper-case query") << QStringLiteral("REVIEW") << QStringList() << false << QStringList{QStringLiteral("Beta Coder")};
+    QTest::newRow("Chinese") << QStringLiteral("翻译") << QStringList() << false << QStringList{QStringLiteral("翻译助手")};
+    QTest::newRow("tags joined by comma, in order") << QStringLiteral("alpha,beta") << QStringList() << false
+                                                    << QStringList{QStringLiteral("Alpha Writer")};
+    QTest::newRow("tags joined, other order") << QStringLiteral("beta,alpha") << QStringList() << false
+                                              << QStringList{QStringLiteral("Beta Coder")};
+    QTest::newRow("comma and space is not the join") << QStringLiteral("alpha, beta") << QStringList() << false << QStringList();
+    QTest::newRow("across title and content") << QStringLiteral("plain\nnothing") << QStringList() << false << QStringList{QStringLiteral("Plain")};
+    QTest::newRow("across content and tags") << QStringLiteral("{topic}.\nalpha") << QStringList() << false
+                                             << QStringList{QStringLiteral("Alpha Writer")};
+    QTest::newRow("the break itself") << QStringLiteral("ter\nwri") << QStringList() << false << QStringList{QStringLiteral("Alpha Writer")};
+    QTest::newRow("one tag") << QString() << QStringList{QStringLiteral("alpha")} << false
+                             << QStringList{QStringLiteral("Alpha Writer"), QStringLiteral("Beta Coder")};
+    QTest::newRow("tags compare exactly") << QString() << QStringList{QStringLiteral("Alpha")} << false << QStringList{QStringLiteral("翻译助手")};
+    QTest::newRow("every selected tag needed") << QString() << QStringList{QStringLiteral("alpha"), QStringLiteral("beta")} << false
+                                               << QStringList{QStringLiteral("Alpha Writer"), QStringLiteral("Beta Coder")};
+    QTest::newRow("a tag nobody has") << QString() << QStringList{QStringLiteral("alpha"), QStringLiteral("中文")} << false << QStringList();
+    QTest::newRow("favourites") << QString() << QStringList() << true << QStringList{QStringLiteral("Alpha Writer"), QStringLiteral("翻译助手")};
+    QTest::newRow("all three") << QStringLiteral("WRITE") << QStringList{QStringLiteral("beta")} << true << QStringList{QStringLiteral("Alpha Writer")};
+    QTest::newRow("space inside a tag") << QStringLiteral("a r") << QStringList() << false << QStringList{QStringLiteral("Gamma")};
+}
+
+void TestPromptStore::filter()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, tags);
+    QFETCH(bool, favorites);
+    QFETCH(QStringList, expected);
+
+    StoreFixture fixture;
+    seed(fixture, filterLibrary());
+    PromptStore &store = *fixture.store;
+    store.setSearchQuery(query);
+    for (const QString &tag : tags)
+        store.toggleTag(tag);
+    if (favorites)
+        store.toggleShowOnlyFavorites();
+    QCOMPARE(titlesOf(store.filteredPrompts()), expected);
+    QCOMPARE(store.filteredCount(), expected.size());
+    QCOMPARE(titlesOf(store.pagePrompts()), expected);
+}
+
+void TestPromptStore::typingNarrowsToExactlyTheRuleResults()
+{
+    // Typing, deleting and retyping with a remembered answer must give what the rule gives from scratch.
+    StoreFixture fixture;
+    QList<Prompt> prompts;
+    const QStringList words{QStringLiteral("Alpha"), QStringLiteral("alps"), QStringLiteral("ALPINE"), QStringLiteral("翻译"),
+                            QStringLiteral("al\npha"), QStringLiteral("beta")};
+    for (int i = 0; i < 300; ++i) {
+        const QString word = words[i % words.size()];
+        prompts.append(makePrompt(QString::number(i), word + QString::number(i % 7), {words[(i / 3) % words.size()]}, i % 5 == 0,
+                                  QStringLiteral("Body ") + words[(i / 2) % words.size()]));
+    }
+    seed(fixture, prompts);
+    PromptStore &store = *fixture.store;
+
+    const QStringList typed{QStringLiteral("a"), QStringLiteral("al"), QStringLiteral("alp"), QStringLiteral("ALPH"), QStringLiteral("alpha"),
+                            QStringLiteral("alph"), QStringLiteral("lp"), QStringLiteral("alps"), QStringLiteral("alps1"), QString(),
+                            QStringLiteral("l\np"), QStringLiteral("al\npha"), QStringLiteral("翻"), QStringLiteral("翻译"), QStringLiteral(" 译 ")};
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &query : typed) {
+            store.setSearchQuery(query);
+            const QString lowered = PromptFilter::normalizedQuery(query);
+            QStringList expected;
+            for (const Prompt &prompt : store.prompts()) {
+                if (PromptFilter::passes(prompt, lowered, store.selectedTags(), store.showOnlyFavorites()))
+                    expected.append(prompt.id());
+            }
+            QStringList ids;
+            for (const Prompt &prompt : store.filteredPrompts())
+                ids.append(prompt.id());
+            QCOMPARE(ids, expected);
+        }
+        store.toggleShowOnlyFavorites(); // the second round with favourites only
+        store.addPrompt(makePrompt(QStringLiteral("late"), QStringLiteral("ALPHA late"), {}, true));
+    }
+}
+
+void TestPromptStore::paging_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("totalPages");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("empty library") << 0 << 3 << 1 << 1 << QStringList();
+    QTest::newRow("page 0 gives 1") << 25 << 0 << 1 << 3 << QStringList{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"),
+                                                                        QStringLiteral("P4"), QStringLiteral("P5"), QStringLiteral("P6"),
+                                                                        QStringLiteral("P7"), QStringLiteral("P8"), QStringLiteral("P9"),
+                                                                        QStringLiteral("P10")};
+    QTest::newRow("99 gives the last") << 25 << 99 << 3 << 3
+                                       << QStringList{QStringLiteral("P21"), QStringLiteral("P22"), QStringLiteral("P23"),
+                                                      QStringLiteral("P24"), QStringLiteral("P25")};
+    QTest::newRow("exactly ten") << 10 << 2 << 1 << 1 << QStringList{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"),
+                                                                    QStringLiteral("P4"), QStringLiteral("P5"), QStringLiteral("P6"),
+                                                                    QStringLiteral("P7"), QStringLiteral("P8"), QStringLiteral("P9"),
+                                                                    QStringLiteral("P10")};
+    QTest::newRow("eleven, page 2") << 11 << 2 << 2 << 2 << QStringList{QStringLiteral("P11")};
+    QTest::newRow("negative") << 11 << -4 << 1 << 2 << QStringList{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"),
+                                                                  QStringLiteral("P4"), QStringLiteral("P5"), QStringLiteral("P6"),
+                                                                  QStringLiteral("P7"), QStringLiteral("P8"), QStringLiteral("P9"),
+                                                                  QStringLiteral("P10")};
+}
+
+void TestPromptStore::paging()
+{
+    QFETCH(int, count);
+    QFETCH(int, requested);
+    QFETCH(int, page);
+    QFETCH(int, totalPages);
+    QFETCH(QStringList, shown);
+
+    StoreFixture fixture;
+    seed(fixture, numbered(count));
+    fixture.changes->clear();
+    fixture.store->setPage(requested);
+    QCOMPARE(fixture.changes->size(), 1);
+    QCOMPARE(fixture.store->currentPage(), page);
+    QCOMPARE(fixture.store->totalPages(), totalPages);
+    QCOMPARE(titlesOf(fixture.store->pagePrompts()), shown);
+
+    // Next and previous go one step and stop at the ends, notifying each time.
+    fixture.store->setPage(1);
+    fixture.store->previousPage();
+    QCOMPARE(fixture.store->currentPage(), 1);
+    for (int i = 0; i < totalPages + 2; ++i)
+        fixture.store->nextPage();
+    QCOMPARE(fixture.store->currentPage(), totalPages);
+    QCOMPARE(fixture.changes->size(), 1 + 2 + totalPages + 2);
+}
+
+void TestPromptStore::pageTwoCanBecomeEmpty()
+{
+    StoreFixture fixture;
+    QList<Prompt> prompts = numbered(11, QStringLiteral("F"));
+    for (qsizetype i = 0; i < prompts.size(); ++i)
+        prompts[i] = prompts[i].copyWith({.favorite = true});
+    seed(fixture, prompts);
+    PromptStore &store = *fixture.store;
+    store.toggleShowOnlyFavorites();
+    store.setPage(2);
+    QCOMPARE(titlesOf(store.pagePrompts()), QStringList{QStringLiteral("F11")});
+
+    store.toggleFavorite(QStringLiteral("F11"));
+    QCOMPARE(store.currentPage(), 2);
+    QCOMPARE(store.totalPages(), 1);
+    QVERIFY(store.pagePrompts().isEmpty());
+    store.previousPage();
+    QCOMPARE(store.currentPage(), 1);
+    QCOMPARE(store.pagePrompts().size(), 10);
+}
+
+void TestPromptStore::whichOperationsResetThePage()
+{
+    StoreFixture fixture;
+    seed(fixture, numbered(30));
+    PromptStore &store = *fixture.store;
+    const auto onPage3 = [&] {
+        store.setPage(3);
+        QCOMPARE(store.currentPage(), 3);
+    };
+
+    onPage3();
+    store.toggleFavorite(QStringLiteral("P1"));
+    QCOMPARE(store.currentPage(), 3);
+    store.toggleFavorite(QStringLiteral("P1"));
+    store.updatePrompt(store.prompts().first().copyWith({.title = QStringLiteral("edited")}));
+    QCOMPARE(store.currentPage(), 3);
+
+    const QList<std::pair<const char *, std::function<void()>>> resetting{
+        {"setSearchQuery", [&] { store.setSearchQuery(QString()); }},
+        {"clearSearch", [&] { store.clearSearch(); }},
+        {"toggleTag", [&] { store.toggleTag(QStringLiteral("none")); }},
+        {"clearTagFilter", [&] { store.clearTagFilter(); }},
+        {"toggleShowOnlyFavorites", [&] { store.toggleShowOnlyFavorites(); }},
+        {"addPrompt", [&] { store.addPrompt(makePrompt(QStringLiteral("x"), QStringLiteral("x"))); }},
+        {"removePrompt", [&] { store.removePrompt(QStringLiteral("x")); }},
+        {"duplicatePrompt", [&] { store.duplicatePrompt(store.prompts().first()); }},
+    };
+    for (const auto &[name, operation] : resetting) {
+        store.clearTagFilter(); // back to every prompt
+        onPage3();
+        operation();
+        QVERIFY2(store.currentPage() == 1, name);
+    }
+}
+
+void TestPromptStore::viewStateSurvivesRemovalAndImport()
+{
+    StoreFixture fixture;
+    seed(fixture, filterLibrary());
+    PromptStore &store = *fixture.store;
+    store.setSearchText(QStringLiteral("Alpha"));
+    store.setSearchQuery(QStringLiteral("Alpha"));
+    store.toggleTag(QStringLiteral("gamma ray"));
+    store.toggleShowOnlyFavorites();
+
+    store.removePrompt(QStringLiteral("5")); // the only prompt with the selected tag
+    QVERIFY(QCoro::waitFor(store.importJson(QStringLiteral("[]"))));
+    QCOMPARE(store.searchText(), QStringLiteral("Alpha"));
+    QCOMPARE(store.searchQuery(), QStringLiteral("Alpha"));
+    QCOMPARE(store.selectedTags(), QStringList{QStringLiteral("gamma ray")});
+    QVERIFY(store.showOnlyFavorites());
+}
+
+void TestPromptStore::clearSearchEmptiesBoxAndQuery()
+{
+    StoreFixture fixture;
+    seed(fixture, filterLibrary());
+    PromptStore &store = *fixture.store;
+    QSignalSpy textChanges(&store, &PromptStore::searchTextChanged);
+    store.setSearchText(QStringLiteral("review"));
+    store.setSearchQuery(QStringLiteral("review"));
+    QCOMPARE(textChanges.size(), 1);
+    QCOMPARE(store.filteredCount(), 1);
+    fixture.changes->clear();
+
+    store.clearSearch();
+    QCOMPARE(store.searchText(), QString());
+    QCOMPARE(store.searchQuery(), QString());
+    QCOMPARE(textChanges.size(), 2);
+    QCOMPARE(fixture.changes->size(), 1);
+    QCOMPARE(store.filteredCount(), 5);
+}
+
+void TestPromptStore::allTagsSortedByLowerCasedCodeUnits()
+{
+    StoreFixture fixture;
+    seed(fixture, {
+                      makePrompt(QStringLiteral("1"), QStringLiteral("a"), {QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("中文")}, true),
+                      makePrompt(QStringLiteral("2"), QStringLiteral("b"), {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("Zeta")}),
+                      makePrompt(QStringLiteral("3"), QStringLiteral("c"), {QStringLiteral("ALPHA"), QStringLiteral("一"), QStringLiteral("_x"),
+                                                                            QStringLiteral("[y")}),
+                  });
+    // Upper-case letters sort as their lower case; "_" (0x5F) after "[" (0x5B) and before letters; Chinese by code point.
+    const QStringList expected{QStringLiteral("[y"), QStringLiteral("_x"), QStringLiteral("Alpha"), QStringLiteral("alpha"),
+                               QStringLiteral("ALPHA"), QStringLiteral("beta"), QStringLiteral("Zeta"), QStringLiteral("一"),
+                               QStringLiteral("中文")};
+    QCOMPARE(fixture.store->allTags(), expected);
+    // Every prompt counts, not only the filtered ones.
+    fixture.store->toggleShowOnlyFavorites();
+    QCOMPARE(fixture.store->allTags(), expected);
+    fixture.store->removePrompt(QStringLiteral("3"));
+    QCOMPARE(fixture.store->allTags(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("beta"),
+                                                    QStringLiteral("Zeta"), QStringLiteral("中文")}));
+}
+
+void TestPromptStore::pageModelShowsThePage()
+{
+    StoreFixture fixture;
+    QList<Prompt> prompts = numbered(12);
+    prompts[0] = Prompt(QStringLiteral("P1"), QStringLiteral("First"), QStringLiteral("Body"), {QStringLiteral("x")},
+                        stamp(2024, 3, 5, 9, 7, 0), stamp(2024, 3, 6, 10, 8, 0, 5), false);
+    seed(fixture, prompts);
+    QAbstractItemModel *model = fixture.store->pageModel();
+    const QHash<int, QByteArray> roles = model->roleNames();
+    const auto role = [&](const QByteArray &name) { return roles.key(name, -1); };
+    QCOMPARE(model->rowCount(), 10);
+    const QModelIndex first = model->index(0, 0);
+    QCOMPARE(model->data(first, role("id")).toString(), QStringLiteral("P1"));
+    QCOMPARE(model->data(first, role("promptId")).toString(), QStringLiteral("P1"));
+    QCOMPARE(model->data(first, role("title")).toString(), QStringLiteral("First"));
+    QCOMPARE(model->data(first, role("content")).toString(), QStringLiteral("Body"));
+    QCOMPARE(model->data(first, role("tags")).toStringList(), QStringList{QStringLiteral("x")});
+    QCOMPARE(model->data(first, role("createdAt")).toString(), QStringLiteral("2024-03-05T09:07:00.000"));
+    QCOMPARE(model->data(first, role("updatedAt")).toString(), QStringLiteral("2024-03-06T10:08:00.000005"));
+    QCOMPARE(model->data(first, role("dateText")).toString(), QStringLiteral("2024-03-06 10:08"));
+    QCOMPARE(model->data(first, role("favorite")).toBool(), false);
+    QCOMPARE(model->data(model->index(2, 0), role("updatedAt")).toString(), QString());
+
+    // A favourite toggled on the page updates its row; the rows themselves stay.
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy rowChanges(model, &QAbstractItemModel::dataChanged);
+    fixture.store->toggleFavorite(QStringLiteral("P1"));
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(rowChanges.size(), 1);
+    QCOMPARE(qvariant_cast<QModelIndex>(rowChanges.first().at(0)).row(), 0);
+    QCOMPARE(model->data(first, role("favorite")).toBool(), true);
+
+    // Another page is another set of rows.
+    fixture.store->nextPage();
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->data(model->index(1, 0), role("title")).toString(), QStringLiteral("P12"));
+}
+
+QTEST_GUILESS_MAIN(TestPromptStore)
+#include "tst_promptstore.moc"
