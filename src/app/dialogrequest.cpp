@@ -19,6 +19,12 @@ void DialogRequest::dismiss()
     finish(false, {});
 }
 
+void DialogRequest::close()
+{
+    emit closeRequested();
+    finish(false, {});
+}
+
 void DialogRequest::finish(bool accepted, const QVariant &value)
 {
     // A dialog may report both its button and its closing; only the first answer counts.
@@ -27,6 +33,7 @@ void DialogRequest::finish(bool accepted, const QVariant &value)
     m_finished = true;
     m_accepted = accepted;
     m_value = value;
-    emit finished();
+    // The flow that waits resumes from the event loop, after the dialog has finished closing itself.
+    QMetaObject::invokeMethod(this, &DialogRequest::finished, Qt::QueuedConnection);
 }
 }

@@ -29,9 +29,13 @@ public:
 
     Q_INVOKABLE void accept(const QVariant &value = {});
     Q_INVOKABLE void dismiss();
+    // The program closes the dialog itself (one the user cannot close, such as a progress dialog): the dialog
+    // obeys closeRequested(), and a request still unanswered counts as dismissed.
+    void close();
 
 signals:
     void finished();
+    void closeRequested();
 
 private:
     void finish(bool accepted, const QVariant &value);

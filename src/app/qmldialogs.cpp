@@ -25,6 +25,18 @@ QCoro::Task<DialogRequest *> QmlDialogs::ask(QString kind, QVariantMap arguments
     co_return request;
 }
 
+DialogRequest *QmlDialogs::post(QString kind, QVariantMap arguments)
+{
+    auto *request = new DialogRequest(std::move(kind), std::move(arguments), this);
+    // Released once answered or closed, after everyone waiting on finished() has been told.
+    connect(request, &DialogRequest::finished, request, &QObject::deleteLater, Qt::QueuedConnection);
+    if (!isSignalConnected(QMetaMethod::fromSignal(&QmlDialogs::requested)))
+        request->dismiss();
+    else
+        emit requested(request);
+    return request;
+}
+
 QCoro::Task<std::optional<Prompt>> QmlDialogs::editPrompt(std::optional<Prompt> prompt)
 {
     QVariantMap arguments;

@@ -24,14 +24,17 @@ public:
 
     void show(const QString &text) override;
 
+    // Emits the request and waits for its answer; answers at once when no window listens.
+    QCoro::Task<DialogRequest *> ask(QString kind, QVariantMap arguments);
+    // Emits the request and returns it at once, for a dialog the caller closes itself (DialogRequest::close).
+    // The request is deleted later, once finished; hold it in a QPointer.
+    DialogRequest *post(QString kind, QVariantMap arguments);
+
 signals:
     // A dialog to open; answered through the request.
     void requested(lumarquill::DialogRequest *request);
     // A notice to show for 4 seconds.
     void noticeRequested(const QString &text);
 
-private:
-    // Emits the request and waits for its answer; answers at once when no window listens.
-    QCoro::Task<DialogRequest *> ask(QString kind, QVariantMap arguments);
 };
 }

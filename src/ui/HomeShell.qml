@@ -29,6 +29,7 @@ Page {
             spacing: 0
 
             IconButton {
+                objectName: "drawerButton"
                 iconName: "menu"
                 tooltip: Strings.openNavigationMenu
                 onClicked: drawer.open()
@@ -48,6 +49,7 @@ Page {
             Item { Layout.fillWidth: true }
 
             IconButton {
+                objectName: "favoritesAction"
                 visible: shell.selectedPage === "library"
                 iconName: PromptStore.showOnlyFavorites ? "star" : "star_outline"
                 icon.color: PromptStore.showOnlyFavorites ? Theme.colors.primary : Theme.colors.onSurfaceVariant
@@ -55,12 +57,14 @@ Page {
                 onClicked: Library.toggleFavoritesFilter()
             }
             IconButton {
+                objectName: "exportAction"
                 visible: shell.selectedPage === "library"
                 iconName: "export"
                 tooltip: Strings.exportTooltip
                 onClicked: Library.exportJson(shell)
             }
             IconButton {
+                objectName: "importAction"
                 visible: shell.selectedPage === "library"
                 iconName: "import"
                 tooltip: Strings.importTooltip
@@ -72,6 +76,7 @@ Page {
 
     Drawer {
         id: drawer
+        objectName: "drawer"
 
         width: Math.min(shell.width * 0.8, 304)
         height: shell.height + (shell.header ? shell.header.height : 0)
@@ -96,12 +101,14 @@ Page {
                 }
             }
             DrawerEntry {
+                objectName: "libraryEntry"
                 text: Strings.promptLibrary
                 iconName: "library"
                 selected: shell.selectedPage === "library"
                 onClicked: shell.selectPage("library")
             }
             DrawerEntry {
+                objectName: "settingsEntry"
                 text: Strings.settings
                 iconName: "settings"
                 selected: shell.selectedPage === "settings"

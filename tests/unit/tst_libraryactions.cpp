@@ -2,11 +2,10 @@
 #include "libraryactions.h"
 #include "prompteditorform.h"
 
-#include "platform/clipboard.h"
-#include "platform/knownfolders.h"
 #include "services/analyticsservice.h"
 #include "services/recordinganalyticsclient.h"
 #include "store/promptstore.h"
+#include "storetesthelpers.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -14,39 +13,11 @@
 
 using namespace lumarquill;
 using Event = RecordedAnalyticsEvent;
+using storetest::TestClipboard;
+using storetest::TestFolders;
 
 namespace
 {
-class TempFolders : public KnownFolders
-{
-public:
-    explicit TempFolders(const QString &root)
-        : m_root(root)
-    {
-    }
-    std::optional<QString> applicationSupport() const override { return m_root + QStringLiteral("/data"); }
-    std::optional<QString> documents() const override { return m_root + QStringLiteral("/Documents"); }
-    std::optional<QString> downloads() const override { return m_root + QStringLiteral("/Downloads"); }
-    std::optional<QString> temp() const override { return m_root + QStringLiteral("/tmp"); }
-
-private:
-    QString m_root;
-};
-
-class FakeClipboard : public Clipboard
-{
-public:
-    QCoro::Task<std::optional<QString>> setText(QString text) override
-    {
-        if (failure)
-            co_return failure;
-        this->text = text;
-        co_return std::nullopt;
-    }
-    QString text;
-    std::optional<QString> failure;
-};
-
 // Answers each dialog as the test scripted it. The editor runs the real form rules on the scripted texts.
 class ScriptedDialogs : public Dialogs
 {
@@ -131,8 +102,8 @@ private:
     void addLibrary(int count);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TempFolders> m_folders;
-    FakeClipboard m_clipboard;
+    TestFolders m_folders;
+    TestClipboard m_clipboard;
     ScriptedDialogs m_dialogs;
     RecordingNotices m_notices;
     std::unique_ptr<PromptStore> m_store;
@@ -144,12 +115,14 @@ private:
 void TestLibraryActions::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_folders = std::make_unique<TempFolders>(m_dir->path());
+    m_folders.applicationSupportFolder = m_dir->path() + QStringLiteral("/data");
+    m_folders.documentsFolder = m_dir->path() + QStringLiteral("/Documents");
+    m_folders.downloadsFolder = m_dir->path() + QStringLiteral("/Downloads");
     m_clipboard = {};
     m_dialogs = {};
     m_notices = {};
     m_chinese = false;
-    m_store = std::make_unique<PromptStore>(PromptStore::Dependencies{.folders = m_folders.get(), .clipboard = &m_clipboard});
+    m_store = std::make_unique<PromptStore>(PromptStore::Dependencies{.folders = &m_folders, .clipboard = &m_clipboard});
     m_actions = std::make_unique<LibraryActions>(LibraryActions::Dependencies{
         .store = m_store.get(), .dialogs = &m_dialogs, .notices = &m_notices, .clipboard = &m_clipboard,
         .isChinese = [this] { return m_chinese; }});
@@ -356,7 +329,7 @@ void TestLibraryActions::copyPutsContentOnClipboard()
     m_chinese = true;
     QObject card;
     QCoro::waitFor(m_actions->copyPromptFlow(&card, QStringLiteral("p")));
-    QCOMPARE(m_clipboard.text, content);
+    QCOMPARE(m_clipboard.texts, QStringList{content});
     QCOMPARE(m_notices.shown, QStringList{QStringLiteral("已复制到剪贴板")});
     QCOMPARE(m_analytics->events(), QList<Event>{Event::event(QStringLiteral("prompt_copied"),
                                                               {{QStringLiteral("prompt_id"), QStringLiteral("p")},
@@ -405,12 +378,12 @@ void TestLibraryActions::copyWithVariables()
     QCOMPARE(m_dialogs.filledContents, dialogShown ? QStringList{content} : QStringList{});
     QList<Event> expected{Event::event(QStringLiteral("prompt_variable_copy_started"), {{QStringLiteral("prompt_id"), QStringLiteral("p")}})};
     if (copied) {
-        QCOMPARE(m_clipboard.text, *copied);
+        QCOMPARE(m_clipboard.texts, QStringList{*copied});
         QCOMPARE(m_notices.shown, QStringList{QStringLiteral("Variables replaced and copied")});
         expected.append(Event::event(QStringLiteral("prompt_variable_copied"),
                                      {{QStringLiteral("prompt_id"), QStringLiteral("p")}, {QStringLiteral("content_length"), copied->size()}}));
     } else {
-        QVERIFY(m_clipboard.text.isEmpty());
+        QVERIFY(m_clipboard.texts.isEmpty());
         QVERIFY(m_notices.shown.isEmpty());
     }
     QCOMPARE(m_analytics->events(), expected);
@@ -426,7 +399,8 @@ void TestLibraryActions::exportReportsFileOrFailure()
     QVERIFY2(m_notices.shown.first().startsWith(prefix), qPrintable(m_notices.shown.first()));
     const QString filePath = m_notices.shown.first().mid(QStringLiteral("Exported to clipboard, file: ").size());
     QVERIFY(QFile::exists(filePath));
-    QCOMPARE(m_clipboard.text.left(1), QStringLiteral("["));
+    QCOMPARE(m_clipboard.texts.size(), 1);
+    QCOMPARE(m_clipboard.texts.first(), QString::fromUtf8(storetest::readBytes(filePath)));
     QCOMPARE(m_analytics->events(), (QList<Event>{Event::event(QStringLiteral("export_json_clicked")),
                                                   Event::event(QStringLiteral("export_json_completed"), {{QStringLiteral("file_path"), filePath}})}));
 

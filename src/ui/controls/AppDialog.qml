@@ -37,6 +37,7 @@ Dialog {
         Item { Layout.fillWidth: true }
         AppButton {
             id: cancelButton
+            objectName: "cancelButton"
             text: dialog.cancelText
             visible: text.length > 0
             Layout.bottomMargin: 16
@@ -44,6 +45,7 @@ Dialog {
         }
         AppButton {
             id: confirmButton
+            objectName: "confirmButton"
             text: dialog.confirmText
             filled: true
             Layout.rightMargin: 24

@@ -5,6 +5,7 @@ import Lumarquill
 // The transient notice at the bottom of the window; each notice shows for 4 seconds and replaces the last.
 Rectangle {
     id: bar
+    objectName: "noticeBar"
 
     function show(message) {
         label.text = message
@@ -24,6 +25,7 @@ Rectangle {
 
     Label {
         id: label
+        objectName: "noticeText"
         anchors.fill: parent
         anchors.margins: 12
         anchors.leftMargin: 16

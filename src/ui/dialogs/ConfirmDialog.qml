@@ -5,17 +5,18 @@ import Lumarquill
 // Asks to confirm an action: OK yields true; Cancel, Escape or a click beside it yield false.
 AppDialog {
     id: dialog
+    objectName: "confirmDialog"
 
     required property DialogRequest request
 
     routeName: "dialog:ConfirmDialog"
-    title: request.arguments.title
+    title: request ? request.arguments.title : ""
     confirmText: Strings.ok
     width: Math.min(480, parent.width - 48)
 
     Label {
         width: parent ? parent.width : implicitWidth
-        text: dialog.request.arguments.message
+        text: dialog.request ? dialog.request.arguments.message : ""
         wrapMode: Text.Wrap
         font.pixelSize: 15
         color: Theme.colors.onSurfaceVariant
@@ -23,7 +24,7 @@ AppDialog {
 
     onCancelPressed: close()
     onConfirmPressed: {
-        close()
         request.accept(true)
+        close()
     }
 }

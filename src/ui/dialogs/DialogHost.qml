@@ -29,10 +29,9 @@ Item {
                 return
             }
             const dialog = component.createObject(host, { request: request })
-            dialog.closed.connect(function() {
-                request.dismiss()
-                dialog.destroy()
-            })
+            // However it closes, the request is answered (a no-op when a button already did).
+            dialog.aboutToHide.connect(function() { request.dismiss() })
+            dialog.closed.connect(function() { dialog.destroy() })
             dialog.open()
         }
     }

@@ -5,6 +5,7 @@ import Lumarquill
 // Takes the JSON text to import; every opening starts with an empty field.
 AppDialog {
     id: dialog
+    objectName: "importDialog"
 
     required property DialogRequest request
 
@@ -16,9 +17,8 @@ AppDialog {
     onOpened: area.forceActiveFocus()
     onCancelPressed: close()
     onConfirmPressed: {
-        const text = area.text
+        request.accept(area.text)
         close()
-        request.accept(text)
     }
 
     FontMetrics { id: metrics; font: area.font }
@@ -29,6 +29,7 @@ AppDialog {
 
         AppTextArea {
             id: area
+            objectName: "importField"
             placeholderText: Strings.importHint
             font.family: "monospace"
             Accessible.name: Strings.importHint

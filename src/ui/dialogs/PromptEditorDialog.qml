@@ -6,6 +6,7 @@ import Lumarquill
 // Creates a prompt (no prompt given) or edits one; validates only when Create/Save is pressed.
 AppDialog {
     id: dialog
+    objectName: "editorDialog"
 
     required property DialogRequest request
 
@@ -16,7 +17,7 @@ AppDialog {
 
     PromptEditorForm {
         id: form
-        prompt: dialog.request.arguments.prompt
+        prompt: dialog.request ? dialog.request.arguments.prompt : null
     }
 
     onOpened: titleField.forceActiveFocus()
@@ -28,8 +29,8 @@ AppDialog {
         const result = form.submit(titleField.text, contentArea.text, tagsField.text)
         if (result === undefined || result === null)
             return
-        close()
         request.accept(result)
+        close()
     }
 
     FontMetrics { id: metrics; font: contentArea.font }
@@ -41,13 +42,14 @@ AppDialog {
         FieldLabel { text: Strings.titleLabel; invalid: form.titleInvalid }
         AppTextField {
             id: titleField
+            objectName: "titleField"
             Layout.fillWidth: true
             text: form.initialTitle
             hasError: form.titleInvalid
             Accessible.name: Strings.titleLabel
             onAccepted: dialog.confirmPressed()
         }
-        FieldError { text: Strings.titleLabel; shown: form.titleInvalid }
+        FieldError { objectName: "titleError"; text: Strings.titleLabel; shown: form.titleInvalid }
 
         FieldLabel { text: Strings.contentLabel; invalid: form.contentInvalid; Layout.topMargin: 8 }
         ScrollView {
@@ -57,6 +59,7 @@ AppDialog {
                                              metrics.height * 14 + 24)
             AppTextArea {
                 id: contentArea
+                objectName: "contentField"
                 text: form.initialContent
                 hasError: form.contentInvalid
                 Accessible.name: Strings.contentLabel
@@ -65,11 +68,12 @@ AppDialog {
                 KeyNavigation.backtab: titleField
             }
         }
-        FieldError { text: Strings.contentLabel; shown: form.contentInvalid }
+        FieldError { objectName: "contentError"; text: Strings.contentLabel; shown: form.contentInvalid }
 
         FieldLabel { text: Strings.tagsLabel; Layout.topMargin: 8 }
         AppTextField {
             id: tagsField
+            objectName: "tagsField"
             Layout.fillWidth: true
             text: form.initialTags
             Accessible.name: Strings.tagsLabel

@@ -6,6 +6,7 @@ import Lumarquill
 // Asks a value for each placeholder of a content, in order of first appearance, and yields the filled text.
 AppDialog {
     id: dialog
+    objectName: "variablesDialog"
 
     required property DialogRequest request
 
@@ -16,7 +17,7 @@ AppDialog {
 
     VariableFillForm {
         id: form
-        content: dialog.request.arguments.content
+        content: dialog.request ? dialog.request.arguments.content : ""
     }
 
     function values() {
@@ -32,8 +33,8 @@ AppDialog {
         const text = form.submit(values())
         if (text === undefined || text === null)
             return
-        close()
         request.accept(text)
+        close()
     }
 
     ColumnLayout {
@@ -57,12 +58,13 @@ AppDialog {
                 FieldLabel { text: modelData; invalid: parent.invalid }
                 AppTextField {
                     id: field
+                    objectName: "variableField:" + modelData
                     Layout.fillWidth: true
                     hasError: parent.invalid
                     Accessible.name: modelData
                     onAccepted: dialog.confirmPressed()
                 }
-                FieldError { text: Strings.fillVariablesMessage(modelData); shown: parent.invalid }
+                FieldError { objectName: "variableError:" + modelData; text: Strings.fillVariablesMessage(modelData); shown: parent.invalid }
             }
         }
     }

@@ -31,6 +31,7 @@ Page {
 
         SearchField {
             id: search
+            objectName: "searchField"
             Layout.fillWidth: true
             focus: true
         }
@@ -46,6 +47,7 @@ Page {
 
             ListView {
                 id: list
+                objectName: "promptList"
                 anchors.fill: parent
                 visible: PromptStore.filteredCount > 0
                 clip: true
@@ -61,6 +63,7 @@ Page {
             }
 
             Column {
+                objectName: "emptyState"
                 anchors.centerIn: parent
                 visible: PromptStore.filteredCount === 0
                 spacing: 12
@@ -87,6 +90,7 @@ Page {
             spacing: 8
 
             AppButton {
+                objectName: "newButton"
                 text: Strings.newPrompt
                 iconName: "add"
                 filled: true
@@ -94,17 +98,20 @@ Page {
             }
             Item { Layout.fillWidth: true }
             Label {
+                objectName: "pagerText"
                 text: Strings.pager(PromptStore.filteredCount, PromptStore.currentPage, PromptStore.totalPages)
                 color: Theme.colors.onSurfaceVariant
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
             AppButton {
+                objectName: "prevButton"
                 text: Strings.prev
                 iconName: "chevron_left"
                 onClicked: Library.previousPage()
             }
             AppButton {
+                objectName: "nextButton"
                 text: Strings.next
                 iconName: "chevron_right"
                 LayoutMirroring.enabled: true

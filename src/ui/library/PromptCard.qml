@@ -6,6 +6,7 @@ import Lumarquill
 // One prompt of the page with its actions. The card keeps no state: it is rebuilt from the store.
 AppCard {
     id: card
+    objectName: "promptCard:" + promptId
 
     required property string promptId
     required property string title
@@ -37,6 +38,7 @@ AppCard {
                 Accessible.name: text
             }
             IconButton {
+                objectName: "favoriteButton"
                 iconName: card.favorite ? "star" : "star_outline"
                 tooltip: card.favorite ? Strings.undoFavorite : Strings.favorite
                 icon.color: card.favorite ? Theme.colors.primary : Theme.colors.onSurfaceVariant
@@ -44,6 +46,7 @@ AppCard {
             }
             IconButton {
                 id: menuButton
+                objectName: "menuButton"
                 iconName: "more_vert"
                 tooltip: Strings.showMenu
                 onClicked: menu.popup(menuButton, 0, menuButton.height)
@@ -55,6 +58,11 @@ AppCard {
             implicitHeight: contentText.implicitHeight + 24
             radius: 12
             color: Theme.colors.surfaceContainerLow
+
+            TextLineHeight {
+                document: contentText.textDocument
+                factor: 1.35
+            }
 
             TextEdit {
                 id: contentText
@@ -74,7 +82,6 @@ AppCard {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.StaticText
                 Accessible.name: card.content
-                Component.onCompleted: contentText.lineHeight = 1.35
             }
         }
 
@@ -98,11 +105,13 @@ AppCard {
         RowLayout {
             spacing: 8
             AppButton {
+                objectName: "copyButton"
                 text: Strings.copy
                 iconName: "copy"
                 onClicked: Library.copyPrompt(card, card.promptId)
             }
             AppButton {
+                objectName: "variablesButton"
                 text: Strings.replaceVariablesAndCopy
                 iconName: "variables"
                 onClicked: Library.copyWithVariables(card, card.promptId)
@@ -112,12 +121,13 @@ AppCard {
 
     Menu {
         id: menu
+        objectName: "cardMenu"
 
         onAboutToShow: Navigator.push("menu:PromptCardMenu")
         onAboutToHide: Navigator.pop("menu:PromptCardMenu")
 
-        MenuItem { text: Strings.edit; onTriggered: Library.editPrompt(card.promptId) }
-        MenuItem { text: Strings.duplicateAsNew; onTriggered: Library.duplicatePrompt(card.promptId) }
-        MenuItem { text: Strings.deleteAction; onTriggered: Library.deletePrompt(card.promptId) }
+        MenuItem { objectName: "editItem"; text: Strings.edit; onTriggered: Library.editPrompt(card.promptId) }
+        MenuItem { objectName: "duplicateItem"; text: Strings.duplicateAsNew; onTriggered: Library.duplicatePrompt(card.promptId) }
+        MenuItem { objectName: "deleteItem"; text: Strings.deleteAction; onTriggered: Library.deletePrompt(card.promptId) }
     }
 }

@@ -28,6 +28,7 @@ AppTextField {
 
     IconButton {
         id: clearButton
+        objectName: "clearSearchButton"
         anchors.right: parent.right
         anchors.rightMargin: 2
         anchors.verticalCenter: parent.verticalCenter

@@ -5,6 +5,7 @@ import Lumarquill
 // All, Favorite, then one chip per tag of the library; absent while no prompt has a tag.
 ListView {
     id: bar
+    objectName: "tagFilterBar"
 
     visible: PromptStore.allTags.length > 0
     implicitHeight: visible ? 40 : 0
@@ -18,11 +19,13 @@ ListView {
         spacing: 8
         rightPadding: 8
         FilterChip {
+            objectName: "allChip"
             text: Strings.all
             selected: PromptStore.selectedTags.length === 0 && !PromptStore.showOnlyFavorites
             onClicked: Library.selectAllTags()
         }
         FilterChip {
+            objectName: "favoriteChip"
             text: Strings.favorite
             selected: PromptStore.showOnlyFavorites
             onClicked: Library.toggleFavoriteChip()
@@ -32,6 +35,7 @@ ListView {
     model: PromptStore.allTags
     delegate: FilterChip {
         required property string modelData
+        objectName: "tagChip:" + modelData
         text: modelData
         selected: PromptStore.selectedTags.indexOf(modelData) >= 0
         onClicked: Library.toggleTag(modelData)

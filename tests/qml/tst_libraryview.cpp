@@ -1,0 +1,425 @@
+// The real window with a test store folder, an in-process clipboard and a recording analytics client:
+// the tests press the real controls and check the store, the clipboard, notices, log lines and events.
+#include "approot.h"
+#include "libraryactions.h"
+#include "navigator.h"
+
+#include "l10n/localecontroller.h"
+#include "platform/platform.h"
+#include "services/logservice.h"
+#include "services/recordinganalyticsclient.h"
+#include "store/promptstore.h"
+#include "storetesthelpers.h"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
+
+using namespace lumarquill;
+using Event = RecordedAnalyticsEvent;
+using storetest::makePrompt;
+
+class TestLibraryView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newPromptFlowValidatesThenCreates();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void favouriteStaysInSyncEverywhere();
+    void fillDialogChecksEveryField();
+    void importRejectsBadJsonAndTakesGoodJson();
+    void exportWithoutAFileFolder();
+    void pagerAndSearch();
+    void accessiblePressActionsPress();
+    void languageSwitchKeepsTheStore();
+
+private:
+    [[nodiscard]] QQuickWindow *window() const;
+    template<typename T = QQuickItem>
+    [[nodiscard]] T *find(const QString &name) const;
+    void click(QQuickItem *item);
+    void clickOutside();
+    void type(const QString &fieldName, const QString &text);
+    [[nodiscard]] QPointer<QObject> waitForPopup(const QString &name);
+    [[nodiscard]] static bool isClosed(const QPointer<QObject> &popup) { return !popup || !popup->property("visible").toBool(); }
+    [[nodiscard]] QStringList logLines() const;
+    [[nodiscard]] QString noticeText() const;
+    void addPrompts(int count);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    storetest::TestFolders m_folders;
+    storetest::TestClipboard m_clipboard;
+    std::unique_ptr<AppRoot> m_root;
+    std::shared_ptr<RecordingAnalyticsClient> m_analytics;
+};
+
+void TestLibraryView::initTestCase()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    Platform::instance().registerSystemFacilities();
+    LogService::instance().init();
+    QVERIFY(LogService::instance().isInitialized());
+}
+
+void TestLibraryView::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_folders.applicationSupportFolder = m_dir->path() + QStringLiteral("/data");
+    m_folders.documentsFolder = m_dir->path() + QStringLiteral("/Documents");
+    m_folders.downloadsFolder = m_dir->path() + QStringLiteral("/Downloads");
+    m_clipboard = {};
+    m_analytics = RecordingAnalyticsClient::install();
+    m_root = std::make_unique<AppRoot>(AppRoot::Options{.clipboard = &m_clipboard, .folders = &m_folders});
+    QVERIFY(m_root->show());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTRY_VERIFY(m_root->store().isLoaded());
+    m_analytics->clear();
+}
+
+void TestLibraryView::cleanup()
+{
+    m_root.reset();
+}
+
+QQuickWindow *TestLibraryView::window() const
+{
+    return qobject_cast<QQuickWindow *>(m_root->engine().rootObjects().constFirst());
+}
+
+namespace
+{
+// List delegates and popup contents are not QObject children of the window; walk the visual tree instead.
+void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectItems(child, name, found);
+}
+
+// A popup shows its item in the window's overlay; the item's QObject parent is the popup itself.
+QObject *findPopup(QQuickItem *item, const QString &name)
+{
+    if (QObject *owner = item->parent(); owner && owner->objectName() == name && owner->inherits("QQuickPopup"))
+        return owner;
+    for (QQuickItem *child : item->childItems()) {
+        if (QObject *popup = findPopup(child, name))
+            return popup;
+    }
+    return nullptr;
+}
+}
+
+template<typename T>
+T *TestLibraryView::find(const QString &name) const
+{
+    if constexpr (std::is_base_of_v<QQuickItem, T>) {
+        // Visible items win over ones left from a closed popup or a previous page.
+        QList<QQuickItem *> found;
+        collectItems(window()->contentItem(), name, found);
+        for (QQuickItem *item : found) {
+            if (item->isVisible())
+                return qobject_cast<T *>(item);
+        }
+        return nullptr;
+    } else {
+        return window()->findChild<T *>(name);
+    }
+}
+
+void TestLibraryView::click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+void TestLibraryView::clickOutside()
+{
+    QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(5, window()->height() - 5));
+}
+
+void TestLibraryView::type(const QString &fieldName, const QString &text)
+{
+    auto *field = find(fieldName);
+    QVERIFY2(field, qPrintable(fieldName));
+    field->forceActiveFocus();
+    QTRY_VERIFY(field->hasActiveFocus());
+    for (const QChar character : text) {
+        const auto key = character.isLetterOrNumber() ? Qt::Key(character.toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, window(), key, QString(character), Qt::NoModifier);
+    }
+}
+
+QPointer<QObject> TestLibraryView::waitForPopup(const QString &name)
+{
+    QObject *popup = nullptr;
+    const bool opened = QTest::qWaitFor([&] {
+        popup = findPopup(window()->contentItem(), name);
+        return popup && popup->property("opened").toBool();
+    }, 5000);
+    return opened ? QPointer<QObject>(popup) : QPointer<QObject>();
+}
+
+QStringList TestLibraryView::logLines() const
+{
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(storetest::readBytes(LogService::instance().logFilePath())).split(u'\n', Qt::SkipEmptyParts))
+        lines.append(line.mid(22)); // without the "[yyyy-MM-dd HH:mm:ss] " stamp
+    return lines;
+}
+
+QString TestLibraryView::noticeText() const
+{
+    auto *bar = window()->findChild<QQuickItem *>(QStringLiteral("noticeBar"));
+    auto *label = window()->findChild<QQuickItem *>(QStringLiteral("noticeText"));
+    return bar && label && bar->isVisible() ? label->property("text").toString() : QString();
+}
+
+void TestLibraryView::addPrompts(int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_root->store().addPrompt(makePrompt(QStringLiteral("id-%1").arg(i), QStringLiteral("Prompt %1").arg(i),
+                                             {i % 2 ? QStringLiteral("odd") : QStringLiteral("even")}, false,
+                                             QStringLiteral("Translate {text} into {lang}, keep {text} short")));
+    m_analytics->clear();
+}
+
+void TestLibraryView::newPromptFlowValidatesThenCreates()
+{
+    click(find(QStringLiteral("newButton")));
+    QPointer<QObject> editor = waitForPopup(QStringLiteral("editorDialog"));
+    QVERIFY(editor);
+
+    // Nothing typed: both messages show, the dialog stays, nothing is sent.
+    click(find(QStringLiteral("confirmButton")));
+    QTRY_VERIFY(find(QStringLiteral("titleError")));
+    QVERIFY(find(QStringLiteral("contentError")));
+    QVERIFY(editor->property("opened").toBool());
+    QCOMPARE(m_analytics->eventNames(), QStringList{QStringLiteral("new_prompt_button_clicked")});
+
+    type(QStringLiteral("titleField"), QStringLiteral("  Summary  "));
+    type(QStringLiteral("contentField"), QStringLiteral("Sum up {topic}"));
+    type(QStringLiteral("tagsField"), QStringLiteral("ai, AI,ai "));
+    click(find(QStringLiteral("confirmButton")));
+    QTRY_VERIFY(isClosed(editor));
+
+    QCOMPARE(m_root->store().prompts().size(), 1);
+    const Prompt created = m_root->store().prompts().first();
+    QCOMPARE(created.title(), QStringLiteral("Summary"));
+    QCOMPARE(created.tags(), (QStringList{QStringLiteral("ai"), QStringLiteral("AI")}));
+    const QList<Event> expected{
+        Event::event(QStringLiteral("new_prompt_button_clicked")),
+        Event::screenView(QStringLiteral("dialog:PromptEditorDialog")),
+        Event::event(QStringLiteral("new_prompt_created"),
+                     {{QStringLiteral("title_length"), 11}, {QStringLiteral("content_length"), 14}, {QStringLiteral("tags_count"), 2}}),
+        Event::event(QStringLiteral("new_prompt_created")),
+    };
+    QCOMPARE(m_analytics->records(), expected);
+    const QStringList lines = logLines();
+    QVERIFY(lines.contains(QStringLiteral("INFO: Navigated to dialog:PromptEditorDialog")));
+    QVERIFY(lines.contains(QStringLiteral("INFO: Popped from dialog:PromptEditorDialog")));
+    QTRY_VERIFY(find(QStringLiteral("promptCard:") + created.id()));
+}
+
+void TestLibraryView::deleteAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Cancel") << QStringLiteral("cancel") << false;
+    QTest::newRow("click outside") << QStringLiteral("outside") << false;
+    QTest::newRow("OK") << QStringLiteral("ok") << true;
+}
+
+void TestLibraryView::deleteAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+    addPrompts(2);
+    auto *card = find(QStringLiteral("promptCard:id-1"));
+    QVERIFY(card);
+    click(card->findChild<QQuickItem *>(QStringLiteral("menuButton")));
+    QVERIFY(waitForPopup(QStringLiteral("cardMenu")));
+    click(find(QStringLiteral("deleteItem")));
+    QPointer<QObject> dialog = waitForPopup(QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Delete Prompt"));
+
+    if (answer == QStringLiteral("cancel"))
+        click(find(QStringLiteral("cancelButton")));
+    else if (answer == QStringLiteral("ok"))
+        click(find(QStringLiteral("confirmButton")));
+    else
+        clickOutside();
+    QTRY_VERIFY(isClosed(dialog));
+    QTRY_COMPARE(m_root->store().promptById(QStringLiteral("id-1")).has_value(), !deleted);
+
+    QList<Event> expected{Event::screenView(QStringLiteral("menu:PromptCardMenu")), Event::screenView(QStringLiteral("dialog:ConfirmDialog"))};
+    if (deleted)
+        expected.append(Event::event(QStringLiteral("prompt_deleted"), {{QStringLiteral("prompt_id"), QStringLiteral("id-1")}}));
+    QCOMPARE(m_analytics->records(), expected);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.count(QStringLiteral("INFO: Navigated to dialog:ConfirmDialog")), lines.count(QStringLiteral("INFO: Popped from dialog:ConfirmDialog")));
+}
+
+void TestLibraryView::favouriteStaysInSyncEverywhere()
+{
+    addPrompts(2);
+    auto *titleBarStar = find(QStringLiteral("favoritesAction"));
+    QCOMPARE(titleBarStar->property("tooltip").toString(), QStringLiteral("Favorite"));
+
+    click(find(QStringLiteral("promptCard:id-0"))->findChild<QQuickItem *>(QStringLiteral("favoriteButton")));
+    QTRY_VERIFY(m_root->store().promptById(QStringLiteral("id-0"))->favorite());
+    QTRY_COMPARE(find(QStringLiteral("promptCard:id-0"))->findChild<QQuickItem *>(QStringLiteral("favoriteButton"))->property("tooltip").toString(),
+                 QStringLiteral("Undo favorite"));
+
+    click(titleBarStar);
+    QVERIFY(m_root->store().showOnlyFavorites());
+    QTRY_COMPARE(titleBarStar->property("tooltip").toString(), QStringLiteral("All"));
+    QTRY_VERIFY(find(QStringLiteral("favoriteChip"))->property("selected").toBool());
+    QVERIFY(!find(QStringLiteral("allChip"))->property("selected").toBool());
+
+    click(find(QStringLiteral("favoriteChip")));
+    QVERIFY(!m_root->store().showOnlyFavorites());
+    QTRY_COMPARE(titleBarStar->property("tooltip").toString(), QStringLiteral("Favorite"));
+
+    const QList<Event> expected{
+        Event::event(QStringLiteral("prompt_favorite_toggled"), {{QStringLiteral("prompt_id"), QStringLiteral("id-0")}, {QStringLiteral("favorited"), true}}),
+        Event::event(QStringLiteral("favorites_filter_toggled"), {{QStringLiteral("show_only_favorites"), true}}),
+        Event::event(QStringLiteral("favorite_filter_toggled"), {{QStringLiteral("enabled"), false}}),
+    };
+    QCOMPARE(m_analytics->events(), expected);
+}
+
+void TestLibraryView::fillDialogChecksEveryField()
+{
+    addPrompts(1);
+    click(find(QStringLiteral("promptCard:id-0"))->findChild<QQuickItem *>(QStringLiteral("variablesButton")));
+    QPointer<QObject> dialog = waitForPopup(QStringLiteral("variablesDialog"));
+    QVERIFY(dialog);
+    auto *textField = find(QStringLiteral("variableField:text"));
+    auto *langField = find(QStringLiteral("variableField:lang"));
+    QVERIFY(textField && langField);
+    QVERIFY(textField->mapToScene({}).y() < langField->mapToScene({}).y()); // order of first appearance
+
+    type(QStringLiteral("variableField:text"), QStringLiteral("$1 \\n {lang}"));
+    click(find(QStringLiteral("confirmButton")));
+    QTRY_VERIFY(find(QStringLiteral("variableError:lang")));
+    QCOMPARE(find(QStringLiteral("variableError:lang"))->property("text").toString(), QStringLiteral("Fill variableslang"));
+    QVERIFY(!find(QStringLiteral("variableError:text")));
+    QVERIFY(m_clipboard.texts.isEmpty());
+
+    type(QStringLiteral("variableField:lang"), QStringLiteral("French"));
+    click(find(QStringLiteral("confirmButton")));
+    QTRY_VERIFY(isClosed(dialog));
+    const QString copied = QStringLiteral("Translate $1 \\n French into French, keep $1 \\n French short");
+    QTRY_COMPARE(m_clipboard.texts, QStringList{copied});
+    QTRY_COMPARE(noticeText(), QStringLiteral("Variables replaced and copied"));
+    QCOMPARE(m_analytics->events().last(), Event::event(QStringLiteral("prompt_variable_copied"),
+                                                        {{QStringLiteral("prompt_id"), QStringLiteral("id-0")}, {QStringLiteral("content_length"), copied.size()}}));
+}
+
+void TestLibraryView::importRejectsBadJsonAndTakesGoodJson()
+{
+    addPrompts(2);
+    const QStringList texts{QStringLiteral("{\"id\":\"x\"}"), QStringLiteral("[{\"id\":\"imported\",\"title\":\"From file\"}]")};
+    const QStringList notices{QStringLiteral("Import failed: invalid JSON"), QStringLiteral("Import success")};
+    for (int i = 0; i < texts.size(); ++i) {
+        click(find(QStringLiteral("importAction")));
+        QPointer<QObject> dialog = waitForPopup(QStringLiteral("importDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(find(QStringLiteral("importField"))->property("text").toString(), QString()); // a fresh field each time
+        type(QStringLiteral("importField"), texts[i]);
+        click(find(QStringLiteral("confirmButton")));
+        QTRY_VERIFY(isClosed(dialog));
+        QTRY_COMPARE(noticeText(), notices[i]);
+    }
+    QCOMPARE(m_root->store().prompts().size(), 1);
+    QCOMPARE(m_root->store().prompts().first().id(), QStringLiteral("imported"));
+    QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("import_json_clicked"), QStringLiteral("import_json_failed"),
+                                                     QStringLiteral("import_json_clicked"), QStringLiteral("import_json_completed")}));
+}
+
+void TestLibraryView::exportWithoutAFileFolder()
+{
+    addPrompts(1);
+    m_folders.downloadsFolder.reset();
+    m_folders.documentsFolder.reset();
+    click(find(QStringLiteral("exportAction")));
+    QTRY_COMPARE(noticeText(), QStringLiteral("Exported to clipboard"));
+    QCOMPARE(m_clipboard.texts.size(), 1);
+    // The file path has no value, so the event carries an empty property map.
+    QCOMPARE(m_analytics->events(), (QList<Event>{Event::event(QStringLiteral("export_json_clicked")),
+                                                  Event::event(QStringLiteral("export_json_completed"), AnalyticsProperties{})}));
+}
+
+void TestLibraryView::pagerAndSearch()
+{
+    addPrompts(11);
+    auto *pager = find(QStringLiteral("pagerText"));
+    QCOMPARE(pager->property("text").toString(), QStringLiteral("11 items, page 1/2"));
+    click(find(QStringLiteral("nextButton")));
+    QTRY_COMPARE(pager->property("text").toString(), QStringLiteral("11 items, page 2/2"));
+    click(find(QStringLiteral("nextButton"))); // at the end: nothing
+    click(find(QStringLiteral("prevButton")));
+    QTRY_COMPARE(pager->property("text").toString(), QStringLiteral("11 items, page 1/2"));
+
+    QVERIFY(!find(QStringLiteral("clearSearchButton")));
+    type(QStringLiteral("searchField"), QStringLiteral("t 1"));
+    QTRY_COMPARE(pager->property("text").toString(), QStringLiteral("2 items, page 1/1")); // Prompt 1, Prompt 10
+    click(find(QStringLiteral("clearSearchButton")));
+    QTRY_COMPARE(find(QStringLiteral("searchField"))->property("text").toString(), QString());
+    QTRY_VERIFY(!find(QStringLiteral("clearSearchButton")));
+
+    QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("next_page_clicked"), QStringLiteral("previous_page_clicked"),
+                                                     QStringLiteral("search_performed"), QStringLiteral("search_performed"),
+                                                     QStringLiteral("search_performed"), QStringLiteral("search_cleared")}));
+}
+
+void TestLibraryView::accessiblePressActionsPress()
+{
+    addPrompts(11);
+    const QStringList buttons{QStringLiteral("nextButton"), QStringLiteral("favoritesAction")};
+    for (const QString &name : buttons) {
+        QQuickItem *button = find(name);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY2(accessible, qPrintable(name));
+        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), qPrintable(name));
+        QVERIFY(accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    QTRY_COMPARE(m_root->store().currentPage(), 1); // the favourites switch sent the page back
+    QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("next_page_clicked"), QStringLiteral("favorites_filter_toggled")}));
+    QVERIFY(m_root->store().showOnlyFavorites());
+}
+
+void TestLibraryView::languageSwitchKeepsTheStore()
+{
+    addPrompts(11);
+    m_root->library().search(QStringLiteral("prompt"));
+    m_root->store().nextPage();
+    PromptStore *store = &m_root->store();
+    QVERIFY(m_root->localeController().setChoice(QStringLiteral("zh")));
+    auto *pager = find(QStringLiteral("pagerText"));
+    QTRY_COMPARE(pager->property("text").toString(), QStringLiteral("共 11 条，页码 2/2"));
+    QCOMPARE(find(QStringLiteral("newButton"))->property("text").toString(), QStringLiteral("新建"));
+    QCOMPARE(&m_root->store(), store);
+    QCOMPARE(find(QStringLiteral("searchField"))->property("text").toString(), QStringLiteral("prompt"));
+}
+
+QTEST_MAIN(TestLibraryView)
+#include "tst_libraryview.moc"
