@@ -5,8 +5,12 @@
 #include "navigator.h"
 #include "qmldialogs.h"
 #include "qmlshared.h"
+#include "settingsactions.h"
+#include "windowupdatedialogs.h"
 
+#include "l10n/applocalizations.h"
 #include "l10n/localecontroller.h"
+#include "services/updateservice.h"
 #include "store/promptstore.h"
 
 #include <QQmlApplicationEngine>
@@ -23,6 +27,7 @@ void registerSharedTypes()
         qmlshared::registerType<LibraryActions>("Library");
         qmlshared::registerType<QmlDialogs>("Dialogs");
         qmlshared::registerType<Navigator>("Navigator");
+        qmlshared::registerType<SettingsActions>("SettingsActions");
         return true;
     }();
     Q_UNUSED(registered);
@@ -45,6 +50,7 @@ AppRoot::AppRoot(Options options)
     , m_frameLanguage(std::make_unique<FrameLanguage>(m_engine.get(), m_localeController.get()))
     , m_navigator(std::make_unique<Navigator>())
     , m_dialogs(std::make_unique<QmlDialogs>())
+    , m_updates(options.updates ? options.updates : &UpdateService::instance())
 {
     Clipboard *clipboard = options.clipboard ? options.clipboard : m_systemClipboard.get();
     m_store = std::make_unique<PromptStore>(PromptStore::Dependencies{.folders = options.folders, .clipboard = clipboard});
@@ -55,6 +61,13 @@ AppRoot::AppRoot(Options options)
         .clipboard = clipboard,
         .isChinese = [this] { return m_frameLanguage->language() == QStringLiteral("zh"); },
     });
+    m_updateDialogs = std::make_unique<WindowUpdateDialogs>(
+        m_dialogs.get(), [this] { return AppLocalizations::forLanguage(m_frameLanguage->language()); });
+    m_settingsActions = std::make_unique<SettingsActions>(SettingsActions::Dependencies{
+        .localeController = m_localeController.get(),
+        .updates = m_updates,
+        .dialogContext = m_updateDialogs.get(),
+    });
     // The route logger first, then the screen reporter: both hear every route in this order.
     m_navigator->addObserver(m_routeLog.get());
     m_navigator->addObserver(m_screenEvents.get());
@@ -64,11 +77,20 @@ AppRoot::AppRoot(Options options)
     qmlshared::provide(m_engine.get(), "Library", m_library.get());
     qmlshared::provide(m_engine.get(), "Dialogs", m_dialogs.get());
     qmlshared::provide(m_engine.get(), "Navigator", m_navigator.get());
+    qmlshared::provide(m_engine.get(), "SettingsActions", m_settingsActions.get());
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+    // The window's dialog place is held before the first check starts, so that check can never find a newer
+    // version with no place to ask in (which would install without asking). Its question waits for the
+    // version read, which comes from the event loop, by which time the window is built.
+    m_updates->setDialogContext(m_updateDialogs.get());
+    m_updates->start();
 }
 
 AppRoot::~AppRoot()
 {
+    // Stops the periodic checks; a download already under way runs to its end.
+    m_updates->dispose();
     // The window goes first, so nothing on screen outlives the objects it shows.
     m_engine.reset();
 }
@@ -79,6 +101,8 @@ bool AppRoot::show()
     if (m_engine->rootObjects().isEmpty())
         return false;
     m_navigator->push(QStringLiteral("/"));
+    // Handed over at every build of the root; the settings page may hand over its own later.
+    m_updates->setDialogContext(m_updateDialogs.get());
     // The library fills in when the file has been read; the first frame does not wait for it.
     m_store->load();
     return true;

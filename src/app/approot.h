@@ -18,6 +18,9 @@ class PromptStore;
 class QmlDialogs;
 class RouteLogObserver;
 class ScreenEventObserver;
+class SettingsActions;
+class UpdateService;
+class WindowUpdateDialogs;
 
 // The application root: owns the window's QML engine and the objects shared by every screen (the prompt store,
 // the language choice, the navigator, the dialogs and the library's actions), and ties the life of the
@@ -31,6 +34,7 @@ public:
     struct Options {
         Clipboard *clipboard = nullptr;
         KnownFolders *folders = nullptr;
+        UpdateService *updates = nullptr; // UpdateService::instance() when null
     };
 
     AppRoot();
@@ -47,6 +51,10 @@ public:
     [[nodiscard]] Navigator &navigator() const { return *m_navigator; }
     [[nodiscard]] QmlDialogs &dialogs() const { return *m_dialogs; }
     [[nodiscard]] LibraryActions &library() const { return *m_library; }
+    [[nodiscard]] SettingsActions &settingsActions() const { return *m_settingsActions; }
+    [[nodiscard]] UpdateService &updates() const { return *m_updates; }
+    // Where the update service shows its dialogs in this window.
+    [[nodiscard]] WindowUpdateDialogs &updateDialogs() const { return *m_updateDialogs; }
 
 private:
     std::unique_ptr<Clipboard> m_systemClipboard;
@@ -59,5 +67,8 @@ private:
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<QmlDialogs> m_dialogs;
     std::unique_ptr<LibraryActions> m_library;
+    std::unique_ptr<WindowUpdateDialogs> m_updateDialogs;
+    std::unique_ptr<SettingsActions> m_settingsActions;
+    UpdateService *m_updates;
 };
 }

@@ -9,6 +9,9 @@ Item {
     Component { id: importDialog; ImportDialog {} }
     Component { id: editorDialog; PromptEditorDialog {} }
     Component { id: variablesDialog; VariableFillDialog {} }
+    Component { id: updateOfferDialog; UpdateOfferDialog {} }
+    Component { id: downloadProgressDialog; DownloadProgressDialog {} }
+    Component { id: downloadFailedDialog; DownloadFailedDialog {} }
 
     function componentFor(kind) {
         switch (kind) {
@@ -16,6 +19,9 @@ Item {
         case "import": return importDialog
         case "editor": return editorDialog
         case "variables": return variablesDialog
+        case "updateOffer": return updateOfferDialog
+        case "updateProgress": return downloadProgressDialog
+        case "updateFailure": return downloadFailedDialog
         }
         return null
     }

@@ -1,19 +1,44 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Lumarquill
 
-// The settings page; its rows (language, version, feedback) come with the settings work.
+// The settings page: the language, the version with a manual update check, and feedback. It keeps nothing of
+// its own: the language lives in the locale controller, the check in the update service.
 Page {
+    id: page
+    objectName: "settingsPage"
+
     background: null
 
-    Label {
-        x: 16
-        y: 16
-        text: Strings.settings
-        font.pixelSize: 22
-        font.weight: 600
-        color: Theme.colors.onSurface
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: page.width - 32
+            spacing: 0
+
+            Label {
+                objectName: "settingsHeading"
+                text: Strings.settings
+                font.pixelSize: 32
+                color: Theme.colors.onSurface
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Item { Layout.preferredHeight: 20 }
+
+            LanguageRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            VersionRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            FeedbackRow { Layout.fillWidth: true }
+        }
     }
 }

@@ -1,0 +1,175 @@
+#include "services/httpsfetch.h"
+
+#include <QCoroSignal>
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace lumarquill
+{
+namespace
+{
+// Errors Qt reports for an HTTP answer that did arrive (4xx and 5xx); every other error means there is no
+// answer to judge: refused connection, certificate, redirect limit or downgrade, cancelled transfer.
+bool isHttpAnswerError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+}
+
+QCoro::Task<HttpsFetch::Outcome> HttpsFetch::get(QNetworkAccessManager *network, QUrl url, Options options, OpenBody openBody)
+{
+    if (url.scheme() != QStringLiteral("https") || url.host().isEmpty())
+        co_return Outcome {.failure = QStringLiteral("Only https addresses are downloaded; refused: ") + url.toDisplayString()};
+    if (!network)
+        co_return Outcome {.failure = QStringLiteral("The network is not available")};
+
+    // The fetch belongs to this frame; it is released when the frame resumes, after its last signal.
+    QPointer<HttpsFetch> fetch = new HttpsFetch(std::move(options), std::move(openBody));
+    fetch->begin(network, url);
+    if (fetch && fetch->m_state != State::Done)
+        co_await qCoro(fetch.data(), &HttpsFetch::done);
+    if (!fetch)
+        co_return Outcome {.failure = QStringLiteral("The download was cancelled")};
+    Outcome outcome = fetch->m_outcome;
+    fetch->deleteLater();
+    co_return outcome;
+}
+
+HttpsFetch::HttpsFetch(Options options, OpenBody openBody)
+    : m_options(std::move(options))
+    , m_openBody(std::move(openBody))
+{
+}
+
+HttpsFetch::~HttpsFetch()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void HttpsFetch::begin(QNetworkAccessManager *network, const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(m_options.maxRedirects);
+    // An installer may be large and the line slow: no transfer time limit.
+    request.setTransferTimeout(0);
+    if (m_options.tls)
+        request.setSslConfiguration(*m_options.tls);
+
+    m_reply = network->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpsFetch::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &HttpsFetch::onFinished);
+    // The manager going away takes the reply with it; the wait must still end.
+    connect(m_reply, &QObject::destroyed, this, [this] {
+        if (m_state != State::Done)
+            fail(QStringLiteral("The connection was closed before the download finished"));
+    });
+}
+
+bool HttpsFetch::decide()
+{
+    const QVariant statusAttribute = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        return false;
+    const int status = statusAttribute.toInt();
+    m_outcome.status = status;
+    if (status != 200) {
+        m_state = State::Refused;
+        return true;
+    }
+    QString error;
+    m_body = m_openBody ? m_openBody(&error) : nullptr;
+    if (!m_body) {
+        fail(error.isEmpty() ? QStringLiteral("The download could not be stored") : error);
+        return true;
+    }
+    m_state = State::Accepted;
+    return true;
+}
+
+void HttpsFetch::onReadyRead()
+{
+    if (m_state == State::Waiting) {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // The body of a redirect that is being followed is not the answer.
+        if ((status >= 300 && status < 400) || !decide()) {
+            m_reply->readAll();
+            return;
+        }
+    }
+    if (m_state == State::Accepted) {
+        writeAvailable();
+        return;
+    }
+    if (m_state == State::Refused) {
+        // Nothing of a refused answer is wanted: stop the transfer and report the status.
+        finish();
+    }
+}
+
+void HttpsFetch::onFinished()
+{
+    if (m_state == State::Done)
+        return;
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (error != QNetworkReply::NoError && !isHttpAnswerError(error)) {
+        fail(m_reply->errorString());
+        return;
+    }
+    if (m_state == State::Waiting && !decide()) {
+        fail(QStringLiteral("The server sent no HTTP answer"));
+        return;
+    }
+    if (m_state == State::Accepted)
+        writeAvailable();
+    if (m_state != State::Done)
+        finish();
+}
+
+void HttpsFetch::writeAvailable()
+{
+    const QByteArray chunk = m_reply->readAll();
+    if (chunk.isEmpty())
+        return;
+    if (m_options.maxBodySize >= 0 && m_outcome.bodySize + chunk.size() > m_options.maxBodySize) {
+        fail(QStringLiteral("The answer is larger than %1 bytes").arg(m_options.maxBodySize));
+        return;
+    }
+    if (m_body->write(chunk) != chunk.size()) {
+        fail(QStringLiteral("Could not write the download: ") + m_body->errorString());
+        return;
+    }
+    m_outcome.bodySize += chunk.size();
+}
+
+void HttpsFetch::fail(const QString &text)
+{
+    if (m_state == State::Done)
+        return;
+    m_outcome.failure = text;
+    finish();
+}
+
+void HttpsFetch::finish()
+{
+    if (m_state == State::Done)
+        return;
+    m_state = State::Done;
+    if (m_reply) {
+        // Stop whatever is still coming; the reply's own finished() must not count any more.
+        m_reply->disconnect(this);
+        if (m_reply->isRunning())
+            m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    Q_EMIT done();
+}
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QIODevice;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace lumarquill
+{
+// One GET of an https address under the update channel's rules: the certificate is verified, redirects are
+// followed at most maxRedirects times and never to a less safe scheme, and there is no time limit. Any other
+// scheme is refused before a connection is made. A 200 answer's body is written piece by piece, as it arrives,
+// into the device that openBody hands out when the body begins; other answers are not read.
+class HttpsFetch : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options {
+        std::optional<QSslConfiguration> tls; // the system's trusted authorities when absent
+        int maxRedirects = 5;
+        qint64 maxBodySize = -1; // no limit when negative
+    };
+
+    struct Outcome {
+        std::optional<QString> failure; // network, certificate, redirect or writing failure
+        int status = 0; // the final HTTP status; 0 when no answer arrived
+        qint64 bodySize = 0; // bytes written to the body device
+
+        [[nodiscard]] bool succeeded() const { return !failure && status == 200; }
+    };
+
+    // Gives the open device for a 200 answer's body, or nothing with the reason in *error. Called at most once.
+    using OpenBody = std::function<QIODevice *(QString *error)>;
+
+    [[nodiscard]] static QCoro::Task<Outcome> get(QNetworkAccessManager *network, QUrl url, Options options, OpenBody openBody);
+
+Q_SIGNALS:
+    void done();
+
+private:
+    enum class State { Waiting, Accepted, Refused, Done };
+
+    HttpsFetch(Options options, OpenBody openBody);
+    ~HttpsFetch() override;
+
+    void begin(QNetworkAccessManager *network, const QUrl &url);
+    void onReadyRead();
+    void onFinished();
+    // Looks at the final answer once it is known; false while only redirects have been seen.
+    bool decide();
+    void writeAvailable();
+    void fail(const QString &text);
+    void finish();
+
+    Options m_options;
+    OpenBody m_openBody;
+    QPointer<QNetworkReply> m_reply;
+    QIODevice *m_body = nullptr;
+    State m_state = State::Waiting;
+    Outcome m_outcome;
+};
+}

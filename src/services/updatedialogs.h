@@ -1,0 +1,60 @@
+#pragma once
+
+#include "l10n/applocalizations.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace lumarquill
+{
+// One dialog the update service opened; it stays open until closed through this handle (or by the user,
+// where the dialog allows it). Closing an already closed dialog does nothing.
+class OpenUpdateDialog
+{
+public:
+    virtual ~OpenUpdateDialog() = default;
+    virtual void close() = 0;
+};
+
+// The update offer while it is shown.
+class UpgradeOfferDialog : public OpenUpdateDialog
+{
+public:
+    // True for the upgrade button, false for the later button; nothing when the dialog went away without an
+    // answer (for example with the window). The dialog stays open after answering until close() is called.
+    [[nodiscard]] virtual QCoro::Task<std::optional<bool>> answer() = 0;
+};
+
+// The place the update service shows its dialogs in: it reaches the window's dialog stack and the current
+// texts. The window provides one (the application root and the settings page hand it over); tests provide
+// their own to answer the dialogs without a window.
+class UpdateDialogs : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    struct OfferTexts {
+        QString title;
+        QString message;
+        QString laterLabel;
+        QString upgradeLabel;
+    };
+
+    // The text table of the language the window shows now.
+    [[nodiscard]] virtual AppLocalizations localizations() const = 0;
+
+    // A modal question that a click beside it or Escape cannot close.
+    [[nodiscard]] virtual std::unique_ptr<UpgradeOfferDialog> showUpgradeOffer(const OfferTexts &texts) = 0;
+    // A modal, button-less progress dialog that a click beside it or Escape cannot close.
+    [[nodiscard]] virtual std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &title, const QString &message) = 0;
+    // A message with an "OK" button; a click beside it or Escape also closes it. Not waited for.
+    virtual void showDownloadFailure(const QString &title, const QString &message) = 0;
+};
+}

@@ -1,0 +1,388 @@
+#include "services/updateservice.h"
+
+#include "platform/platform.h"
+#include "services/analyticsservice.h"
+#include "services/installerfilename.h"
+#include "services/installertrustcheck.h"
+#include "services/isnewerversion.h"
+#include "services/logservice.h"
+#include "services/minisigntrustcheck.h"
+#include "services/updatedialogs.h"
+#include "services/updatefailure.h"
+#include "services/updatesettings.h"
+#include "services/versionfromaddress.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+
+#ifdef Q_OS_WIN
+#include "platform/codesignature.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#endif
+
+namespace lumarquill
+{
+namespace
+{
+// The download dialogs are English whatever the interface language.
+const QString progressTitle = QStringLiteral("Downloading Update");
+const QString progressMessage = QStringLiteral("Please wait while the update is being downloaded...");
+const QString failureTitle = QStringLiteral("Download Failed");
+const QString statusFailureMessage = QStringLiteral("Failed to download the update. Please try again later.");
+const QString errorFailureMessage = QStringLiteral("An error occurred while downloading the update. Please try again later.");
+
+LogService &log()
+{
+    return LogService::instance();
+}
+
+AnalyticsService &analytics()
+{
+    return AnalyticsService::instance();
+}
+
+UpdateFailure unexpected(const std::exception &error, const QString &where)
+{
+    return UpdateFailure(QString::fromUtf8(error.what()), where);
+}
+
+#ifdef Q_OS_WIN
+class CodeSignatureTrustCheck : public InstallerTrustCheck
+{
+public:
+    QCoro::Task<std::optional<QString>> check(QString filePath, QUrl) override
+    {
+        co_return co_await QtConcurrent::run([filePath] { return verifyCodeSignature(filePath); });
+    }
+};
+#endif
+}
+
+UpdateService &UpdateService::instance()
+{
+    static UpdateService *service = new UpdateService();
+    return *service;
+}
+
+UpdateService::UpdateService()
+    : UpdateService(Dependencies {})
+{
+}
+
+UpdateService::UpdateService(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_network(new QNetworkAccessManager(this))
+    , m_trustCheck(m_dependencies.trustCheck)
+{
+    if (!m_trustCheck) {
+#ifdef Q_OS_WIN
+        m_trustCheck = std::make_shared<CodeSignatureTrustCheck>();
+#else
+        m_trustCheck = std::make_shared<MinisignTrustCheck>(m_network, fetchOptions(), [] { return UpdateSettings::trustedPublicKey(); });
+#endif
+    }
+}
+
+UpdateService::~UpdateService() = default;
+
+HttpsFetch::Options UpdateService::fetchOptions() const
+{
+    return HttpsFetch::Options {.tls = m_dependencies.tls, .maxRedirects = 5};
+}
+
+void UpdateService::setDialogContext(UpdateDialogs *context)
+{
+    m_dialogContext = context;
+    m_hasDialogContext = context != nullptr;
+}
+
+UpdateDialogs *UpdateService::dialogContext() const
+{
+    return m_dialogContext.data();
+}
+
+void UpdateService::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    log().info(QStringLiteral("Starting update service"));
+    analytics().capture(QStringLiteral("update_service_started"));
+
+    checkForUpdates();
+
+    m_periodicTimer = std::make_unique<QTimer>();
+    m_periodicTimer->setInterval(m_dependencies.checkInterval);
+    connect(m_periodicTimer.get(), &QTimer::timeout, this, [this] { checkForUpdates(); });
+    m_periodicTimer->start();
+}
+
+void UpdateService::dispose()
+{
+    log().info(QStringLiteral("Disposing update service"));
+    analytics().capture(QStringLiteral("update_service_stopped"));
+    m_periodicTimer.reset();
+    m_running = false;
+}
+
+QCoro::Task<> UpdateService::checkForUpdates()
+{
+    QPointer<UpdateService> self(this);
+    log().debug(QStringLiteral("Checking for updates"));
+    analytics().capture(QStringLiteral("update_check_started"));
+
+    std::optional<UpdateFailure> failure;
+    try {
+        co_await runCheck();
+    } catch (const UpdateFailure &error) {
+        failure = error.passedThrough(QStringLiteral("UpdateService::checkForUpdates"));
+    } catch (const std::exception &error) {
+        failure = unexpected(error, QStringLiteral("UpdateService::checkForUpdates"));
+    }
+    if (!self || !failure)
+        co_return;
+    log().error(QStringLiteral("Error checking for updates"), failure->text(), failure->trace());
+    analytics().capture(QStringLiteral("update_check_failed"), {{QStringLiteral("error"), failure->text()}});
+}
+
+QCoro::Task<> UpdateService::checkNow()
+{
+    QPointer<UpdateService> self(this);
+    std::optional<UpdateFailure> failure;
+    try {
+        co_await runCheck();
+    } catch (const UpdateFailure &error) {
+        failure = error;
+    } catch (const std::exception &error) {
+        failure = unexpected(error, QStringLiteral("UpdateService::checkNow"));
+    }
+    // A manual check has no failure event of its own; the log keeps what went wrong.
+    if (self && failure)
+        log().error(QStringLiteral("Manual update check failed"), failure->text(), failure->trace());
+}
+
+QCoro::Task<QString> UpdateService::readCurrentVersion()
+{
+    // Read from the event loop like every platform read, so a check started while the window is being built
+    // reaches its question only once the window (and its dialog place) is there.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    const QString version = Platform::instance().appVersion().current().version;
+    if (version.isEmpty())
+        throw UpdateFailure(QStringLiteral("The application's own version is not available"), QStringLiteral("UpdateService::checkNow"));
+    co_return version;
+}
+
+QCoro::Task<> UpdateService::runCheck()
+{
+    QPointer<UpdateService> self(this);
+    // Outside the guard below: a version that cannot be read is the caller's to report.
+    const QString current = co_await readCurrentVersion();
+    if (!self)
+        co_return;
+    log().debug(QStringLiteral("Current version: ") + current);
+    analytics().capture(QStringLiteral("update_check_performed"), {{QStringLiteral("current_version"), current}});
+
+    std::optional<UpdateFailure> failure;
+    try {
+        co_await compareWithLatest(current);
+    } catch (const UpdateFailure &error) {
+        failure = error.passedThrough(QStringLiteral("UpdateService::checkNow"));
+    } catch (const std::exception &error) {
+        failure = unexpected(error, QStringLiteral("UpdateService::checkNow"));
+    }
+    if (!self || !failure)
+        co_return;
+    log().error(QStringLiteral("Error while fetching latest release"), failure->text(), failure->trace());
+    analytics().capture(QStringLiteral("update_check_error"), {{QStringLiteral("error"), failure->text()}});
+}
+
+QCoro::Task<> UpdateService::compareWithLatest(QString current)
+{
+    const QString address = UpdateSettings::downloadAddress();
+    const std::optional<QString> latest = versionFromAddress(address);
+    if (!latest) {
+        log().warning(QStringLiteral("Could not extract version from URL: ") + address);
+        analytics().capture(QStringLiteral("update_version_extraction_failed"), {{QStringLiteral("url"), address}});
+        co_return;
+    }
+    log().debug(QStringLiteral("Latest version from URL: ") + *latest);
+
+    if (!isNewerVersion(*latest, current)) {
+        log().info(QStringLiteral("App is up to date"));
+        analytics().capture(QStringLiteral("app_up_to_date"),
+                            {{QStringLiteral("current_version"), current}, {QStringLiteral("latest_version"), *latest}});
+        co_return;
+    }
+
+    log().info(QStringLiteral("New version available: ") + *latest);
+    analytics().capture(QStringLiteral("new_version_available"),
+                        {{QStringLiteral("current_version"), current}, {QStringLiteral("new_version"), *latest}});
+
+    if (!m_hasDialogContext) {
+        co_await downloadAndInstall();
+        co_return;
+    }
+    co_await showUpgradeDialog(*latest);
+}
+
+QCoro::Task<> UpdateService::showUpgradeDialog(QString version)
+{
+    QPointer<UpdateService> self(this);
+    UpdateDialogs *dialogs = m_dialogContext.data();
+    if (!dialogs)
+        throw UpdateFailure(QStringLiteral("The window to ask in is no longer there"), QStringLiteral("UpdateService::showUpgradeDialog"));
+
+    analytics().capture(QStringLiteral("upgrade_dialog_shown"), {{QStringLiteral("version"), version}});
+    const AppLocalizations texts = dialogs->localizations();
+    const std::unique_ptr<UpgradeOfferDialog> offer = dialogs->showUpgradeOffer({
+        .title = texts.newVersionTitle(),
+        .message = texts.newVersionMessage(version),
+        .laterLabel = texts.laterLabel(),
+        .upgradeLabel = texts.upgradeLabel(),
+    });
+    const std::optional<bool> upgrade = co_await offer->answer();
+    if (!self)
+        co_return;
+    if (!upgrade) {
+        // Gone without an answer (the window closed): nothing was chosen, so nothing is reported.
+        offer->close();
+        co_return;
+    }
+    if (!*upgrade) {
+        analytics().capture(QStringLiteral("upgrade_later_selected"), {{QStringLiteral("version"), version}});
+        offer->close();
+        co_return;
+    }
+    analytics().capture(QStringLiteral("upgrade_now_selected"), {{QStringLiteral("version"), version}});
+    offer->close();
+    // Not waited for: the check ends here, the download goes on by itself.
+    downloadAndInstall();
+}
+
+void UpdateService::showFailureDialog(const QString &message)
+{
+    // A place that is gone can show nothing; the log and the events already tell what happened.
+    if (UpdateDialogs *dialogs = m_dialogContext.data(); m_hasDialogContext && dialogs)
+        dialogs->showDownloadFailure(failureTitle, message);
+}
+
+QCoro::Task<> UpdateService::downloadAndInstall()
+{
+    QPointer<UpdateService> self(this);
+    const QString address = UpdateSettings::downloadAddress();
+    std::unique_ptr<OpenUpdateDialog> progress;
+    std::optional<UpdateFailure> failure;
+    try {
+        log().info(QStringLiteral("Starting download from: ") + address);
+        analytics().capture(QStringLiteral("update_download_started"), {{QStringLiteral("url"), address}});
+        if (UpdateDialogs *dialogs = m_dialogContext.data(); m_hasDialogContext && dialogs)
+            progress = dialogs->showDownloadProgress(progressTitle, progressMessage);
+
+        const QUrl url(address, QUrl::StrictMode);
+        const std::optional<QString> tempFolder = Platform::instance().knownFolders().temp();
+        if (!tempFolder)
+            throw UpdateFailure(QStringLiteral("The temporary folder is not available"), QStringLiteral("UpdateService::downloadAndInstall"));
+        const QString path = QDir::toNativeSeparators(*tempFolder + u'/' + installerFileName(url));
+
+        // Shared with the fetch's callback, so the file lives as long as either needs it.
+        auto file = std::make_shared<QFile>(path);
+        const HttpsFetch::Outcome fetched
+            = co_await HttpsFetch::get(m_network, url, fetchOptions(), [file](QString *error) -> QIODevice * {
+                  // Replace whatever has that name (a partial download, or anything planted there): remove it and
+                  // create the file afresh, never writing through an existing file or link.
+                  QFile::remove(file->fileName());
+                  if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                      *error = QStringLiteral("Could not create ") + file->fileName() + QStringLiteral(": ") + file->errorString();
+                      return nullptr;
+                  }
+                  return file.get();
+              });
+        if (!self)
+            co_return;
+        if (fetched.failure)
+            throw UpdateFailure(*fetched.failure, QStringLiteral("HttpsFetch::get (") + url.toDisplayString() + u')');
+
+        if (fetched.status != 200) {
+            log().error(QStringLiteral("Failed to download update. Status code: ") + QString::number(fetched.status));
+            analytics().capture(QStringLiteral("update_download_failed"), {{QStringLiteral("status_code"), fetched.status}});
+            if (progress)
+                progress->close();
+            showFailureDialog(statusFailureMessage);
+            co_return;
+        }
+
+        if (!file->flush())
+            throw UpdateFailure(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file->errorString(),
+                                QStringLiteral("UpdateService::downloadAndInstall"));
+        file->close();
+        const qint64 size = QFileInfo(path).size();
+        log().info(QStringLiteral("Download completed: ") + path);
+        analytics().capture(QStringLiteral("update_download_completed"),
+                            {{QStringLiteral("file_path"), path}, {QStringLiteral("file_size"), size}});
+        if (progress)
+            progress->close();
+
+        co_await runInstaller(path, url);
+    } catch (const UpdateFailure &error) {
+        failure = error.passedThrough(QStringLiteral("UpdateService::downloadAndInstall"));
+    } catch (const std::exception &error) {
+        failure = unexpected(error, QStringLiteral("UpdateService::downloadAndInstall"));
+    }
+    if (!self || !failure)
+        co_return;
+    log().error(QStringLiteral("Error downloading update"), failure->text(), failure->trace());
+    analytics().capture(QStringLiteral("update_download_error"), {{QStringLiteral("error"), failure->text()}});
+    if (progress)
+        progress->close();
+    showFailureDialog(errorFailureMessage);
+}
+
+QCoro::Task<> UpdateService::runInstaller(QString path, QUrl address)
+{
+    QPointer<UpdateService> self(this);
+    log().info(QStringLiteral("Installing update from: ") + path);
+    analytics().capture(QStringLiteral("update_installation_started"), {{QStringLiteral("file_path"), path}});
+
+    std::optional<UpdateFailure> failure;
+    try {
+        const std::optional<QString> untrusted = co_await m_trustCheck->check(path, address);
+        if (!self)
+            co_return;
+        if (untrusted)
+            throw UpdateFailure(*untrusted, QStringLiteral("InstallerTrustCheck::check"));
+
+#ifndef Q_OS_WIN
+        // Executable for its owner only, and only once it is known to be ours.
+        if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            throw UpdateFailure(QStringLiteral("Could not make the installer executable"), QStringLiteral("UpdateService::runInstaller"));
+#endif
+        log().info(QStringLiteral("Running installer: ") + path);
+        ProcessLauncher &launcher = Platform::instance().processLauncher();
+        const std::optional<int> exitCode = co_await launcher.run(path);
+        if (!self)
+            co_return;
+        if (!exitCode)
+            throw UpdateFailure(QStringLiteral("The installer could not be started: ") + launcher.lastError(),
+                                QStringLiteral("ProcessLauncher::run"));
+        // Any exit status counts: the installer has run, and the application carries on as it is.
+        analytics().capture(QStringLiteral("update_installation_completed"),
+                            {{QStringLiteral("platform"), AnalyticsService::platformName()}});
+    } catch (const UpdateFailure &error) {
+        failure = error.passedThrough(QStringLiteral("UpdateService::runInstaller"));
+    } catch (const std::exception &error) {
+        failure = unexpected(error, QStringLiteral("UpdateService::runInstaller"));
+    }
+    if (!self || !failure)
+        co_return;
+    log().error(QStringLiteral("Error installing update"), failure->text(), failure->trace());
+    analytics().capture(QStringLiteral("update_installation_failed"),
+                        {{QStringLiteral("error"), failure->text()}, {QStringLiteral("platform"), AnalyticsService::platformName()}});
+    throw *failure;
+}
+}

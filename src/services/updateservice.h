@@ -1,0 +1,97 @@
+#pragma once
+
+#include "services/httpsfetch.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace lumarquill
+{
+class InstallerTrustCheck;
+class UpdateDialogs;
+
+// Keeps the application current. The download address (UpdateSettings) names the newest installer and, in its
+// file name, that release's version. A check compares it with the running version; when it is newer the user
+// is asked (or, with no dialog place held, nothing is asked), the installer is downloaded over https into the
+// temporary folder, its signature is checked, and it runs as a child process. Every step writes to the log
+// and reports analytics events; no failure leaves the service.
+//
+// Checks run at start, every 24 hours while running, and whenever the settings page asks. They are
+// independent of each other, and a download, once started, runs to its end even after dispose().
+class UpdateService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds defaultCheckInterval = std::chrono::hours(24);
+
+    struct Dependencies {
+        std::chrono::milliseconds checkInterval = defaultCheckInterval;
+        // The authorities a download server's certificate must chain to; the system's when absent.
+        std::optional<QSslConfiguration> tls;
+        // Decides whether a downloaded installer may run; the platform's own check when null (Windows: the
+        // code-signing trust check; elsewhere: the minisign signature against UpdateSettings' trusted key).
+        std::shared_ptr<InstallerTrustCheck> trustCheck;
+    };
+
+    // The process-wide instance, with the system's trust store and check. Created on first use, never destroyed.
+    static UpdateService &instance();
+
+    UpdateService();
+    explicit UpdateService(Dependencies dependencies, QObject *parent = nullptr);
+    ~UpdateService() override;
+
+    // Logs, reports, checks at once and then every checkInterval; the first tick comes one interval after the
+    // start. Does nothing while already running.
+    void start();
+    // Logs, reports and stops the timer. Checks and downloads under way go on.
+    void dispose();
+
+    // The automatic check: logged and reported as such, with a guard for failures that escape checkNow().
+    QCoro::Task<> checkForUpdates();
+    // The check itself, as the settings page's button starts it. Never fails outward: a current version that
+    // cannot be read is written to the log.
+    QCoro::Task<> checkNow();
+
+    // Where dialogs are shown; the value set last wins. With none held, a newer version is downloaded and
+    // run without a question. A place that has been destroyed since is still held, but shows nothing (an
+    // offer that cannot be shown is a failure of the check, never a silent installation).
+    void setDialogContext(UpdateDialogs *context);
+    [[nodiscard]] bool hasDialogContext() const { return m_hasDialogContext; }
+    [[nodiscard]] UpdateDialogs *dialogContext() const;
+
+    [[nodiscard]] bool isRunning() const { return m_running; }
+    // The repeating check timer while running; null when stopped.
+    [[nodiscard]] const QTimer *periodicTimer() const { return m_periodicTimer.get(); }
+
+private:
+    QCoro::Task<> runCheck();
+    QCoro::Task<QString> readCurrentVersion();
+    QCoro::Task<> compareWithLatest(QString current);
+    QCoro::Task<> showUpgradeDialog(QString version);
+    QCoro::Task<> downloadAndInstall();
+    QCoro::Task<> runInstaller(QString path, QUrl address);
+    void showFailureDialog(const QString &message);
+    [[nodiscard]] HttpsFetch::Options fetchOptions() const;
+
+    Dependencies m_dependencies;
+    QNetworkAccessManager *m_network;
+    std::shared_ptr<InstallerTrustCheck> m_trustCheck;
+    std::unique_ptr<QTimer> m_periodicTimer;
+    QPointer<UpdateDialogs> m_dialogContext;
+    bool m_hasDialogContext = false;
+    bool m_running = false;
+};
+}

@@ -1,0 +1,37 @@
+#include "services/updatesettings.h"
+
+#include "buildconfig.h"
+#include "platform/platform.h"
+
+namespace lumarquill
+{
+namespace
+{
+std::optional<QString> storedText(QStringView key)
+{
+    const std::optional<QString> stored = Platform::instance().settings().value(key.toString());
+    if (!stored || stored->trimmed().isEmpty())
+        return std::nullopt;
+    return stored->trimmed();
+}
+}
+
+QString UpdateSettings::defaultDownloadAddress()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("https://downloads.lumarquill.app/Lumarquill-win-v1.0.0.exe");
+#else
+    return QStringLiteral("https://downloads.lumarquill.app/Lumarquill-linux-v1.0.0.run");
+#endif
+}
+
+QString UpdateSettings::downloadAddress()
+{
+    return storedText(downloadAddressKey).value_or(defaultDownloadAddress());
+}
+
+QString UpdateSettings::trustedPublicKey()
+{
+    return storedText(publicKeyKey).value_or(QString::fromUtf8(build::updatePublicKey).trimmed());
+}
+}

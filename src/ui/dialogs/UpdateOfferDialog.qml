@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// Offers a newer release: Later or Upgrade. Neither Escape nor a click beside it closes it; the update service
+// closes it once it has taken the answer.
+AppDialog {
+    id: dialog
+    objectName: "updateOfferDialog"
+
+    required property DialogRequest request
+
+    routeName: "dialog:UpdateOfferDialog"
+    dismissible: false
+    title: request ? request.arguments.title : ""
+    cancelText: request ? request.arguments.laterLabel : ""
+    confirmText: request ? request.arguments.upgradeLabel : ""
+    width: Math.min(480, parent.width - 48)
+
+    Label {
+        objectName: "updateOfferMessage"
+        width: parent ? parent.width : implicitWidth
+        text: dialog.request ? dialog.request.arguments.message : ""
+        wrapMode: Text.Wrap
+        font.pixelSize: 15
+        color: Theme.colors.onSurfaceVariant
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    // The request may already be answered and gone while the dialog is closing.
+    onCancelPressed: if (request) request.accept(false)
+    onConfirmPressed: if (request) request.accept(true)
+
+    Connections {
+        target: dialog.request
+        function onCloseRequested() { dialog.close() }
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// Feedback by mail: the button opens a new message in the user's mail program.
+SettingsRow {
+    label: Strings.feedback
+
+    AppButton {
+        objectName: "contactButton"
+        text: Strings.contactInfo
+        onClicked: SettingsActions.contactFeedback()
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumarquill
+
+// One row of the settings page: its label at the left edge, its controls at the right edge.
+Item {
+    id: row
+
+    property string label
+    default property alias controls: controlsRow.data
+
+    implicitHeight: Math.max(56, Math.max(labelText.implicitHeight, controlsRow.implicitHeight) + 16)
+    implicitWidth: labelText.implicitWidth + 16 + controlsRow.implicitWidth
+
+    Label {
+        id: labelText
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.label
+        font.pixelSize: 16
+        font.weight: Font.Medium
+        color: Theme.colors.onSurface
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    RowLayout {
+        id: controlsRow
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+    }
+}

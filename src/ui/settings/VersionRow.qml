@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumarquill
+
+// The version ("v" + version, once it has been read) and the button that checks for an update at once.
+SettingsRow {
+    id: row
+
+    label: Strings.version
+
+    AppVersionReader { id: reader }
+
+    Label {
+        objectName: "versionText"
+        visible: reader.version.length > 0
+        text: "v" + reader.version
+        font.pixelSize: 14
+        color: Theme.colors.onSurfaceVariant
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    AppButton {
+        objectName: "updateButton"
+        text: Strings.update
+        onClicked: SettingsActions.checkForUpdates()
+    }
+}
