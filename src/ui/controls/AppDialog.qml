@@ -29,6 +29,21 @@ Dialog {
         radius: 28
     }
 
+    header: Label {
+        text: dialog.title
+        visible: text.length > 0
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 24
+        bottomPadding: 8
+        elide: Label.ElideRight
+        font.pixelSize: 22
+        color: Theme.colors.onSurface
+        background: null
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
     onAboutToShow: Navigator.push(routeName)
     onAboutToHide: Navigator.pop(routeName)
 
