@@ -42,8 +42,6 @@ Button {
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: 40
-    topInset: 0
-    bottomInset: 0
         radius: height / 2
         color: button.filled ? (button.enabled ? Theme.colors.primary : Theme.colors.surfaceContainerHigh) : "transparent"
         border.width: button.visualFocus ? 2 : 0
