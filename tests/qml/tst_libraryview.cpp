@@ -419,6 +419,19 @@ void TestLibraryView::languageSwitchKeepsTheStore()
     QCOMPARE(find(QStringLiteral("newButton"))->property("text").toString(), QStringLiteral("新建"));
     QCOMPARE(&m_root->store(), store);
     QCOMPARE(find(QStringLiteral("searchField"))->property("text").toString(), QStringLiteral("prompt"));
+
+    // Qt's own texts follow: the search field's context menu speaks Chinese too.
+    QQuickItem *search = find(QStringLiteral("searchField"));
+    QTest::mouseClick(window(), Qt::RightButton, {}, search->mapToScene(QPointF(search->width() / 2, search->height() / 2)).toPoint());
+    QPointer<QObject> menu = waitForPopup(QStringLiteral("textContextMenu"));
+    QVERIFY(menu);
+    QStringList entries;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem *entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
+        entries.append(entry->property("text").toString());
+    }
+    QCOMPARE(entries, (QStringList{QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"), QStringLiteral("粘贴(&P)"), QStringLiteral("全选")}));
 }
 
 QTEST_MAIN(TestLibraryView)

@@ -21,4 +21,11 @@ TextArea {
         border.color: area.hasError ? Theme.colors.error
                                     : area.activeFocus ? Theme.colors.primary : Theme.outline
     }
+
+    TextContextMenu { id: contextMenu; target: area }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: contextMenu.openAtPointer()
+    }
+    Keys.onMenuPressed: contextMenu.openAtPointer()
 }

@@ -22,4 +22,11 @@ TextField {
         border.color: field.hasError ? Theme.colors.error
                                      : field.activeFocus ? Theme.colors.primary : Theme.outline
     }
+
+    TextContextMenu { id: contextMenu; target: field }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: contextMenu.openAtPointer()
+    }
+    Keys.onMenuPressed: contextMenu.openAtPointer()
 }

@@ -82,6 +82,13 @@ AppCard {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.StaticText
                 Accessible.name: card.content
+
+                TextContextMenu { id: contentMenu; target: contentText }
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: contentMenu.openAtPointer()
+                }
+                Keys.onMenuPressed: contentMenu.openAtPointer()
             }
         }
 
