@@ -44,6 +44,7 @@ private slots:
     void exportWithoutAFileFolder();
     void pagerAndSearch();
     void accessiblePressActionsPress();
+    void keyboardOnly();
     void languageSwitchKeepsTheStore();
 
 private:
@@ -405,6 +406,44 @@ void TestLibraryView::accessiblePressActionsPress()
     QTRY_COMPARE(m_root->store().currentPage(), 1); // the favourites switch sent the page back
     QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("next_page_clicked"), QStringLiteral("favorites_filter_toggled")}));
     QVERIFY(m_root->store().showOnlyFavorites());
+}
+
+void TestLibraryView::keyboardOnly()
+{
+    // Ctrl+N opens the editor with the title focused; Tab moves on; Ctrl+Enter creates.
+    QTest::keyClick(window(), Qt::Key_N, Qt::ControlModifier);
+    QPointer<QObject> editor = waitForPopup(QStringLiteral("editorDialog"));
+    QVERIFY(editor);
+    QTRY_VERIFY(find(QStringLiteral("titleField"))->hasActiveFocus());
+    type(QStringLiteral("titleField"), QStringLiteral("Keys"));
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(find(QStringLiteral("contentField"))->hasActiveFocus());
+    QTest::sendKeyEvent(QTest::Click, window(), Qt::Key_O, QStringLiteral("o"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, window(), Qt::Key_K, QStringLiteral("k"), Qt::NoModifier);
+    QTest::keyClick(window(), Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY(isClosed(editor));
+    QTRY_COMPARE(m_root->store().prompts().size(), 1);
+    QCOMPARE(m_root->store().prompts().first().content(), QStringLiteral("ok"));
+
+    // Esc dismisses without an event; Ctrl+F focuses the search box.
+    QTest::keyClick(window(), Qt::Key_N, Qt::ControlModifier);
+    editor = waitForPopup(QStringLiteral("editorDialog"));
+    QVERIFY(editor);
+    m_analytics->clear();
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(isClosed(editor));
+    QCOMPARE(m_analytics->events(), QList<Event>{});
+    QTest::keyClick(window(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(find(QStringLiteral("searchField"))->hasActiveFocus());
+
+    // Enter presses a focused button.
+    QQuickItem *newButton = find(QStringLiteral("newButton"));
+    newButton->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Return);
+    editor = waitForPopup(QStringLiteral("editorDialog"));
+    QVERIFY(editor);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(isClosed(editor));
 }
 
 void TestLibraryView::languageSwitchKeepsTheStore()

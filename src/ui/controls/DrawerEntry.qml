@@ -28,4 +28,6 @@ ItemDelegate {
     Accessible.name: text
     Accessible.selected: selected
     Accessible.onPressAction: entry.clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 }

@@ -49,4 +49,6 @@ AbstractButton {
     Accessible.onPressAction: chip.clicked()
     Accessible.onToggleAction: chip.clicked()
     Keys.onSpacePressed: chip.clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 }

@@ -23,4 +23,6 @@ ToolButton {
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
     Accessible.onPressAction: button.clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 }
