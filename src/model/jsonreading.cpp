@@ -3,6 +3,10 @@
 #include <charconv>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lumarquill::json
 {
 namespace
@@ -66,23 +70,180 @@ QString toQString(std::string_view utf8)
     return text;
 }
 
+namespace
+{
+int hexValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits after "\u"; -1 when they are not.
+int hexQuad(const unsigned char *p, const unsigned char *end)
+{
+    if (end - p < 4)
+        return -1;
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexValue(p[i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// An upper bound of the UTF-16 units of UTF-8 bytes: one per character, two for those beyond U+FFFF.
+qsizetype utf16Bound(const unsigned char *p, const unsigned char *end)
+{
+    qsizetype units = 0;
+    for (; p < end; ++p)
+        units += ((*p & 0xC0) != 0x80) + (*p >= 0xF0);
+    return units;
+}
+}
+
+bool decodeString(std::string_view content, QString &out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(content.data());
+    const auto *end = p + content.size();
+    out.resize(utf16Bound(p, end));
+    auto *begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *to = begin;
+    while (p < end) {
+#ifdef __SSE2__
+        // Sixteen plain ASCII bytes (no backslash) at a time.
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const int special = _mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+            if (special != 0)
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+            p += 16;
+            to += 16;
+        }
+        if (p == end)
+            break;
+#endif
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c != '\\') {
+                *to++ = c;
+                ++p;
+                continue;
+            }
+            if (end - p < 2)
+                return false;
+            const unsigned char escaped = p[1];
+            p += 2;
+            switch (escaped) {
+            case '"':
+            case '\\':
+            case '/':
+                *to++ = escaped;
+                break;
+            case 'b':
+                *to++ = u'\b';
+                break;
+            case 'f':
+                *to++ = u'\f';
+                break;
+            case 'n':
+                *to++ = u'\n';
+                break;
+            case 'r':
+                *to++ = u'\r';
+                break;
+            case 't':
+                *to++ = u'\t';
+                break;
+            case 'u': {
+                const int unit = hexQuad(p, end);
+                if (unit < 0)
+                    return false;
+                p += 4;
+                if (unit >= 0xDC00 && unit <= 0xDFFF)
+                    return false; // a low surrogate on its own
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    // A high surrogate must be followed by an escaped low one.
+                    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+                        return false;
+                    const int low = hexQuad(p + 2, end);
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    p += 6;
+                    *to++ = char16_t(unit);
+                    *to++ = char16_t(low);
+                } else {
+                    *to++ = char16_t(unit);
+                }
+                break;
+            }
+            default:
+                return false;
+            }
+            continue;
+        }
+        // The document was checked as UTF-8 as a whole, so the sequences here are well formed.
+        if (c < 0xE0) {
+            *to++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            *to++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            const char32_t code = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *to++ = char16_t(0xD7C0 + (code >> 10));
+            *to++ = char16_t(0xDC00 | (code & 0x3FF));
+            p += 4;
+        }
+    }
+    out.truncate(to - begin);
+    // Escapes make the text shorter than the bound; give back what is clearly too much.
+    if (out.capacity() > out.size() + out.size() / 8 + 16)
+        out.squeeze();
+    return true;
+}
+
 simdjson::error_code readString(simdjson::ondemand::value &value, QString &out)
+{
+    const std::string_view token = trimmedToken(value.raw_json_token());
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') {
+        // Not a plain string token: let simdjson read (or refuse) it.
+        std::string_view text;
+        if (const auto error = value.get_string().get(text))
+            return error;
+        out = toQString(text);
+        return simdjson::SUCCESS;
+    }
+    // Decoded straight from the document into UTF-16, escapes and all.
+    simdjson::ondemand::raw_json_string raw;
+    if (const auto error = value.get_raw_json_string().get(raw))
+        return error;
+    if (!decodeString(token.substr(1, token.size() - 2), out))
+        return simdjson::STRING_ERROR;
+    return simdjson::SUCCESS;
+}
+
+simdjson::error_code readUtf8(simdjson::ondemand::value &value, std::string_view &out)
 {
     const std::string_view token = trimmedToken(value.raw_json_token());
     if (token.size() >= 2 && token.front() == '"' && token.back() == '"'
         && std::memchr(token.data() + 1, '\\', token.size() - 2) == nullptr) {
-        // No escapes: the bytes between the quotes are the text (already checked as UTF-8).
         simdjson::ondemand::raw_json_string raw;
         if (const auto error = value.get_raw_json_string().get(raw))
             return error;
-        out = toQString(token.substr(1, token.size() - 2));
+        out = token.substr(1, token.size() - 2);
         return simdjson::SUCCESS;
     }
-    std::string_view text;
-    if (const auto error = value.get_string().get(text))
-        return error;
-    out = toQString(text);
-    return simdjson::SUCCESS;
+    return value.get_string().get(out);
 }
 
 simdjson::error_code numberText(simdjson::ondemand::value &value, QString &out)

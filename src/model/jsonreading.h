@@ -13,8 +13,13 @@ namespace lumarquill::json
 // is read completely (strings unescaped, numbers and literals parsed), so a document that is not JSON is
 // noticed even in parts nobody keeps.
 
-// Reads a JSON string as text. Strings without escapes are taken straight from the document.
+// Reads a JSON string as text, decoded straight from the document into UTF-16.
 simdjson::error_code readString(simdjson::ondemand::value &value, QString &out);
+// Reads a JSON string as UTF-8 bytes; valid until the next value is read.
+simdjson::error_code readUtf8(simdjson::ondemand::value &value, std::string_view &out);
+// The text of a JSON string's content (between the quotes, of a document checked as UTF-8): escapes resolved,
+// with the same refusals as simdjson (an unknown escape, bad hex digits, an unpaired surrogate).
+[[nodiscard]] bool decodeString(std::string_view content, QString &out);
 // Text from UTF-8 bytes, without the spare capacity QString::fromUtf8 leaves behind.
 QString toQString(std::string_view utf8);
 

@@ -1,12 +1,28 @@
 #include "model/jsonwriter.h"
 
+#include "platform/hugepages.h"
+
+#include <cstring>
+
 namespace lumarquill
 {
 JsonWriter::JsonWriter(qsizetype reserveBytes)
     : m_writer(m_buffer)
 {
-    if (reserveBytes > 0)
+    if (reserveBytes > 0) {
         m_buffer.Reserve(size_t(reserveBytes));
+        // A whole library's text is large: fill it in huge pages where the system offers them.
+        hugepages::preferFor(const_cast<char *>(m_buffer.GetString()), reserveBytes);
+    }
+}
+
+QByteArray JsonWriter::toByteArray() const
+{
+    const std::string_view text = view();
+    QByteArray bytes(qsizetype(text.size()), Qt::Uninitialized);
+    hugepages::preferFor(bytes.data(), bytes.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    return bytes;
 }
 
 void JsonWriter::string(QStringView text)

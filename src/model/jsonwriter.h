@@ -32,7 +32,7 @@ public:
 
     // The text written so far; valid until the next write.
     [[nodiscard]] std::string_view view() const { return {m_buffer.GetString(), m_buffer.GetSize()}; }
-    [[nodiscard]] QByteArray toByteArray() const { return QByteArray(m_buffer.GetString(), qsizetype(m_buffer.GetSize())); }
+    [[nodiscard]] QByteArray toByteArray() const;
 
 private:
     rapidjson::StringBuffer m_buffer;

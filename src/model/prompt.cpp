@@ -17,15 +17,6 @@ public:
     Timestamp createdAt;
     Prompt::OptionalTimestamp updatedAt;
     bool favorite = false;
-    PromptSearchText search;
-
-    void lowerSearchText()
-    {
-        // toLower() hands back the same shared text when nothing changes case (Chinese text, lower-case words).
-        search.title = title.toLower();
-        search.content = content.toLower();
-        search.tags = tags.size() == 1 ? tags.front().toLower() : tags.join(u',').toLower();
-    }
 };
 
 namespace
@@ -64,7 +55,6 @@ Prompt::Prompt(QString id, QString title, QString content, QStringList tags, Tim
     d->createdAt = createdAt;
     d->updatedAt = updatedAt;
     d->favorite = favorite;
-    d->lowerSearchText();
 }
 
 Prompt Prompt::createNew()
@@ -95,8 +85,6 @@ Prompt Prompt::copyWith(const Changes &changes) const
         copy->updatedAt = *changes.updatedAt;
     if (changes.favorite)
         copy->favorite = *changes.favorite;
-    if (changes.title || changes.content || changes.tags)
-        copy->lowerSearchText();
     return Prompt(std::move(copy));
 }
 
@@ -133,11 +121,6 @@ const Prompt::OptionalTimestamp &Prompt::updatedAt() const
 bool Prompt::favorite() const
 {
     return d->favorite;
-}
-
-const PromptSearchText &Prompt::searchText() const
-{
-    return d->search;
 }
 
 void Prompt::toJson(JsonWriter &writer) const

@@ -17,14 +17,6 @@ struct JsonValue;
 class PromptData;
 struct PromptReadResult;
 
-// What a prompt search looks at, lower-cased once when the record is made: the title, the content and the
-// tags joined by ",". Kept with the record so a search never lowers the whole library again.
-struct PromptSearchText {
-    QString title;
-    QString content;
-    QString tags;
-};
-
 // One prompt of the library: an immutable value. Every change makes a new record with copyWith; copies share
 // their data, so a record may be handed freely between the store, the pages and the worker threads.
 class Prompt
@@ -77,7 +69,6 @@ public:
     [[nodiscard]] const Timestamp &createdAt() const;
     [[nodiscard]] const OptionalTimestamp &updatedAt() const;
     [[nodiscard]] bool favorite() const;
-    [[nodiscard]] const PromptSearchText &searchText() const;
     // True when both are copies of one record (cheaper than comparing fields).
     [[nodiscard]] bool isSharedWith(const Prompt &other) const { return d.data() == other.d.data(); }
 

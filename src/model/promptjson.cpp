@@ -57,7 +57,7 @@ Prompt::ReadResult contentFailure(QString error)
     return {std::nullopt, Prompt::ReadFailure::Content, std::move(error)};
 }
 
-simdjson::error_code readTags(simdjson::ondemand::value &value, QStringList &tags)
+simdjson::error_code readTags(simdjson::ondemand::value &value, QStringList &tags, QSet<QString> *pool)
 {
     simdjson::ondemand::array array;
     if (const auto error = value.get_array().get(array))
@@ -91,6 +91,13 @@ simdjson::error_code readTags(simdjson::ondemand::value &value, QStringList &tag
             text = QString::fromUtf8(compact.data(), qsizetype(compact.size()));
             break;
         }
+        }
+        if (pool) {
+            const auto known = pool->constFind(text);
+            if (known != pool->constEnd())
+                text = *known;
+            else
+                pool->insert(text);
         }
         tags.append(std::move(text));
     }
@@ -149,14 +156,14 @@ Prompt::ReadResult Prompt::fromJson(JsonValue &jsonValue, const Timestamp &readi
                 error = json::skipValue(fieldValue);
         } else if (key == TagsKey) {
             if (fieldType == json_type::array)
-                error = readTags(fieldValue, tags);
+                error = readTags(fieldValue, tags, jsonValue.tagPool);
             else
                 seen = Presence::WrongKind;
         } else if (fieldType != json_type::string) {
             seen = Presence::WrongKind;
         } else if (key == CreatedAtKey || key == UpdatedAtKey) {
             std::string_view text;
-            error = fieldValue.get_string().get(text);
+            error = json::readUtf8(fieldValue, text);
             (key == CreatedAtKey ? createdAt : updatedAt) = error ? std::nullopt : parseTimestamp(text);
         } else {
             error = json::readString(fieldValue, key == IdKey ? id : key == TitleKey ? title : content);

@@ -3,6 +3,7 @@
 #include "model/jsonreading.h"
 #include "model/jsonvalue.h"
 #include "model/jsonwriter.h"
+#include "platform/hugepages.h"
 
 namespace lumarquill
 {
@@ -87,9 +88,11 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
         return syntaxError(error);
 
     Decoded decoded;
+    QSet<QString> tagPool;
     qsizetype index = 0;
     for (auto element : array) {
         JsonValue value;
+        value.tagPool = &tagPool;
         if (const auto error = element.get(value.value))
             return syntaxError(error);
         ++index;
@@ -111,6 +114,9 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
             continue;
         }
         decoded.prompts.append(std::move(*read.prompt));
+        // A large library fills the worker's allocator heaps; ask for huge pages for them as they appear.
+        if (decoded.prompts.size() % 256 == 1)
+            hugepages::preferAround(decoded.prompts.last().content().constData());
     }
     // Anything after the array's closing bracket makes the text something other than JSON.
     if (!document.current_location().error())

@@ -1,6 +1,7 @@
 #include "store/promptfile.h"
 
 #include "model/jsonwriter.h"
+#include "platform/hugepages.h"
 #include "store/promptdocument.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ std::optional<QByteArray> readPadded(QFile &file)
     QByteArray bytes;
     qsizetype size = 0;
     bytes.resize(std::max<qint64>(file.size(), 0) + JsonText::padding);
+    hugepages::preferFor(bytes.data(), bytes.size());
     for (;;) {
         const qsizetype room = bytes.size() - JsonText::padding - size;
         if (room > 0) {

@@ -1,13 +1,71 @@
 #include "store/promptfilter.h"
 
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace lumarquill
 {
 namespace
 {
-// Finds one needle in many haystacks: the first character is located with Qt's vectorised character search,
-// the rest compared in place.
+// Whether the needle is at place, given that its first and last characters are.
+bool matchesAt(const char16_t *place, const char16_t *needle, qsizetype n)
+{
+    return n <= 2 || std::memcmp(place + 1, needle + 1, size_t(n - 2) * sizeof(char16_t)) == 0;
+}
+
+// The places (from `at` on, at most up to `last`) where the needle starts: candidates are the places where both
+// its first and its last character match, tested sixteen or eight places at a time; only those are compared in
+// full. Gives the first place not yet looked at, or -1 when the needle was found.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) qsizetype findWide(const char16_t *hay, qsizetype at, qsizetype last, const char16_t *needle, qsizetype n)
+{
+    const __m256i first = _mm256_set1_epi16(short(needle[0]));
+    const __m256i final = _mm256_set1_epi16(short(needle[n - 1]));
+    for (; at + 15 <= last; at += 16) {
+        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + at));
+        const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + at + n - 1));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi16(starts, first), _mm256_cmpeq_epi16(ends, final))));
+        while (mask != 0) {
+            const int lane = std::countr_zero(mask) / 2;
+            if (matchesAt(hay + at + lane, needle, n))
+                return -1;
+            mask &= ~(3u << (2 * lane));
+        }
+    }
+    return at;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+#ifdef __SSE2__
+qsizetype findNarrow(const char16_t *hay, qsizetype at, qsizetype last, const char16_t *needle, qsizetype n)
+{
+    const __m128i first = _mm_set1_epi16(short(needle[0]));
+    const __m128i final = _mm_set1_epi16(short(needle[n - 1]));
+    for (; at + 7 <= last; at += 8) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + at + n - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, final))));
+        while (mask != 0) {
+            const int lane = std::countr_zero(mask) / 2;
+            if (matchesAt(hay + at + lane, needle, n))
+                return -1;
+            mask &= ~(3u << (2 * lane));
+        }
+    }
+    return at;
+}
+#endif
+
+// Finds one needle in many haystacks (a plain substring search, by UTF-16 code units).
 class Finder
 {
 public:
@@ -23,17 +81,21 @@ public:
             return true;
         if (haystack.size() < n)
             return false;
-        const QChar first = m_needle.front();
-        const QStringView rest = m_needle.mid(1);
-        const qsizetype last = haystack.size() - n;
-        qsizetype from = 0;
-        while (from <= last) {
-            const qsizetype at = QStringView(haystack.data(), last + 1).indexOf(first, from);
-            if (at < 0)
-                return false;
-            if (std::memcmp(haystack.data() + at + 1, rest.data(), size_t(rest.size()) * sizeof(QChar)) == 0)
+        const auto *hay = reinterpret_cast<const char16_t *>(haystack.data());
+        const auto *needle = reinterpret_cast<const char16_t *>(m_needle.data());
+        const qsizetype last = haystack.size() - n; // the last place the needle can start
+        qsizetype at = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (hasAvx2 && (at = findWide(hay, at, last, needle, n)) < 0)
+            return true;
+#endif
+#ifdef __SSE2__
+        if ((at = findNarrow(hay, at, last, needle, n)) < 0)
+            return true;
+#endif
+        for (; at <= last; ++at) {
+            if (hay[at] == needle[0] && hay[at + n - 1] == needle[n - 1] && matchesAt(hay + at, needle, n))
                 return true;
-            from = at + 1;
         }
         return false;
     }
@@ -50,16 +112,6 @@ bool hasAllTags(const Prompt &prompt, const QStringList &tags)
     }
     return true;
 }
-
-bool matchesQuery(const Prompt &prompt, const Finder &finder, QStringView query)
-{
-    const PromptSearchText &text = prompt.searchText();
-    if (!query.contains(u'\n'))
-        return finder.in(text.title) || finder.in(text.content) || finder.in(text.tags);
-    // A query holding a line break can only match across the parts, so it looks at the joined text.
-    const QString joined = text.title + u'\n' + text.content + u'\n' + text.tags;
-    return finder.in(joined);
-}
 }
 
 QString PromptFilter::normalizedQuery(const QString &query)
@@ -67,16 +119,8 @@ QString PromptFilter::normalizedQuery(const QString &query)
     return query.trimmed().toLower();
 }
 
-bool PromptFilter::passes(const Prompt &prompt, QStringView loweredQuery, const QStringList &tags, bool favoritesOnly)
-{
-    if (favoritesOnly && !prompt.favorite())
-        return false;
-    if (!hasAllTags(prompt, tags))
-        return false;
-    return loweredQuery.isEmpty() || matchesQuery(prompt, Finder(loweredQuery), loweredQuery);
-}
-
-const std::vector<qsizetype> &PromptFilter::matches(const QList<Prompt> &prompts, quint64 revision, const Criteria &criteria)
+const std::vector<qsizetype> &PromptFilter::matches(const QList<Prompt> &prompts, const SearchIndex &index, quint64 revision,
+                                                     const Criteria &criteria)
 {
     const QString query = normalizedQuery(criteria.query);
     const bool sameBase = m_valid && m_revision == revision && m_tags == criteria.tags && m_favoritesOnly == criteria.favoritesOnly;
@@ -84,27 +128,27 @@ const std::vector<qsizetype> &PromptFilter::matches(const QList<Prompt> &prompts
         return m_matches;
 
     const Finder finder(query);
-    const auto keep = [&](const Prompt &prompt) {
-        if (criteria.favoritesOnly && !prompt.favorite())
+    const auto keep = [&](qsizetype at) {
+        if (criteria.favoritesOnly && !index.favorite(at))
             return false;
-        if (!hasAllTags(prompt, criteria.tags))
+        if (!criteria.tags.isEmpty() && !hasAllTags(prompts[at], criteria.tags))
             return false;
-        return query.isEmpty() || matchesQuery(prompt, finder, query);
+        return finder.in(index.text(at));
     };
 
     std::vector<qsizetype> result;
     if (sameBase && query.contains(m_query)) {
         // Every match of the longer query is a match of the shorter one.
         result.reserve(m_matches.size());
-        for (const qsizetype index : m_matches) {
-            if (query.isEmpty() || matchesQuery(prompts[index], finder, query))
-                result.push_back(index);
+        for (const qsizetype at : m_matches) {
+            if (finder.in(index.text(at)))
+                result.push_back(at);
         }
     } else {
         result.reserve(size_t(prompts.size()));
-        for (qsizetype index = 0; index < prompts.size(); ++index) {
-            if (keep(prompts[index]))
-                result.push_back(index);
+        for (qsizetype at = 0; at < prompts.size(); ++at) {
+            if (keep(at))
+                result.push_back(at);
         }
     }
     m_matches = std::move(result);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/prompt.h"
+#include "store/searchindex.h"
 
 #include <QList>
 #include <QString>
@@ -22,12 +23,11 @@ public:
         bool favoritesOnly = false;
     };
 
-    // The positions in prompts of the prompts that pass, in list order. revision must change whenever the
-    // list changes.
-    [[nodiscard]] const std::vector<qsizetype> &matches(const QList<Prompt> &prompts, quint64 revision, const Criteria &criteria);
+    // The positions in prompts of the prompts that pass, in list order. index holds the search text of the
+    // same list; revision must change whenever the list changes.
+    [[nodiscard]] const std::vector<qsizetype> &matches(const QList<Prompt> &prompts, const SearchIndex &index, quint64 revision,
+                                                        const Criteria &criteria);
 
-    // The rule itself for one prompt, with the query already trimmed and lower-cased.
-    [[nodiscard]] static bool passes(const Prompt &prompt, QStringView loweredQuery, const QStringList &tags, bool favoritesOnly);
     [[nodiscard]] static QString normalizedQuery(const QString &query);
 
 private:

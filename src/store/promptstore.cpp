@@ -7,10 +7,10 @@
 #include "store/promptdocument.h"
 #include "store/promptfile.h"
 #include "store/promptlistmodel.h"
+#include "store/sortedtags.h"
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -51,6 +51,15 @@ struct PromptStore::DelayWait {
     void await_resume() const noexcept { }
 };
 
+PromptStore::Prepared PromptStore::prepare(const QList<Prompt> &prompts)
+{
+    Prepared prepared;
+    prepared.index = std::make_shared<SearchIndex>();
+    prepared.index->append(prompts);
+    prepared.tags = sortedTags(prompts);
+    return prepared;
+}
+
 PromptStore::PromptStore(QObject *parent)
     : PromptStore(Dependencies{}, parent)
 {
@@ -75,8 +84,24 @@ PromptStore::~PromptStore()
         waiting.resume();
     m_writerPool.waitForDone();
     // A change whose save was still waiting out its delay is written now, so closing the window loses nothing.
-    if (m_unsavedChanges && !m_loading)
-        static_cast<void>(m_writer->write(promptFilePath(), m_prompts, now()));
+    if (m_unsavedChanges && !m_loading) {
+        const std::optional<QString> path = promptFilePath();
+        reportWrite(m_writer->write(path, m_prompts, now()), path);
+    }
+}
+
+void PromptStore::reportWrite(const PromptFileWriter::Result &result, const std::optional<QString> &path)
+{
+    if (result.keptAsideAs)
+        log().warning(QStringLiteral("The prompt file could not be read completely, so it was kept as %1; the prompts in memory "
+                                     "are saved to %2")
+                          .arg(*result.keptAsideAs, path.value_or(QString())));
+    if (result.keepAsideError) {
+        log().error(QStringLiteral("The prompt file that could not be read was not overwritten; changes stay unsaved until it can "
+                                   "be kept aside"),
+                    *result.keepAsideError);
+        m_unsavedChanges = true;
+    }
 }
 
 LogService &PromptStore::log() const
@@ -123,17 +148,28 @@ QCoro::Task<> PromptStore::load()
     const QString filePath = *path;
     const Timestamp readingTime = now();
     // The future is a named local: temporaries inside a co_await expression are not safe with every compiler.
-    QFuture<promptfile::ReadResult> reading = QtConcurrent::run([filePath, readingTime] { return promptfile::read(filePath, readingTime); });
-    promptfile::ReadResult result = co_await reading;
+    // The search text and the tag list of the records are made there too, so the UI thread only takes them.
+    QFuture<Prepared> reading = QtConcurrent::run([filePath, readingTime] {
+        promptfile::ReadResult read = promptfile::read(filePath, readingTime);
+        Prepared prepared = prepare(read.prompts);
+        prepared.read = std::move(read);
+        return prepared;
+    });
+    Prepared loaded = co_await reading;
+    promptfile::ReadResult &result = loaded.read;
     if (!self || m_destroying)
         co_return;
 
     if (!result.prompts.isEmpty()) {
-        if (m_prompts.isEmpty())
+        const bool wasEmpty = m_prompts.isEmpty();
+        if (wasEmpty)
             m_prompts = std::move(result.prompts);
         else
             m_prompts.append(result.prompts);
+        m_index.append(std::move(*loaded.index));
         libraryChanged(true);
+        if (wasEmpty)
+            rememberTags(std::move(loaded.tags));
     }
     switch (result.status) {
     case promptfile::ReadResult::Status::Missing:
@@ -181,16 +217,7 @@ QCoro::Task<> PromptStore::save()
     if (!self || m_destroying)
         co_return;
 
-    if (result.keptAsideAs)
-        log().warning(QStringLiteral("The prompt file could not be read completely, so it was kept as %1; the prompts in memory "
-                                     "are saved to %2")
-                          .arg(*result.keptAsideAs, path.value_or(QString())));
-    if (result.keepAsideError)
-        log().error(QStringLiteral("The prompt file that could not be read was not overwritten; changes stay unsaved until it can "
-                                   "be kept aside"),
-                    *result.keepAsideError);
-    if (result.keepAsideError)
-        m_unsavedChanges = true;
+    reportWrite(result, path);
     Q_EMIT saveFinished(result.written);
     notify();
 }
@@ -219,6 +246,7 @@ void PromptStore::addPrompt(const Prompt &prompt)
 {
     log().info(QStringLiteral("Adding new prompt: ") + prompt.title());
     m_prompts.append(prompt);
+    m_index.append(prompt);
     m_currentPage = 1;
     libraryChanged(true);
     m_unsavedChanges = true;
@@ -231,7 +259,9 @@ void PromptStore::updatePrompt(const Prompt &prompt)
     const auto found = std::find_if(m_prompts.cbegin(), m_prompts.cend(), [&](const Prompt &p) { return p.id() == prompt.id(); });
     if (found == m_prompts.cend())
         return;
-    m_prompts[found - m_prompts.cbegin()] = prompt;
+    const qsizetype index = found - m_prompts.cbegin();
+    m_prompts[index] = prompt;
+    m_index.replace(index, prompt);
     libraryChanged(true);
     m_unsavedChanges = true;
     // The save's notification is the one for this change.
@@ -241,7 +271,15 @@ void PromptStore::updatePrompt(const Prompt &prompt)
 void PromptStore::removePrompt(const QString &id)
 {
     log().info(QStringLiteral("Removing prompt with id: ") + id);
-    m_prompts.removeIf([&](const Prompt &p) { return p.id() == id; });
+    std::vector<qsizetype> removed;
+    for (qsizetype i = 0; i < m_prompts.size(); ++i) {
+        if (m_prompts[i].id() == id)
+            removed.push_back(i);
+    }
+    if (!removed.empty()) {
+        m_prompts.removeIf([&](const Prompt &p) { return p.id() == id; });
+        m_index.remove(removed);
+    }
     m_currentPage = 1;
     libraryChanged(true);
     m_unsavedChanges = true;
@@ -262,6 +300,7 @@ void PromptStore::toggleFavorite(const QString &id)
         return;
     const qsizetype index = found - m_prompts.cbegin();
     m_prompts[index] = m_prompts[index].copyWith({.favorite = !m_prompts[index].favorite()});
+    m_index.setFavorite(index, m_prompts[index].favorite());
     libraryChanged(false);
     m_unsavedChanges = true;
     notify();
@@ -273,17 +312,23 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     QPointer<PromptStore> self(this);
     // Everything is read before anything changes; a large paste is decoded on a worker.
     const Timestamp readingTime = now();
-    QFuture<promptdocument::Decoded> decoding = QtConcurrent::run([text, readingTime] {
-        return promptdocument::decode(JsonText(text), readingTime, promptdocument::Mode::AllOrNothing);
+    QFuture<Prepared> decoding = QtConcurrent::run([text, readingTime] {
+        promptdocument::Decoded decoded = promptdocument::decode(JsonText(text), readingTime, promptdocument::Mode::AllOrNothing);
+        Prepared prepared = prepare(decoded.prompts);
+        prepared.read.prompts = std::move(decoded.prompts);
+        prepared.accepted = !decoded.error;
+        return prepared;
     });
-    promptdocument::Decoded decoded = co_await decoding;
-    if (!self || m_destroying || decoded.error)
+    Prepared imported = co_await decoding;
+    if (!self || m_destroying || !imported.accepted)
         co_return false;
 
     // The replacement and the page reset in one step: no view ever sees half a library.
-    m_prompts = std::move(decoded.prompts);
+    m_prompts = std::move(imported.read.prompts);
+    m_index = std::move(*imported.index);
     m_currentPage = 1;
     libraryChanged(true);
+    rememberTags(std::move(imported.tags));
     m_unsavedChanges = true;
     QCoro::Task<> saving = save();
     co_await saving;
@@ -404,7 +449,7 @@ void PromptStore::previousPage()
 
 const std::vector<qsizetype> &PromptStore::filteredIndices() const
 {
-    return m_filter.matches(m_prompts, m_revision, {m_searchQuery, m_selectedTags, m_showOnlyFavorites});
+    return m_filter.matches(m_prompts, m_index, m_revision, {m_searchQuery, m_selectedTags, m_showOnlyFavorites});
 }
 
 QList<Prompt> PromptStore::filteredPrompts() const
@@ -443,31 +488,15 @@ QList<Prompt> PromptStore::pagePrompts() const
 
 QStringList PromptStore::allTags() const
 {
-    if (m_allTagsRevision == m_tagsRevision)
-        return m_allTags;
-    QSet<QString> seen;
-    QStringList tags;
-    for (const Prompt &prompt : m_prompts) {
-        for (const QString &tag : prompt.tags()) {
-            const qsizetype before = seen.size();
-            seen.insert(tag);
-            if (seen.size() != before)
-                tags.append(tag);
-        }
-    }
-    std::vector<std::pair<QString, qsizetype>> keyed;
-    keyed.reserve(size_t(tags.size()));
-    for (qsizetype i = 0; i < tags.size(); ++i)
-        keyed.emplace_back(tags[i].toLower(), i);
-    // QString's < compares UTF-16 code units; the stable sort keeps case variants in order of appearance.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList sorted;
-    sorted.reserve(tags.size());
-    for (const auto &[lowered, index] : keyed)
-        sorted.append(tags[index]);
-    m_allTags = sorted;
-    m_allTagsRevision = m_tagsRevision;
+    if (m_allTagsRevision != m_tagsRevision)
+        rememberTags(sortedTags(m_prompts));
     return m_allTags;
+}
+
+void PromptStore::rememberTags(QStringList tags) const
+{
+    m_allTags = std::move(tags);
+    m_allTagsRevision = m_tagsRevision;
 }
 
 std::optional<Prompt> PromptStore::promptById(const QString &id) const

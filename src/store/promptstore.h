@@ -2,7 +2,9 @@
 
 #include "model/prompt.h"
 #include "store/exportresult.h"
+#include "store/promptfile.h"
 #include "store/promptfilter.h"
+#include "store/searchindex.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -24,7 +26,6 @@ namespace lumarquill
 class Clipboard;
 class KnownFolders;
 class LogService;
-class PromptFileWriter;
 class PromptListModel;
 
 // The one observable store of the library: every prompt, the library page's view state (search, tag filter,
@@ -129,6 +130,14 @@ Q_SIGNALS:
 private:
     struct LoadWait;
     struct DelayWait;
+    // Records read on a worker, with their search text and tag list made there as well.
+    struct Prepared {
+        promptfile::ReadResult read;
+        std::shared_ptr<SearchIndex> index; // shared only to pass through QFuture, which copies
+        QStringList tags;
+        bool accepted = true;
+    };
+    [[nodiscard]] static Prepared prepare(const QList<Prompt> &prompts);
 
     [[nodiscard]] int pageSizeValue() const { return pageSize; }
     [[nodiscard]] LogService &log() const;
@@ -138,9 +147,14 @@ private:
     void libraryChanged(bool tagsMayChange);
     void notify();
     void finishLoading();
+    // Logs what a write did with a file that could not be read.
+    void reportWrite(const PromptFileWriter::Result &result, const std::optional<QString> &path);
+    // Takes a tag list made elsewhere (on a worker) as the current allTags.
+    void rememberTags(QStringList tags) const;
 
     Dependencies m_dependencies;
     QList<Prompt> m_prompts;
+    SearchIndex m_index; // the search text of m_prompts, entry for entry
     QString m_searchText;
     QString m_searchQuery;
     QStringList m_selectedTags;

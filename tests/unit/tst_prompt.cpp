@@ -1,6 +1,7 @@
 // The prompt record: ids, time stamp text, the JSON object and its reading rules, copyWith.
 #include "model/prompt.h"
 #include "model/promptid.h"
+#include "model/searchcase.h"
 #include "model/timestamp.h"
 
 #include <QRegularExpression>
@@ -37,6 +38,7 @@ private slots:
     void writeThenReadGivesTheSameRecord_data();
     void writeThenReadGivesTheSameRecord();
     void copyWithReplacesOnlyTheGivenFields();
+    void searchLoweringMatchesQtsLowerCase();
 };
 
 void TestPrompt::newIdsAreVersion4Uuids()
@@ -331,14 +333,30 @@ void TestPrompt::copyWithReplacesOnlyTheGivenFields()
     QCOMPARE(edited.title(), QStringLiteral("New TITLE"));
     QCOMPARE(edited.tags(), (QStringList{QStringLiteral("X"), QStringLiteral("y")}));
     QCOMPARE(*edited.updatedAt(), stamp(2024, 4, 1, 0, 0, 0));
-    // The search text follows the new fields.
-    QCOMPARE(edited.searchText().title, QStringLiteral("new title"));
-    QCOMPARE(edited.searchText().content, QStringLiteral("new body"));
-    QCOMPARE(edited.searchText().tags, QStringLiteral("x,y"));
 
     const Prompt moved = original.copyWith({.id = QStringLiteral("other"), .createdAt = stamp(2000, 1, 1, 0, 0, 0)});
     QCOMPARE(moved.id(), QStringLiteral("other"));
     QCOMPARE(moved.createdAt(), stamp(2000, 1, 1, 0, 0, 0));
+}
+
+void TestPrompt::searchLoweringMatchesQtsLowerCase()
+{
+    // Every character of the Basic Multilingual Plane, alone and among ASCII and Chinese text.
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString alone{QChar(char16_t(c))};
+        const QString mixed = QStringLiteral("Ab 中文 ") + alone + QStringLiteral(" Zz");
+        QVERIFY2(lowerForSearch(alone) == alone.toLower(), qPrintable(QString::number(uint(c), 16)));
+        QVERIFY2(lowerForSearch(mixed) == mixed.toLower(), qPrintable(QString::number(uint(c), 16)));
+    }
+    const QStringList samples{QStringLiteral("Deseret \U00010400 letter"), QStringLiteral("İstanbul"), QStringLiteral("ΣΊΣΥΦΟΣ"),
+                              QStringLiteral("ＡＢＣ全角"), QString(), QStringLiteral("已经是小写 only"), QStringLiteral("\xD800 lone")};
+    for (const QString &sample : samples)
+        QCOMPARE(lowerForSearch(sample), sample.toLower());
+    // Nothing to lower: the same text, shared.
+    const QString chinese = QStringLiteral("翻译成英文，谢谢。");
+    QVERIFY(lowerForSearch(chinese).constData() == chinese.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPrompt)

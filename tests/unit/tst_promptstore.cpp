@@ -1,8 +1,8 @@
 // The store's operations on the library and on the view state, its derived values and the page model.
 #include "storetesthelpers.h"
 
-#include "store/promptfilter.h"
 #include "store/promptlistmodel.h"
+#include "store/searchindex.h"
 
 #include <QAbstractItemModel>
 
@@ -63,6 +63,7 @@ private slots:
     void clearSearchEmptiesBoxAndQuery();
     void allTagsSortedByLowerCasedCodeUnits();
     void pageModelShowsThePage();
+    void searchIndexFollowsEveryChange();
 };
 
 void TestPromptStore::startsEmpty()
@@ -279,22 +280,27 @@ void TestPromptStore::typingNarrowsToExactlyTheRuleResults()
                             QStringLiteral("al\npha"), QStringLiteral("beta")};
     for (int i = 0; i < 300; ++i) {
         const QString word = words[i % words.size()];
+        // Contents of every length up to a few dozen characters, the words at their start, middle and end.
+        const QString filler = QStringLiteral("xyz 中文 ").repeated(i % 9).left(i % 41);
         prompts.append(makePrompt(QString::number(i), word + QString::number(i % 7), {words[(i / 3) % words.size()]}, i % 5 == 0,
-                                  QStringLiteral("Body ") + words[(i / 2) % words.size()]));
+                                  words[(i / 2) % words.size()] + filler + words[(i / 5) % words.size()]));
     }
     seed(fixture, prompts);
     PromptStore &store = *fixture.store;
 
     const QStringList typed{QStringLiteral("a"), QStringLiteral("al"), QStringLiteral("alp"), QStringLiteral("ALPH"), QStringLiteral("alpha"),
+                            QStringLiteral("alphaxyz"), QStringLiteral("z 中文 x"), QStringLiteral("中文 xyz 中"), QStringLiteral("xyz 中文 xyz"),
                             QStringLiteral("alph"), QStringLiteral("lp"), QStringLiteral("alps"), QStringLiteral("alps1"), QString(),
                             QStringLiteral("l\np"), QStringLiteral("al\npha"), QStringLiteral("翻"), QStringLiteral("翻译"), QStringLiteral(" 译 ")};
     for (int round = 0; round < 2; ++round) {
         for (const QString &query : typed) {
             store.setSearchQuery(query);
-            const QString lowered = PromptFilter::normalizedQuery(query);
+            // The rule written out plainly, on the fields themselves.
+            const QString lowered = query.trimmed().toLower();
             QStringList expected;
             for (const Prompt &prompt : store.prompts()) {
-                if (PromptFilter::passes(prompt, lowered, store.selectedTags(), store.showOnlyFavorites()))
+                const QString text = (prompt.title() + u'\n' + prompt.content() + u'\n' + prompt.tags().join(u',')).toLower();
+                if ((!store.showOnlyFavorites() || prompt.favorite()) && text.contains(lowered))
                     expected.append(prompt.id());
             }
             QStringList ids;
@@ -514,6 +520,53 @@ void TestPromptStore::pageModelShowsThePage()
     QCOMPARE(resets.size(), 1);
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->data(model->index(1, 0), role("title")).toString(), QStringLiteral("P12"));
+}
+
+void TestPromptStore::searchIndexFollowsEveryChange()
+{
+    // Small blocks, so texts land at block ends, in blocks of their own, and get compacted.
+    SearchIndex index(64);
+    QList<Prompt> prompts;
+    const auto check = [&] {
+        QCOMPARE(index.size(), prompts.size());
+        for (qsizetype i = 0; i < prompts.size(); ++i) {
+            const Prompt &prompt = prompts[i];
+            const QString expected =
+                (prompt.title() + u'\n' + prompt.content() + u'\n' + prompt.tags().join(u',')).toLower();
+            QCOMPARE(index.text(i).toString(), expected);
+            QCOMPARE(index.favorite(i), prompt.favorite());
+        }
+    };
+    const QStringList texts{QStringLiteral("Short"), QStringLiteral("中文 TEXT"), QStringLiteral("ΣΊΣΥΦΟΣ İstanbul"), QString(),
+                            QStringLiteral("A much longer CONTENT that does not fit into one small block at all, ").repeated(3)};
+    for (int i = 0; i < 40; ++i) {
+        const Prompt prompt = makePrompt(QString::number(i), texts[i % texts.size()], {texts[(i + 1) % texts.size()], QStringLiteral("Tag")},
+                                         i % 3 == 0, texts[(i + 2) % texts.size()]);
+        prompts.append(prompt);
+        index.append(prompt);
+    }
+    check();
+    for (int round = 0; round < 120; ++round) { // enough replaced text to be compacted more than once
+        const qsizetype at = (round * 7) % prompts.size();
+        prompts[at] = prompts[at].copyWith({.title = texts[round % texts.size()] + QString::number(round), .content = texts[(round + 3) % texts.size()]});
+        index.replace(at, prompts[at]);
+        prompts[at] = prompts[at].copyWith({.favorite = !prompts[at].favorite()});
+        index.setFavorite(at, prompts[at].favorite());
+    }
+    check();
+    std::vector<qsizetype> removed{0, 5, 6, 39};
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        prompts.removeAt(*it);
+    index.remove(removed);
+    check();
+
+    SearchIndex more(64);
+    QList<Prompt> extra{makePrompt(QStringLiteral("x"), QStringLiteral("Extra ONE")), makePrompt(QStringLiteral("y"), QStringLiteral("Extra TWO"))};
+    more.append(extra);
+    index.append(std::move(more));
+    prompts.append(extra);
+    check();
+    QCOMPARE(SearchIndex::searchTextOf(extra.first()), QStringLiteral("extra one\nextra one content\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPromptStore)

@@ -1,0 +1,40 @@
+#include "platform/hugepages.h"
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+
+#include <cstdint>
+#endif
+
+namespace lumarquill::hugepages
+{
+#ifdef Q_OS_LINUX
+namespace
+{
+constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+constexpr std::uintptr_t allocatorHeap = 64 * 1024 * 1024; // glibc's HEAP_MAX_SIZE on 64-bit systems
+}
+
+void preferFor(void *data, qsizetype size)
+{
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(size)) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // advice only: failure is harmless
+}
+
+void preferAround(const void *allocated)
+{
+    const auto heap = reinterpret_cast<std::uintptr_t>(allocated) & ~(allocatorHeap - 1);
+    madvise(reinterpret_cast<void *>(heap), allocatorHeap, MADV_HUGEPAGE);
+}
+#else
+void preferFor(void *, qsizetype)
+{
+}
+
+void preferAround(const void *)
+{
+}
+#endif
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace lumarquill::hugepages
+{
+// Asks the system to back a large buffer that is about to be filled with huge pages (Linux: transparent huge
+// pages, where they are enabled on request). Filling hundreds of megabytes then takes a few hundred page faults
+// instead of tens of thousands, which matters most in virtual machines. Does nothing elsewhere.
+void preferFor(void *data, qsizetype size);
+
+// The same for the memory the allocator hands out around an address it just returned: a worker thread's
+// allocations come from 64 MB heaps, so advising the heap that holds a fresh block covers the blocks after it.
+void preferAround(const void *allocated);
+}
