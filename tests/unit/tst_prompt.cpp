@@ -171,7 +171,8 @@ void TestPrompt::timestampsReadBackUnchanged()
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
-        qint64 micros = qint64(state % (2 * quint64(span) + 1)) - span;
+        // Unsigned arithmetic, then one conversion: the range is wider than a signed value holds halfway.
+        qint64 micros = qint64(state % (2 * quint64(span) + 1) - quint64(span));
         if (i % 3 == 0)
             micros -= micros % 1000; // whole milliseconds take the short form
         const Timestamp timestamp = *Timestamp::fromWallMicroseconds(micros, i % 2 == 0);
