@@ -27,8 +27,10 @@ public:
     QCoro::Task<std::optional<bool>> answer() override
     {
         QPointer<DialogRequest> request = m_request;
-        if (request && !request->isFinished())
-            co_await qCoro(request.data(), &DialogRequest::finished);
+        if (request && !request->isFinished()) {
+            auto finished = qCoro(request.data(), &DialogRequest::finished);
+            co_await finished;
+        }
         if (!request || !request->isAccepted())
             co_return std::nullopt;
         co_return request->value().toBool();

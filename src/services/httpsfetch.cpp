@@ -29,8 +29,11 @@ QCoro::Task<HttpsFetch::Outcome> HttpsFetch::get(QNetworkAccessManager *network,
     // The fetch belongs to this frame; it is released when the frame resumes, after its last signal.
     QPointer<HttpsFetch> fetch = new HttpsFetch(std::move(options), std::move(openBody));
     fetch->begin(network, url);
-    if (fetch && fetch->m_state != State::Done)
-        co_await qCoro(fetch.data(), &HttpsFetch::done);
+    if (fetch && fetch->m_state != State::Done) {
+        // Awaited as a named local: GCC 12 destroys some temporaries of a co_await expression twice.
+        auto finished = qCoro(fetch.data(), &HttpsFetch::done);
+        co_await finished;
+    }
     if (!fetch)
         co_return Outcome {.failure = QStringLiteral("The download was cancelled")};
     Outcome outcome = fetch->m_outcome;
@@ -165,7 +168,8 @@ void HttpsFetch::finish()
     if (m_reply) {
         // Stop whatever is still coming; the reply's own finished() must not count any more.
         m_reply->disconnect(this);
-        if (m_reply->isRunning())
+        // A reply that already reports an error (a 404 still sending its page) stops when it is deleted.
+        if (m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
             m_reply->abort();
         m_reply->deleteLater();
         m_reply = nullptr;

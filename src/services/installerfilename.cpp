@@ -14,8 +14,10 @@ bool isForbidden(QChar c)
 
 QString installerFileName(const QUrl &address)
 {
-    // The decoded segment: "%2F" must not survive as a separator in disguise, it is replaced like "/".
-    QString name = address.fileName(QUrl::FullyDecoded);
+    // The last segment as sent, then decoded: "%2F" is part of the name, not a separator, and is replaced below
+    // like any other separator.
+    const QString path = address.path(QUrl::FullyEncoded);
+    QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(u'/') + 1).toUtf8());
     for (QChar &c : name) {
         if (isForbidden(c))
             c = u'_';

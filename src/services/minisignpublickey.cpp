@@ -1,5 +1,6 @@
 #include "services/minisignpublickey.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -41,9 +42,11 @@ std::optional<MinisignPublicKey> MinisignPublicKey::parse(const QString &text, Q
 
 QString MinisignPublicKey::keyIdText() const
 {
-    // Stored little-endian, shown most significant byte first.
+    // Stored little-endian, shown most significant byte first and, as minisign does, without leading zeros.
     QByteArray reversed = m_keyId;
     std::reverse(reversed.begin(), reversed.end());
-    return QString::fromLatin1(reversed.toHex().toUpper());
+    const QString digits = QString::fromLatin1(reversed.toHex().toUpper());
+    const qsizetype first = digits.indexOf(QRegularExpression(QStringLiteral("[^0]")));
+    return first < 0 ? QStringLiteral("0") : digits.mid(first);
 }
 }

@@ -20,7 +20,7 @@ public:
 
     [[nodiscard]] QByteArray keyId() const { return m_keyId; }
     [[nodiscard]] QByteArray key() const { return m_key; }
-    // The key id as minisign prints it: 16 upper-case hex digits, most significant byte first.
+    // The key id as minisign prints it: upper-case hex, most significant digit first, no leading zeros.
     [[nodiscard]] QString keyIdText() const;
 
 private:

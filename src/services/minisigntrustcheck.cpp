@@ -9,6 +9,21 @@
 
 namespace lumarquill
 {
+namespace
+{
+std::optional<QString> verifyWithKey(const QString &filePath, const QByteArray &signatureText, const QString &keyText)
+{
+    QString error;
+    const std::optional<MinisignPublicKey> key = MinisignPublicKey::parse(keyText, &error);
+    if (!key)
+        return error;
+    const std::optional<MinisignSignature> signature = MinisignSignature::parse(signatureText, &error);
+    if (!signature)
+        return error;
+    return MinisignVerifier::verifyFile(filePath, *signature, *key);
+}
+}
+
 MinisignTrustCheck::MinisignTrustCheck(QNetworkAccessManager *network, HttpsFetch::Options fetchOptions,
                                        std::function<QString()> trustedKey)
     : m_network(network)
@@ -20,17 +35,19 @@ MinisignTrustCheck::MinisignTrustCheck(QNetworkAccessManager *network, HttpsFetc
 
 QCoro::Task<std::optional<QString>> MinisignTrustCheck::check(QString filePath, QUrl address)
 {
-    QString keyError;
-    const std::optional<MinisignPublicKey> key = MinisignPublicKey::parse(m_trustedKey ? m_trustedKey() : QString(), &keyError);
-    if (!key)
+    const QString keyText = m_trustedKey ? m_trustedKey() : QString();
+    // Without a usable trusted key nothing can be trusted; the signature is not even fetched.
+    if (QString keyError; !MinisignPublicKey::parse(keyText, &keyError))
         co_return keyError;
 
     const QUrl signatureAddress(address.toString(QUrl::FullyEncoded) + QStringLiteral(".minisig"), QUrl::StrictMode);
+    // The buffer is shared with the callback, so it lives as long as either needs it.
     auto buffer = std::make_shared<QBuffer>();
     buffer->open(QIODevice::WriteOnly);
-    // The buffer is shared with the callback, so it lives as long as either needs it.
-    const HttpsFetch::Outcome fetched = co_await HttpsFetch::get(m_network.data(), signatureAddress, m_fetchOptions,
-                                                                 [buffer](QString *) -> QIODevice * { return buffer.get(); });
+    // Every awaited task is a named local: GCC 12 destroys some temporaries of a co_await expression twice.
+    HttpsFetch::OpenBody intoBuffer = [buffer](QString *) -> QIODevice * { return buffer.get(); };
+    QCoro::Task<HttpsFetch::Outcome> fetching = HttpsFetch::get(m_network.data(), signatureAddress, m_fetchOptions, std::move(intoBuffer));
+    const HttpsFetch::Outcome fetched = co_await fetching;
     if (fetched.failure)
         co_return QStringLiteral("Could not download the installer's signature: ") + *fetched.failure;
     if (fetched.status != 200)
@@ -38,16 +55,11 @@ QCoro::Task<std::optional<QString>> MinisignTrustCheck::check(QString filePath, 
             .arg(fetched.status)
             .arg(signatureAddress.toDisplayString());
 
-    QString signatureError;
-    const std::optional<MinisignSignature> signature = MinisignSignature::parse(buffer->data(), &signatureError);
-    if (!signature)
-        co_return signatureError;
-
-    // Hashing a large installer is pure work; it runs beside the window rather than in its way.
-    const MinisignSignature parsedSignature = *signature;
-    const MinisignPublicKey trustedKey = *key;
-    co_return co_await QtConcurrent::run([filePath, parsedSignature, trustedKey] {
-        return MinisignVerifier::verifyFile(filePath, parsedSignature, trustedKey);
-    });
+    // Parsing and hashing a large installer are pure work; they run beside the window rather than in its way.
+    const QByteArray signatureText = buffer->data();
+    QFuture<std::optional<QString>> verifying
+        = QtConcurrent::run([filePath, signatureText, keyText] { return verifyWithKey(filePath, signatureText, keyText); });
+    std::optional<QString> verdict = co_await verifying;
+    co_return verdict;
 }
 }

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 
+#include <utility>
+
 #ifdef Q_OS_WIN
 #include "platform/codesignature.h"
 
@@ -57,7 +59,9 @@ class CodeSignatureTrustCheck : public InstallerTrustCheck
 public:
     QCoro::Task<std::optional<QString>> check(QString filePath, QUrl) override
     {
-        co_return co_await QtConcurrent::run([filePath] { return verifyCodeSignature(filePath); });
+        QFuture<std::optional<QString>> verifying = QtConcurrent::run([filePath] { return verifyCodeSignature(filePath); });
+        std::optional<QString> verdict = co_await verifying;
+        co_return verdict;
     }
 };
 #endif
@@ -139,7 +143,8 @@ QCoro::Task<> UpdateService::checkForUpdates()
 
     std::optional<UpdateFailure> failure;
     try {
-        co_await runCheck();
+        QCoro::Task<> checking = runCheck();
+        co_await checking;
     } catch (const UpdateFailure &error) {
         failure = error.passedThrough(QStringLiteral("UpdateService::checkForUpdates"));
     } catch (const std::exception &error) {
@@ -156,7 +161,8 @@ QCoro::Task<> UpdateService::checkNow()
     QPointer<UpdateService> self(this);
     std::optional<UpdateFailure> failure;
     try {
-        co_await runCheck();
+        QCoro::Task<> checking = runCheck();
+        co_await checking;
     } catch (const UpdateFailure &error) {
         failure = error;
     } catch (const std::exception &error) {
@@ -171,7 +177,8 @@ QCoro::Task<QString> UpdateService::readCurrentVersion()
 {
     // Read from the event loop like every platform read, so a check started while the window is being built
     // reaches its question only once the window (and its dialog place) is there.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    QCoro::Task<> nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await nextTurn;
     const QString version = Platform::instance().appVersion().current().version;
     if (version.isEmpty())
         throw UpdateFailure(QStringLiteral("The application's own version is not available"), QStringLiteral("UpdateService::checkNow"));
@@ -182,7 +189,8 @@ QCoro::Task<> UpdateService::runCheck()
 {
     QPointer<UpdateService> self(this);
     // Outside the guard below: a version that cannot be read is the caller's to report.
-    const QString current = co_await readCurrentVersion();
+    QCoro::Task<QString> reading = readCurrentVersion();
+    const QString current = co_await reading;
     if (!self)
         co_return;
     log().debug(QStringLiteral("Current version: ") + current);
@@ -190,7 +198,8 @@ QCoro::Task<> UpdateService::runCheck()
 
     std::optional<UpdateFailure> failure;
     try {
-        co_await compareWithLatest(current);
+        QCoro::Task<> comparing = compareWithLatest(current);
+        co_await comparing;
     } catch (const UpdateFailure &error) {
         failure = error.passedThrough(QStringLiteral("UpdateService::checkNow"));
     } catch (const std::exception &error) {
@@ -225,10 +234,12 @@ QCoro::Task<> UpdateService::compareWithLatest(QString current)
                         {{QStringLiteral("current_version"), current}, {QStringLiteral("new_version"), *latest}});
 
     if (!m_hasDialogContext) {
-        co_await downloadAndInstall();
+        QCoro::Task<> downloading = downloadAndInstall();
+        co_await downloading;
         co_return;
     }
-    co_await showUpgradeDialog(*latest);
+    QCoro::Task<> asking = showUpgradeDialog(*latest);
+    co_await asking;
 }
 
 QCoro::Task<> UpdateService::showUpgradeDialog(QString version)
@@ -246,7 +257,8 @@ QCoro::Task<> UpdateService::showUpgradeDialog(QString version)
         .laterLabel = texts.laterLabel(),
         .upgradeLabel = texts.upgradeLabel(),
     });
-    const std::optional<bool> upgrade = co_await offer->answer();
+    QCoro::Task<std::optional<bool>> answering = offer->answer();
+    const std::optional<bool> upgrade = co_await answering;
     if (!self)
         co_return;
     if (!upgrade) {
@@ -292,17 +304,18 @@ QCoro::Task<> UpdateService::downloadAndInstall()
 
         // Shared with the fetch's callback, so the file lives as long as either needs it.
         auto file = std::make_shared<QFile>(path);
-        const HttpsFetch::Outcome fetched
-            = co_await HttpsFetch::get(m_network, url, fetchOptions(), [file](QString *error) -> QIODevice * {
-                  // Replace whatever has that name (a partial download, or anything planted there): remove it and
-                  // create the file afresh, never writing through an existing file or link.
-                  QFile::remove(file->fileName());
-                  if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                      *error = QStringLiteral("Could not create ") + file->fileName() + QStringLiteral(": ") + file->errorString();
-                      return nullptr;
-                  }
-                  return file.get();
-              });
+        HttpsFetch::OpenBody intoFile = [file](QString *error) -> QIODevice * {
+            // Replace whatever has that name (a partial download, or anything planted there): remove it and create
+            // the file afresh, never writing through an existing file or link.
+            QFile::remove(file->fileName());
+            if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                *error = QStringLiteral("Could not create ") + file->fileName() + QStringLiteral(": ") + file->errorString();
+                return nullptr;
+            }
+            return file.get();
+        };
+        QCoro::Task<HttpsFetch::Outcome> fetching = HttpsFetch::get(m_network, url, fetchOptions(), std::move(intoFile));
+        const HttpsFetch::Outcome fetched = co_await fetching;
         if (!self)
             co_return;
         if (fetched.failure)
@@ -312,7 +325,7 @@ QCoro::Task<> UpdateService::downloadAndInstall()
             log().error(QStringLiteral("Failed to download update. Status code: ") + QString::number(fetched.status));
             analytics().capture(QStringLiteral("update_download_failed"), {{QStringLiteral("status_code"), fetched.status}});
             if (progress)
-                progress->close();
+                std::exchange(progress, nullptr)->close();
             showFailureDialog(statusFailureMessage);
             co_return;
         }
@@ -325,10 +338,12 @@ QCoro::Task<> UpdateService::downloadAndInstall()
         log().info(QStringLiteral("Download completed: ") + path);
         analytics().capture(QStringLiteral("update_download_completed"),
                             {{QStringLiteral("file_path"), path}, {QStringLiteral("file_size"), size}});
+        // Closed once: a failure of the installation below must not close it again.
         if (progress)
-            progress->close();
+            std::exchange(progress, nullptr)->close();
 
-        co_await runInstaller(path, url);
+        QCoro::Task<> installing = runInstaller(path, url);
+        co_await installing;
     } catch (const UpdateFailure &error) {
         failure = error.passedThrough(QStringLiteral("UpdateService::downloadAndInstall"));
     } catch (const std::exception &error) {
@@ -351,7 +366,8 @@ QCoro::Task<> UpdateService::runInstaller(QString path, QUrl address)
 
     std::optional<UpdateFailure> failure;
     try {
-        const std::optional<QString> untrusted = co_await m_trustCheck->check(path, address);
+        QCoro::Task<std::optional<QString>> checking = m_trustCheck->check(path, address);
+        const std::optional<QString> untrusted = co_await checking;
         if (!self)
             co_return;
         if (untrusted)
@@ -364,7 +380,8 @@ QCoro::Task<> UpdateService::runInstaller(QString path, QUrl address)
 #endif
         log().info(QStringLiteral("Running installer: ") + path);
         ProcessLauncher &launcher = Platform::instance().processLauncher();
-        const std::optional<int> exitCode = co_await launcher.run(path);
+        QCoro::Task<std::optional<int>> running = launcher.run(path);
+        const std::optional<int> exitCode = co_await running;
         if (!self)
             co_return;
         if (!exitCode)

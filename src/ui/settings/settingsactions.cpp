@@ -44,8 +44,11 @@ QCoro::Task<> SettingsActions::contactFeedbackFlow()
     AnalyticsService::instance().capture(QStringLiteral("feedback_button_clicked"));
     const QUrl link = FeedbackLink::forAddress(FeedbackLink::address());
     // Nothing is shown or logged when no mail program is registered or it cannot be started.
-    if (!co_await Platform::instance().linkOpener().canOpen(link))
+    QCoro::Task<bool> asking = Platform::instance().linkOpener().canOpen(link);
+    const bool canOpen = co_await asking;
+    if (!canOpen)
         co_return;
-    co_await Platform::instance().linkOpener().open(link);
+    QCoro::Task<bool> opening = Platform::instance().linkOpener().open(link);
+    co_await opening;
 }
 }

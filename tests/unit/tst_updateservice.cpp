@@ -1,0 +1,872 @@
+#include "memorysettingsstore.h"
+#include "minisigncli.h"
+#include "testcertificates.h"
+#include "testwebserver.h"
+
+#include "l10n/applocalizations.h"
+#include "platform/platform.h"
+#include "services/analyticsservice.h"
+#include "services/installerfilename.h"
+#include "services/isnewerversion.h"
+#include "services/logservice.h"
+#include "services/recordinganalyticsclient.h"
+#include "services/updatedialogs.h"
+#include "services/updateservice.h"
+#include "services/updatesettings.h"
+#include "services/versionfromaddress.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumarquill;
+using Event = RecordedAnalyticsEvent;
+
+namespace
+{
+const QString installerName = QStringLiteral("Lumarquill-linux-v1.0.0.run");
+
+class TestFolders : public KnownFolders
+{
+public:
+    std::optional<QString> documentsFolder;
+    std::optional<QString> tempFolder;
+
+    std::optional<QString> applicationSupport() const override { return std::nullopt; }
+    std::optional<QString> documents() const override { return documentsFolder; }
+    std::optional<QString> downloads() const override { return std::nullopt; }
+    std::optional<QString> temp() const override { return tempFolder; }
+};
+
+class FixedAppVersion : public AppVersion
+{
+public:
+    QString productVersion;
+    AppVersionInfo current() const override { return AppVersionInfo::fromProductVersion(productVersion); }
+};
+
+// Answers the update dialogs as the test says, and notes each dialog action between the analytics events
+// that came before it, so a test can check the order of both together.
+class ScriptedUpdateDialogs : public UpdateDialogs
+{
+public:
+    explicit ScriptedUpdateDialogs(std::shared_ptr<RecordingAnalyticsClient> analytics)
+        : m_analytics(std::move(analytics))
+    {
+    }
+
+    AppLocalizations localizations() const override { return texts; }
+
+    std::unique_ptr<UpgradeOfferDialog> showUpgradeOffer(const OfferTexts &offer) override
+    {
+        note(QStringLiteral("offer: ") + offer.title + QStringLiteral(" | ") + offer.message + QStringLiteral(" | ") + offer.laterLabel
+             + QStringLiteral(" | ") + offer.upgradeLabel);
+        return std::make_unique<Offer>(this);
+    }
+
+    std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &title, const QString &message) override
+    {
+        note(QStringLiteral("progress: ") + title + QStringLiteral(" | ") + message);
+        return std::make_unique<Closable>(this, QStringLiteral("progress closed"));
+    }
+
+    void showDownloadFailure(const QString &title, const QString &message) override
+    {
+        note(QStringLiteral("failure: ") + title + QStringLiteral(" | ") + message);
+    }
+
+    // The event names with the dialog actions, in brackets, where they happened.
+    [[nodiscard]] QStringList timeline() const
+    {
+        QStringList result;
+        const QStringList events = m_analytics->eventNames();
+        qsizetype action = 0;
+        for (qsizetype i = 0; i <= events.size(); ++i) {
+            while (action < m_actions.size() && m_actions[action].first == i)
+                result << u'[' + m_actions[action++].second + u']';
+            if (i < events.size())
+                result << events[i];
+        }
+        return result;
+    }
+    [[nodiscard]] bool showedAnything() const { return !m_actions.isEmpty(); }
+
+    AppLocalizations texts = AppLocalizations::english();
+    std::optional<bool> answer; // true: Upgrade, false: Later, nothing: gone without an answer
+
+private:
+    class Closable : public UpgradeOfferDialog
+    {
+    public:
+        Closable(ScriptedUpdateDialogs *owner, QString closing)
+            : m_owner(owner)
+            , m_closing(std::move(closing))
+        {
+        }
+        void close() override { m_owner->note(m_closing); }
+        QCoro::Task<std::optional<bool>> answer() override { co_return m_owner->answer; }
+
+    private:
+        ScriptedUpdateDialogs *m_owner;
+        QString m_closing;
+    };
+
+    class Offer : public Closable
+    {
+    public:
+        explicit Offer(ScriptedUpdateDialogs *owner)
+            : Closable(owner, QStringLiteral("offer closed"))
+        {
+        }
+    };
+
+    void note(const QString &action) { m_actions.append({m_analytics->eventNames().size(), action}); }
+
+    std::shared_ptr<RecordingAnalyticsClient> m_analytics;
+    QList<QPair<qsizetype, QString>> m_actions;
+};
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+}
+
+class TestUpdateService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void versionFromAddressTable_data();
+    void versionFromAddressTable();
+    void isNewerVersionTable_data();
+    void isNewerVersionTable();
+    void installerFileNameTable_data();
+    void installerFileNameTable();
+
+    void periodicChecks();
+    void nothingNewer_data();
+    void nothingNewer();
+    void versionUnavailable_data();
+    void versionUnavailable();
+    void offerInTheCurrentLanguage_data();
+    void offerInTheCurrentLanguage();
+    void upgradeRunsTheSignedInstaller_data();
+    void upgradeRunsTheSignedInstaller();
+    void untrustedInstallerNeverRuns_data();
+    void untrustedInstallerNeverRuns();
+    void failedDownload_data();
+    void failedDownload();
+    void offerWithoutItsWindow();
+
+private:
+    enum class Signature { Ours, OursLegacy, OtherKey, None, Garbage };
+
+    // Serves installer bytes at /files/<installerName>, signed as asked (the signature made over signedBytes).
+    void publish(const QByteArray &servedBytes, Signature signature, const QByteArray &signedBytes = {});
+    [[nodiscard]] QByteArray installerScript() const;
+    [[nodiscard]] QString address(const QByteArray &path) const { return QString::fromLatin1(m_https->origin() + path); }
+    [[nodiscard]] QString installerPath() const { return m_folders->tempFolder.value() + u'/' + installerName; }
+    // The log entries written since the test began, "LEVEL: text" with any further lines of the entry.
+    [[nodiscard]] QStringList logEntries() const;
+    [[nodiscard]] QStringList logHeadlines() const;
+    [[nodiscard]] bool downloadEnded() const;
+    void checkErrorEntry(const QString &headline, const QString &error) const;
+
+    QTemporaryDir m_caseDir;
+    TestCertificates m_certificates;
+    minisigncli::KeyPair m_ours;
+    minisigncli::KeyPair m_other;
+    std::unique_ptr<TestWebServer> m_https;
+    std::unique_ptr<TestWebServer> m_http;
+    QMap<QByteArray, QByteArray> m_files; // path under /files/ -> body
+
+    TestFolders *m_folders = nullptr;
+    MemorySettingsStore *m_settings = nullptr;
+    FixedAppVersion *m_version = nullptr;
+
+    std::unique_ptr<QTemporaryDir> m_testDir;
+    QString m_marker;
+    qint64 m_logStart = 0;
+    std::shared_ptr<RecordingAnalyticsClient> m_analytics;
+    std::unique_ptr<ScriptedUpdateDialogs> m_dialogs;
+    std::unique_ptr<UpdateService> m_service;
+};
+
+void TestUpdateService::initTestCase()
+{
+    QVERIFY(m_caseDir.isValid());
+    const QString certificates = m_certificates.create(m_caseDir.path());
+    QVERIFY2(certificates.isEmpty(), qPrintable(certificates));
+    const QString ours = minisigncli::generate(m_caseDir.path(), QStringLiteral("ours"), &m_ours);
+    QVERIFY2(ours.isEmpty(), qPrintable(ours));
+    const QString other = minisigncli::generate(m_caseDir.path(), QStringLiteral("other"), &m_other);
+    QVERIFY2(other.isEmpty(), qPrintable(other));
+
+    // The plain server stands where a redirect to http would lead; nothing should ever reach it.
+    m_http = std::make_unique<TestWebServer>(std::nullopt, [this](const QByteArray &path) {
+        return TestWebServer::Response {200, m_files.value(path.mid(qsizetype(sizeof("/files/") - 1))), {}};
+    });
+    m_https = std::make_unique<TestWebServer>(m_certificates.serverConfiguration(), [this](const QByteArray &path) -> TestWebServer::Response {
+        // /hop/N/<name> takes exactly N redirects to /files/<name>.
+        if (path.startsWith("/hop/")) {
+            const QList<QByteArray> parts = path.split('/');
+            const int hops = parts.value(2).toInt();
+            const QByteArray rest = path.mid(qsizetype(sizeof("/hop/") - 1) + parts.value(2).size());
+            const QByteArray next = hops > 1 ? QByteArray("/hop/" + QByteArray::number(hops - 1) + rest) : QByteArray("/files" + rest);
+            return {302, {}, m_https->origin() + next};
+        }
+        if (path.startsWith("/to-http/"))
+            return {302, {}, m_http->origin() + "/files/" + path.mid(qsizetype(sizeof("/to-http/") - 1))};
+        const QByteArray name = path.mid(qsizetype(sizeof("/files/") - 1));
+        if (!path.startsWith("/files/") || !m_files.contains(name))
+            return {404, "not here", {}};
+        return {200, m_files.value(name), {}};
+    });
+    QVERIFY(m_https->isListening() && m_http->isListening());
+
+    auto folders = std::make_unique<TestFolders>();
+    folders->documentsFolder = m_caseDir.filePath(QStringLiteral("Documents"));
+    m_folders = folders.get();
+    Platform::instance().setKnownFolders(std::move(folders));
+    auto settings = std::make_unique<MemorySettingsStore>();
+    m_settings = settings.get();
+    Platform::instance().setSettings(std::move(settings));
+    auto version = std::make_unique<FixedAppVersion>();
+    m_version = version.get();
+    Platform::instance().setAppVersion(std::move(version));
+    Platform::instance().setProcessLauncher(std::make_unique<QProcessLauncher>());
+
+    LogService::instance().init();
+    QVERIFY(LogService::instance().isInitialized());
+}
+
+void TestUpdateService::init()
+{
+    m_testDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_testDir->isValid());
+    m_folders->tempFolder = m_testDir->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(*m_folders->tempFolder));
+    m_marker = m_testDir->filePath(QStringLiteral("installer-ran"));
+
+    m_settings->values.clear();
+    m_settings->values.insert(UpdateSettings::publicKeyKey.toString(), m_ours.publicKeyLine());
+    m_settings->values.insert(UpdateSettings::downloadAddressKey.toString(), address("/files/" + installerName.toLatin1()));
+    m_version->productVersion = QStringLiteral("0.9.5+3");
+    m_files.clear();
+    m_https->requestedPaths.clear();
+    m_http->requestedPaths.clear();
+
+    m_logStart = QFileInfo(LogService::instance().logFilePath()).size();
+    m_analytics = RecordingAnalyticsClient::install();
+    m_dialogs = std::make_unique<ScriptedUpdateDialogs>(m_analytics);
+    UpdateService::Dependencies dependencies;
+    dependencies.tls = m_certificates.clientConfiguration();
+    m_service = std::make_unique<UpdateService>(dependencies);
+}
+
+void TestUpdateService::cleanup()
+{
+    m_service.reset();
+    m_dialogs.reset();
+}
+
+QByteArray TestUpdateService::installerScript() const
+{
+    // Talks on both outputs and ends with a failure status: neither may matter to the application.
+    return "#!/bin/sh\necho installing\necho warning >&2\nprintf ran > '" + QFile::encodeName(m_marker) + "'\nexit 3\n";
+}
+
+void TestUpdateService::publish(const QByteArray &servedBytes, Signature signature, const QByteArray &signedBytes)
+{
+    const QByteArray name = installerName.toLatin1();
+    m_files.insert(name, servedBytes);
+    if (signature == Signature::None)
+        return;
+    if (signature == Signature::Garbage) {
+        m_files.insert(name + ".minisig", "<html>Signature coming soon</html>\n");
+        return;
+    }
+    const QString staging = m_testDir->filePath(QStringLiteral("signed-") + installerName);
+    QVERIFY(writeBytes(staging, signedBytes.isNull() ? servedBytes : signedBytes));
+    const QString signedNote = minisigncli::sign(signature == Signature::OtherKey ? m_other : m_ours, staging, signature == Signature::OursLegacy);
+    QVERIFY2(signedNote.isEmpty(), qPrintable(signedNote));
+    m_files.insert(name + ".minisig", readBytes(staging + QStringLiteral(".minisig")));
+}
+
+QStringList TestUpdateService::logEntries() const
+{
+    QFile file(LogService::instance().logFilePath());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(m_logStart))
+        return {};
+    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] "));
+    QStringList entries;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = stamp.match(line);
+        if (match.hasMatch())
+            entries << line.mid(match.capturedLength());
+        else if (!entries.isEmpty())
+            entries.last() += u'\n' + line;
+    }
+    return entries;
+}
+
+QStringList TestUpdateService::logHeadlines() const
+{
+    QStringList headlines;
+    for (const QString &entry : logEntries())
+        headlines << entry.section(u'\n', 0, 0);
+    return headlines;
+}
+
+void TestUpdateService::checkErrorEntry(const QString &headline, const QString &error) const
+{
+    for (const QString &entry : logEntries()) {
+        if (entry.section(u'\n', 0, 0) != headline)
+            continue;
+        const QStringList lines = entry.split(u'\n');
+        QCOMPARE(lines.value(1), QStringLiteral("Error: ") + error);
+        QCOMPARE(lines.value(2), QStringLiteral("Stack trace:"));
+        QVERIFY2(lines.value(3).startsWith(QStringLiteral("  at ")), qPrintable(entry));
+        return;
+    }
+    QFAIL(qPrintable(QStringLiteral("no log entry ") + headline));
+}
+
+bool TestUpdateService::downloadEnded() const
+{
+    const QStringList names = m_analytics->eventNames();
+    return !names.isEmpty()
+        && QStringList {QStringLiteral("update_installation_completed"), QStringLiteral("update_download_error"), QStringLiteral("update_download_failed")}
+               .contains(names.last());
+}
+
+void TestUpdateService::versionFromAddressTable_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("version"); // null: none
+
+    QTest::newRow("default Windows address") << QStringLiteral("https://downloads.lumarquill.app/Lumarquill-win-v1.0.0.exe") << QStringLiteral("1.0.0");
+    QTest::newRow("default Linux address") << UpdateSettings::defaultDownloadAddress() << QStringLiteral("1.0.0");
+    QTest::newRow("dot before the version, no v") << QStringLiteral("https://h/app.2.10.3.zip") << QStringLiteral("2.10.3");
+    QTest::newRow("underscore is not a separator") << QStringLiteral("https://h/Lumarquill_v1.0.0.exe") << QString();
+    QTest::newRow("capital V is not the v") << QStringLiteral("https://h/Lumarquill-V1.0.0.exe") << QString();
+    QTest::newRow("two parts only") << QStringLiteral("https://h/Lumarquill-v1.0.exe") << QString();
+    QTest::newRow("first match wins") << QStringLiteral("https://h/v-2.0.0/Lumarquill-v1.0.0.exe") << QStringLiteral("2.0.0");
+    QTest::newRow("fourth part left out") << QStringLiteral("https://h/Lumarquill-v1.2.3.4.exe") << QStringLiteral("1.2.3");
+    QTest::newRow("no version") << QStringLiteral("https://h/latest.exe") << QString();
+    QTest::newRow("IP address host is not a version") << QStringLiteral("https://127.0.0.1:8443/Lumarquill-linux-v1.0.0.run")
+                                                      << QStringLiteral("1.0.0");
+    QTest::newRow("version-like host name") << QStringLiteral("https://mirror-2.1.0.example.com/latest.exe") << QString();
+    QTest::newRow("version in the query") << QStringLiteral("https://h/get?file=Lumarquill-v1.2.0.exe") << QStringLiteral("1.2.0");
+    QTest::newRow("host only") << QStringLiteral("https://10.0.0.1") << QString();
+}
+
+void TestUpdateService::versionFromAddressTable()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, version);
+    QCOMPARE(versionFromAddress(address), version.isNull() ? std::nullopt : std::optional(version));
+}
+
+void TestUpdateService::isNewerVersionTable_data()
+{
+    QTest::addColumn<QString>("latest");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("newer");
+
+    QTest::newRow("patch") << QStringLiteral("1.0.1") << QStringLiteral("1.0.0") << true;
+    QTest::newRow("numbers, not text") << QStringLiteral("1.10.0") << QStringLiteral("1.9.9") << true;
+    QTest::newRow("older") << QStringLiteral("1.9.9") << QStringLiteral("1.10.0") << false;
+    QTest::newRow("equal") << QStringLiteral("1.0.0") << QStringLiteral("1.0.0") << false;
+    QTest::newRow("missing part is 0") << QStringLiteral("2.0") << QStringLiteral("2.0.0") << false;
+    QTest::newRow("missing part against 1") << QStringLiteral("2.0.1") << QStringLiteral("2.0") << true;
+    QTest::newRow("pre-release counts as its release") << QStringLiteral("2.0.0-beta") << QStringLiteral("2.0.0") << false;
+    QTest::newRow("build number cut") << QStringLiteral("2.0.0+5") << QStringLiteral("2.0.0") << false;
+    QTest::newRow("build number with hyphen") << QStringLiteral("1.0.1+build-7") << QStringLiteral("1.0.0") << true;
+    QTest::newRow("fourth part ignored") << QStringLiteral("1.0.0.9") << QStringLiteral("1.0.0") << false;
+    QTest::newRow("current's fourth part ignored") << QStringLiteral("1.0.0") << QStringLiteral("1.0.0.1") << false;
+    QTest::newRow("no digits is 0.0.0") << QStringLiteral("abc") << QStringLiteral("0.0.0") << false;
+    QTest::newRow("anything beats no digits") << QStringLiteral("0.0.1") << QStringLiteral("beta") << true;
+    QTest::newRow("non-number part is 0") << QStringLiteral("1.x.5") << QStringLiteral("1.0.4") << true;
+    QTest::newRow("empty") << QString() << QString() << false;
+}
+
+void TestUpdateService::isNewerVersionTable()
+{
+    QFETCH(QString, latest);
+    QFETCH(QString, current);
+    QFETCH(bool, newer);
+    QCOMPARE(isNewerVersion(latest, current), newer);
+}
+
+void TestUpdateService::installerFileNameTable_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("plain") << QStringLiteral("https://h/dl/Lumarquill-win-v1.0.0.exe") << QStringLiteral("Lumarquill-win-v1.0.0.exe");
+    QTest::newRow("query and fragment are not the name") << QStringLiteral("https://h/a.run?token=x/y#z") << QStringLiteral("a.run");
+    QTest::newRow("encoded separators stay inside") << QStringLiteral("https://h/x/..%2F..%2F.bashrc") << QStringLiteral(".._.._.bashrc");
+    QTest::newRow("encoded backslash") << QStringLiteral("https://h/x/..%5Cevil.exe") << QStringLiteral(".._evil.exe");
+    QTest::newRow("drive colon") << QStringLiteral("https://h/C%3Aevil.exe") << QStringLiteral("C_evil.exe");
+    QTest::newRow("parent folder") << QStringLiteral("https://h/files/%2E%2E") << QString::fromUtf16(installerFallbackName);
+    QTest::newRow("no name") << QStringLiteral("https://h/files/") << QString::fromUtf16(installerFallbackName);
+    QTest::newRow("trailing dots and spaces") << QStringLiteral("https://h/setup.exe.%20.") << QStringLiteral("setup.exe");
+    QTest::newRow("control character") << QStringLiteral("https://h/a%0Ab.run") << QStringLiteral("a_b.run");
+    QTest::newRow("non-ASCII kept") << QStringLiteral("https://h/%E6%9B%B4%E6%96%B0-v1.0.0.run") << QStringLiteral("更新-v1.0.0.run");
+}
+
+void TestUpdateService::installerFileNameTable()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    QCOMPARE(installerFileName(QUrl(address)), name);
+}
+
+void TestUpdateService::periodicChecks()
+{
+    m_version->productVersion = QStringLiteral("1.0.0+1");
+    m_settings->values.remove(UpdateSettings::downloadAddressKey.toString());
+
+    // The real interval is a day and the timer repeats; nothing waits that long here.
+    UpdateService daily;
+    daily.start();
+    QVERIFY(daily.isRunning());
+    QVERIFY(daily.periodicTimer());
+    QCOMPARE(daily.periodicTimer()->intervalAsDuration(), std::chrono::milliseconds(86400000));
+    QVERIFY(daily.periodicTimer()->isActive());
+    QVERIFY(!daily.periodicTimer()->isSingleShot());
+    daily.dispose();
+    QVERIFY(!daily.periodicTimer());
+    QVERIFY(!daily.isRunning());
+    QTRY_COMPARE(m_analytics->eventNames().count(QStringLiteral("app_up_to_date")), 1);
+    m_analytics->clear();
+
+    // With a short interval: one check at the start, the next only when the interval has passed.
+    UpdateService::Dependencies shortInterval;
+    shortInterval.checkInterval = std::chrono::milliseconds(50);
+    UpdateService frequent(shortInterval);
+    frequent.start();
+    frequent.start(); // already running: nothing
+    QCOMPARE(m_analytics->eventNames(), (QStringList {QStringLiteral("update_service_started"), QStringLiteral("update_check_started")}));
+    QTRY_VERIFY(m_analytics->eventNames().count(QStringLiteral("update_check_started")) >= 2);
+    frequent.dispose();
+    const qsizetype checksWhenStopped = m_analytics->eventNames().count(QStringLiteral("update_check_started"));
+    QCOMPARE(m_analytics->eventNames().count(QStringLiteral("update_service_stopped")), 1);
+    // Stopped means no more ticks, though a check under way still finishes.
+    QTest::qWait(200);
+    QCOMPARE(m_analytics->eventNames().count(QStringLiteral("update_check_started")), checksWhenStopped);
+
+    const QStringList headlines = logHeadlines();
+    QCOMPARE(headlines.count(QStringLiteral("INFO: Starting update service")), 2);
+    QCOMPARE(headlines.count(QStringLiteral("INFO: Disposing update service")), 2);
+}
+
+void TestUpdateService::nothingNewer_data()
+{
+    QTest::addColumn<QString>("productVersion");
+    QTest::addColumn<QString>("downloadAddress"); // null: the default
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QList<Event>>("events");
+
+    const QString current = QStringLiteral("current_version");
+    const QString latest = QStringLiteral("latest_version");
+    const QStringList checking {QStringLiteral("DEBUG: Checking for updates")};
+    const QList<Event> started {Event::event(QStringLiteral("update_check_started"))};
+    auto upToDate = [&](const QString &version, bool manual) {
+        return std::make_tuple(
+            (manual ? QStringList() : checking)
+                + QStringList {QStringLiteral("DEBUG: Current version: ") + version, QStringLiteral("DEBUG: Latest version from URL: 1.0.0"),
+                               QStringLiteral("INFO: App is up to date")},
+            (manual ? QList<Event>() : started)
+                + QList<Event> {Event::event(QStringLiteral("update_check_performed"), {{current, version}}),
+                                Event::event(QStringLiteral("app_up_to_date"), {{current, version}, {latest, QStringLiteral("1.0.0")}})});
+    };
+
+    for (const bool manual : {false, true}) {
+        const char *kind = manual ? "manual" : "automatic";
+        const auto [sameLog, sameEvents] = upToDate(QStringLiteral("1.0.0"), manual);
+        QTest::addRow("%s: same version, build number cut", kind) << QStringLiteral("1.0.0+7") << QString() << manual << sameLog << sameEvents;
+        const auto [shortLog, shortEvents] = upToDate(QStringLiteral("1.0"), manual);
+        QTest::addRow("%s: 1.0 against 1.0.0", kind) << QStringLiteral("1.0") << QString() << manual << shortLog << shortEvents;
+        const auto [longLog, longEvents] = upToDate(QStringLiteral("1.0.0.1"), manual);
+        QTest::addRow("%s: 1.0.0.1 against 1.0.0", kind) << QStringLiteral("1.0.0.1") << QString() << manual << longLog << longEvents;
+
+        const QString noVersion = QStringLiteral("https://downloads.lumarquill.app/Lumarquill-linux_v1.0.0.run");
+        QTest::addRow("%s: no version in the address", kind)
+            << QStringLiteral("0.9.5+3") << noVersion << manual
+            << (manual ? QStringList() : checking)
+                   + QStringList {QStringLiteral("DEBUG: Current version: 0.9.5"), QStringLiteral("WARNING: Could not extract version from URL: ") + noVersion}
+            << (manual ? QList<Event>() : started)
+                   + QList<Event> {Event::event(QStringLiteral("update_check_performed"), {{current, QStringLiteral("0.9.5")}}),
+                                   Event::event(QStringLiteral("update_version_extraction_failed"), {{QStringLiteral("url"), noVersion}})};
+    }
+}
+
+void TestUpdateService::nothingNewer()
+{
+    QFETCH(QString, productVersion);
+    QFETCH(QString, downloadAddress);
+    QFETCH(bool, manual);
+    QFETCH(QStringList, log);
+    QFETCH(QList<Event>, events);
+
+    m_version->productVersion = productVersion;
+    if (downloadAddress.isNull())
+        m_settings->values.remove(UpdateSettings::downloadAddressKey.toString());
+    else
+        m_settings->values.insert(UpdateSettings::downloadAddressKey.toString(), downloadAddress);
+    m_service->setDialogContext(m_dialogs.get());
+
+    QCoro::waitFor(manual ? m_service->checkNow() : m_service->checkForUpdates());
+
+    QCOMPARE(logHeadlines(), log);
+    QCOMPARE(m_analytics->events(), events);
+    QVERIFY(!m_dialogs->showedAnything()); // a check that finds nothing shows nothing, a manual one neither
+    QVERIFY(m_https->requestedPaths.isEmpty());
+}
+
+void TestUpdateService::versionUnavailable_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QList<Event>>("events");
+
+    const QString failure = QStringLiteral("The application's own version is not available");
+    QTest::newRow("automatic") << false << QStringList {QStringLiteral("DEBUG: Checking for updates"), QStringLiteral("ERROR: Error checking for updates")}
+                               << QList<Event> {Event::event(QStringLiteral("update_check_started")),
+                                                Event::event(QStringLiteral("update_check_failed"), {{QStringLiteral("error"), failure}})};
+    QTest::newRow("manual") << true << QStringList {QStringLiteral("ERROR: Manual update check failed")} << QList<Event>();
+}
+
+void TestUpdateService::versionUnavailable()
+{
+    QFETCH(bool, manual);
+    QFETCH(QStringList, log);
+    QFETCH(QList<Event>, events);
+
+    m_version->productVersion.clear();
+    QCoro::waitFor(manual ? m_service->checkNow() : m_service->checkForUpdates());
+
+    QCOMPARE(logHeadlines(), log);
+    checkErrorEntry(log.last(), QStringLiteral("The application's own version is not available"));
+    QCOMPARE(m_analytics->events(), events);
+}
+
+void TestUpdateService::offerInTheCurrentLanguage_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("offer");
+
+    QTest::newRow("English") << false
+                             << QStringLiteral("offer: New Version Available | Version 1.0.0 is available. Would you like to upgrade now? | Later | Upgrade");
+    QTest::newRow("Chinese") << true << QStringLiteral("offer: 有新版本可用 | 版本 1.0.0 已发布，是否立即升级？ | 稍后 | 立即升级");
+}
+
+void TestUpdateService::offerInTheCurrentLanguage()
+{
+    QFETCH(bool, chinese);
+    QFETCH(QString, offer);
+
+    publish(installerScript(), Signature::Ours);
+    m_dialogs->texts = chinese ? AppLocalizations::chinese() : AppLocalizations::english();
+    m_dialogs->answer = false;
+    m_service->setDialogContext(m_dialogs.get());
+
+    QCoro::waitFor(m_service->checkForUpdates());
+
+    const QString version = QStringLiteral("version");
+    QCOMPARE(m_analytics->events(),
+             (QList<Event> {Event::event(QStringLiteral("update_check_started")),
+                            Event::event(QStringLiteral("update_check_performed"), {{QStringLiteral("current_version"), QStringLiteral("0.9.5")}}),
+                            Event::event(QStringLiteral("new_version_available"),
+                                  {{QStringLiteral("current_version"), QStringLiteral("0.9.5")}, {QStringLiteral("new_version"), QStringLiteral("1.0.0")}}),
+                            Event::event(QStringLiteral("upgrade_dialog_shown"), {{version, QStringLiteral("1.0.0")}}),
+                            Event::event(QStringLiteral("upgrade_later_selected"), {{version, QStringLiteral("1.0.0")}})}));
+    QCOMPARE(m_dialogs->timeline().mid(3),
+             (QStringList {QStringLiteral("upgrade_dialog_shown"), u'[' + offer + u']', QStringLiteral("upgrade_later_selected"),
+                           QStringLiteral("[offer closed]")}));
+    QCOMPARE(logHeadlines(),
+             (QStringList {QStringLiteral("DEBUG: Checking for updates"), QStringLiteral("DEBUG: Current version: 0.9.5"),
+                           QStringLiteral("DEBUG: Latest version from URL: 1.0.0"), QStringLiteral("INFO: New version available: 1.0.0")}));
+    // Later means later: nothing is fetched until the next check.
+    QTest::qWait(100);
+    QVERIFY(m_https->requestedPaths.isEmpty());
+    QVERIFY(!QFile::exists(installerPath()));
+}
+
+void TestUpdateService::upgradeRunsTheSignedInstaller_data()
+{
+    QTest::addColumn<QByteArray>("addressPath");
+    QTest::addColumn<bool>("legacySignature");
+    QTest::addColumn<bool>("withDialogs");
+    QTest::addColumn<QString>("inTheWay"); // what already has the installer's name: "", "file", "link"
+    QTest::addColumn<bool>("disposeDuringDownload");
+
+    const QByteArray direct = "/files/" + installerName.toLatin1();
+    QTest::newRow("prehashed signature") << direct << false << true << QString() << false;
+    QTest::newRow("legacy signature") << direct << true << true << QString() << false;
+    QTest::newRow("five redirects") << "/hop/5/" + installerName.toLatin1() << false << true << QString() << false;
+    QTest::newRow("no dialog place: nothing is asked or shown") << direct << false << false << QString() << false;
+    QTest::newRow("partial file of an earlier try") << direct << false << true << QStringLiteral("file") << false;
+    QTest::newRow("link planted under the name") << direct << false << true << QStringLiteral("link") << false;
+    QTest::newRow("service disposed while downloading") << direct << false << true << QString() << true;
+}
+
+void TestUpdateService::upgradeRunsTheSignedInstaller()
+{
+    QFETCH(QByteArray, addressPath);
+    QFETCH(bool, legacySignature);
+    QFETCH(bool, withDialogs);
+    QFETCH(QString, inTheWay);
+    QFETCH(bool, disposeDuringDownload);
+
+    const QByteArray script = installerScript();
+    publish(script, legacySignature ? Signature::OursLegacy : Signature::Ours);
+    const QString downloadAddress = address(addressPath);
+    m_settings->values.insert(UpdateSettings::downloadAddressKey.toString(), downloadAddress);
+    const QString victim = m_testDir->filePath(QStringLiteral("victim.txt"));
+    QVERIFY(writeBytes(victim, "keep me"));
+    if (inTheWay == QStringLiteral("file"))
+        QVERIFY(writeBytes(installerPath(), QByteArray(script.size() * 3, 'J')));
+    else if (inTheWay == QStringLiteral("link"))
+        QVERIFY(QFile::link(victim, installerPath()));
+    if (withDialogs) {
+        m_dialogs->answer = true;
+        m_service->setDialogContext(m_dialogs.get());
+    }
+
+    if (disposeDuringDownload) {
+        // Running, with the start's own check behind it (up to date then), before the release appears.
+        m_version->productVersion = QStringLiteral("1.0.0");
+        m_service->start();
+        QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("app_up_to_date")));
+        m_analytics->clear();
+        m_logStart = QFileInfo(LogService::instance().logFilePath()).size();
+        m_version->productVersion = QStringLiteral("0.9.5+3");
+    }
+    QCoro::waitFor(m_service->checkForUpdates());
+    if (disposeDuringDownload)
+        m_service->dispose();
+    QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
+
+    QCOMPARE(readBytes(m_marker), QByteArray("ran"));
+    QCOMPARE(readBytes(installerPath()), script);
+    QVERIFY(!QFileInfo(installerPath()).isSymLink());
+    QCOMPARE(readBytes(victim), QByteArray("keep me"));
+
+    const QString path = installerPath();
+    const QString version = QStringLiteral("version");
+    QList<Event> expected {
+        Event::event(QStringLiteral("update_check_started")),
+        Event::event(QStringLiteral("update_check_performed"), {{QStringLiteral("current_version"), QStringLiteral("0.9.5")}}),
+        Event::event(QStringLiteral("new_version_available"),
+              {{QStringLiteral("current_version"), QStringLiteral("0.9.5")}, {QStringLiteral("new_version"), QStringLiteral("1.0.0")}}),
+    };
+    if (withDialogs)
+        expected << Event::event(QStringLiteral("upgrade_dialog_shown"), {{version, QStringLiteral("1.0.0")}})
+                 << Event::event(QStringLiteral("upgrade_now_selected"), {{version, QStringLiteral("1.0.0")}});
+    expected << Event::event(QStringLiteral("update_download_started"), {{QStringLiteral("url"), downloadAddress}})
+             << Event::event(QStringLiteral("update_download_completed"), {{QStringLiteral("file_path"), path}, {QStringLiteral("file_size"), script.size()}})
+             << Event::event(QStringLiteral("update_installation_started"), {{QStringLiteral("file_path"), path}})
+             << Event::event(QStringLiteral("update_installation_completed"), {{QStringLiteral("platform"), QStringLiteral("linux")}});
+    QStringList log {QStringLiteral("DEBUG: Checking for updates"), QStringLiteral("DEBUG: Current version: 0.9.5"),
+                     QStringLiteral("DEBUG: Latest version from URL: 1.0.0"), QStringLiteral("INFO: New version available: 1.0.0"),
+                     QStringLiteral("INFO: Starting download from: ") + downloadAddress, QStringLiteral("INFO: Download completed: ") + path,
+                     QStringLiteral("INFO: Installing update from: ") + path, QStringLiteral("INFO: Running installer: ") + path};
+    QStringList timeline {QStringLiteral("update_check_started"), QStringLiteral("update_check_performed"), QStringLiteral("new_version_available")};
+    if (withDialogs)
+        timeline << QStringLiteral("upgrade_dialog_shown")
+                 << QStringLiteral("[offer: New Version Available | Version 1.0.0 is available. Would you like to upgrade now? | Later | Upgrade]")
+                 << QStringLiteral("upgrade_now_selected") << QStringLiteral("[offer closed]") << QStringLiteral("update_download_started")
+                 << QStringLiteral("[progress: Downloading Update | Please wait while the update is being downloaded...]")
+                 << QStringLiteral("update_download_completed") << QStringLiteral("[progress closed]");
+    else
+        timeline << QStringLiteral("update_download_started") << QStringLiteral("update_download_completed");
+    timeline << QStringLiteral("update_installation_started") << QStringLiteral("update_installation_completed");
+
+    QList<Event> events = m_analytics->events();
+    QStringList headlines = logHeadlines();
+    QStringList shown = m_dialogs->timeline();
+    if (disposeDuringDownload) {
+        // The stop came while the download was under way, and the download went on to the end.
+        const QStringList names = m_analytics->eventNames();
+        QVERIFY(names.indexOf(QStringLiteral("update_service_stopped")) > names.indexOf(QStringLiteral("update_download_started")));
+        events.removeAll(Event::event(QStringLiteral("update_service_stopped")));
+        shown.removeAll(QStringLiteral("update_service_stopped"));
+        QCOMPARE(headlines.removeAll(QStringLiteral("INFO: Disposing update service")), 1);
+    }
+    QCOMPARE(events, expected);
+    QCOMPARE(headlines, log);
+    QCOMPARE(shown, timeline);
+    // The signature sits next to the installer, reached through the same redirects.
+    QCOMPARE(m_https->requestedPaths.first(), addressPath);
+    QCOMPARE(m_https->requestedPaths.count(addressPath + ".minisig"), 1);
+}
+
+void TestUpdateService::untrustedInstallerNeverRuns_data()
+{
+    QTest::addColumn<int>("signature");
+    QTest::addColumn<QByteArray>("signedBytes"); // null: the served installer itself
+    QTest::addColumn<QString>("trustedKey"); // null: our key
+    QTest::addColumn<QString>("error");
+
+    const QByteArray genuine = "#!/bin/sh\necho the real installer\n";
+    QTest::newRow("file changed after signing") << int(Signature::Ours) << genuine << QString()
+                                                << QStringLiteral("The installer's signature is not valid");
+    QTest::newRow("signed by another key") << int(Signature::OtherKey) << QByteArray() << QString()
+                                           << QStringLiteral("The installer is signed with a key that is not trusted");
+    QTest::newRow("no signature published") << int(Signature::None) << QByteArray() << QString()
+                                            << QStringLiteral("The installer has no signature (status code 404 for %1)");
+    QTest::newRow("signature file is not one") << int(Signature::Garbage) << QByteArray() << QString()
+                                               << QStringLiteral("The signature file does not have the four lines of a minisign signature");
+    QTest::newRow("no trusted key configured") << int(Signature::Ours) << QByteArray() << QStringLiteral("")
+                                               << QStringLiteral("No trusted public key is configured");
+}
+
+void TestUpdateService::untrustedInstallerNeverRuns()
+{
+    QFETCH(int, signature);
+    QFETCH(QByteArray, signedBytes);
+    QFETCH(QString, trustedKey);
+    QFETCH(QString, error);
+
+    const QByteArray script = installerScript();
+    publish(script, Signature(signature), signedBytes);
+    if (!trustedKey.isNull())
+        m_settings->values.insert(UpdateSettings::publicKeyKey.toString(), trustedKey);
+    const QString downloadAddress = address("/files/" + installerName.toLatin1());
+    error.replace(QStringLiteral("%1"), downloadAddress + QStringLiteral(".minisig"));
+    m_dialogs->answer = true;
+    m_service->setDialogContext(m_dialogs.get());
+
+    QCoro::waitFor(m_service->checkForUpdates());
+    QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
+
+    const QString path = installerPath();
+    QVERIFY(!QFile::exists(m_marker));
+    QVERIFY(!QFileInfo(path).isExecutable());
+    const QString platform = QStringLiteral("linux");
+    QCOMPARE(m_analytics->events().mid(5),
+             (QList<Event> {Event::event(QStringLiteral("update_download_started"), {{QStringLiteral("url"), downloadAddress}}),
+                            Event::event(QStringLiteral("update_download_completed"),
+                                  {{QStringLiteral("file_path"), path}, {QStringLiteral("file_size"), script.size()}}),
+                            Event::event(QStringLiteral("update_installation_started"), {{QStringLiteral("file_path"), path}}),
+                            Event::event(QStringLiteral("update_installation_failed"), {{QStringLiteral("error"), error}, {QStringLiteral("platform"), platform}}),
+                            Event::event(QStringLiteral("update_download_error"), {{QStringLiteral("error"), error}})}));
+    QCOMPARE(logHeadlines().mid(4),
+             (QStringList {QStringLiteral("INFO: Starting download from: ") + downloadAddress, QStringLiteral("INFO: Download completed: ") + path,
+                           QStringLiteral("INFO: Installing update from: ") + path, QStringLiteral("ERROR: Error installing update"),
+                           QStringLiteral("ERROR: Error downloading update")}));
+    checkErrorEntry(QStringLiteral("ERROR: Error installing update"), error);
+    checkErrorEntry(QStringLiteral("ERROR: Error downloading update"), error);
+    QCOMPARE(m_dialogs->timeline().mid(9),
+             (QStringList {QStringLiteral("update_download_completed"), QStringLiteral("[progress closed]"), QStringLiteral("update_installation_started"),
+                           QStringLiteral("update_installation_failed"), QStringLiteral("update_download_error"),
+                           QStringLiteral("[failure: Download Failed | An error occurred while downloading the update. Please try again later.]")}));
+}
+
+void TestUpdateService::failedDownload_data()
+{
+    QTest::addColumn<QString>("downloadAddress"); // "%1": the https origin, "%2": the http origin
+    QTest::addColumn<bool>("trustTestAuthority");
+    QTest::addColumn<int>("status"); // 0: a failure without an answer
+    QTest::addColumn<QString>("error"); // the failure text when it is known exactly
+
+    const QString name = installerName;
+    QTest::newRow("not found") << QStringLiteral("%1/files/missing-v1.0.0.run") << true << 404 << QString();
+    QTest::newRow("redirect from https to http") << QStringLiteral("%1/to-http/") + name << true << 0 << QString();
+    QTest::newRow("six redirects") << QStringLiteral("%1/hop/6/") + name << true << 0 << QString();
+    QTest::newRow("plain http address") << QStringLiteral("%2/files/") + name << true << 0
+                                        << QStringLiteral("Only https addresses are downloaded; refused: %2/files/") + name;
+    QTest::newRow("certificate from an authority not trusted") << QStringLiteral("%1/files/") + name << false << 0 << QString();
+}
+
+void TestUpdateService::failedDownload()
+{
+    QFETCH(QString, downloadAddress);
+    QFETCH(bool, trustTestAuthority);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    publish(installerScript(), Signature::Ours);
+    for (QString *text : {&downloadAddress, &error})
+        text->replace(QStringLiteral("%1"), QString::fromLatin1(m_https->origin())).replace(QStringLiteral("%2"), QString::fromLatin1(m_http->origin()));
+    m_settings->values.insert(UpdateSettings::downloadAddressKey.toString(), downloadAddress);
+    if (!trustTestAuthority)
+        m_service = std::make_unique<UpdateService>(UpdateService::Dependencies {}); // the system's authorities only
+    m_dialogs->answer = true;
+    m_service->setDialogContext(m_dialogs.get());
+
+    QCoro::waitFor(m_service->checkForUpdates());
+    QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
+
+    QVERIFY(!QFile::exists(m_marker));
+    QVERIFY(!QFile::exists(installerPath()));
+    QVERIFY(m_http->requestedPaths.isEmpty()); // never downgraded, never fetched in the clear
+    const QList<Event> tail = m_analytics->events().mid(5);
+    QCOMPARE(tail.value(0), Event::event(QStringLiteral("update_download_started"), {{QStringLiteral("url"), downloadAddress}}));
+    QCOMPARE(tail.size(), 2);
+    const QStringList progress {QStringLiteral("update_download_started"),
+                                QStringLiteral("[progress: Downloading Update | Please wait while the update is being downloaded...]")};
+    if (status) {
+        QCOMPARE(tail.value(1), Event::event(QStringLiteral("update_download_failed"), {{QStringLiteral("status_code"), status}}));
+        QCOMPARE(logHeadlines().mid(4), (QStringList {QStringLiteral("INFO: Starting download from: ") + downloadAddress,
+                                                      QStringLiteral("ERROR: Failed to download update. Status code: ") + QString::number(status)}));
+        QCOMPARE(logEntries().last(), logHeadlines().last()); // no error or trace lines
+        const QStringList shown = progress
+            + QStringList {QStringLiteral("update_download_failed"), QStringLiteral("[progress closed]"),
+                           QStringLiteral("[failure: Download Failed | Failed to download the update. Please try again later.]")};
+        QCOMPARE(m_dialogs->timeline().mid(7), shown);
+        return;
+    }
+    QCOMPARE(tail.value(1).name, QStringLiteral("update_download_error"));
+    const QString reported = tail.value(1).properties->value(QStringLiteral("error")).text();
+    QVERIFY(!reported.isEmpty());
+    if (!error.isEmpty())
+        QCOMPARE(reported, error);
+    QCOMPARE(logHeadlines().mid(4),
+             (QStringList {QStringLiteral("INFO: Starting download from: ") + downloadAddress, QStringLiteral("ERROR: Error downloading update")}));
+    checkErrorEntry(QStringLiteral("ERROR: Error downloading update"), reported);
+    const QStringList shown = progress
+        + QStringList {QStringLiteral("update_download_error"), QStringLiteral("[progress closed]"),
+                       QStringLiteral("[failure: Download Failed | An error occurred while downloading the update. Please try again later.]")};
+    QCOMPARE(m_dialogs->timeline().mid(7), shown);
+}
+
+void TestUpdateService::offerWithoutItsWindow()
+{
+    // A dialog place that has gone away must not turn into "no place held", which would install unasked.
+    publish(installerScript(), Signature::Ours);
+    auto vanishing = std::make_unique<ScriptedUpdateDialogs>(m_analytics);
+    m_service->setDialogContext(vanishing.get());
+    vanishing.reset();
+
+    QCoro::waitFor(m_service->checkForUpdates());
+
+    QCOMPARE(m_analytics->eventNames().mid(2),
+             (QStringList {QStringLiteral("new_version_available"), QStringLiteral("update_check_error")}));
+    QCOMPARE(logHeadlines().last(), QStringLiteral("ERROR: Error while fetching latest release"));
+    checkErrorEntry(QStringLiteral("ERROR: Error while fetching latest release"), QStringLiteral("The window to ask in is no longer there"));
+    QTest::qWait(100);
+    QVERIFY(m_https->requestedPaths.isEmpty());
+    QVERIFY(!QFile::exists(m_marker));
+}
+
+QTEST_GUILESS_MAIN(TestUpdateService)
+#include "tst_updateservice.moc"
