@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Lumarquill
 
 // Tells that an update could not be downloaded or installed. OK, Escape or a click beside it close it.
@@ -16,15 +17,20 @@ AppDialog {
     confirmText: "OK"
     width: Math.min(480, parent.width - 48)
 
-    Label {
-        objectName: "downloadFailedMessage"
+    // In a layout, so the wrapped message's height does not feed back into the dialog's own.
+    ColumnLayout {
         width: parent ? parent.width : implicitWidth
-        text: dialog.request ? dialog.request.arguments.message : ""
-        wrapMode: Text.Wrap
-        font.pixelSize: 15
-        color: Theme.colors.onSurfaceVariant
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+
+        Label {
+            objectName: "downloadFailedMessage"
+            Layout.fillWidth: true
+            text: dialog.request ? dialog.request.arguments.message : ""
+            wrapMode: Text.Wrap
+            font.pixelSize: 15
+            color: Theme.colors.onSurfaceVariant
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
 
     onConfirmPressed: close()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Lumarquill
 
 // Offers a newer release: Later or Upgrade. Neither Escape nor a click beside it closes it; the update service
@@ -17,15 +18,20 @@ AppDialog {
     confirmText: request ? request.arguments.upgradeLabel : ""
     width: Math.min(480, parent.width - 48)
 
-    Label {
-        objectName: "updateOfferMessage"
+    // In a layout, so the wrapped message's height does not feed back into the dialog's own.
+    ColumnLayout {
         width: parent ? parent.width : implicitWidth
-        text: dialog.request ? dialog.request.arguments.message : ""
-        wrapMode: Text.Wrap
-        font.pixelSize: 15
-        color: Theme.colors.onSurfaceVariant
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+
+        Label {
+            objectName: "updateOfferMessage"
+            Layout.fillWidth: true
+            text: dialog.request ? dialog.request.arguments.message : ""
+            wrapMode: Text.Wrap
+            font.pixelSize: 15
+            color: Theme.colors.onSurfaceVariant
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
 
     // The request may already be answered and gone while the dialog is closing.

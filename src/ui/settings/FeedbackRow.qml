@@ -4,6 +4,7 @@ import Lumarquill
 
 // Feedback by mail: the button opens a new message in the user's mail program.
 SettingsRow {
+    rowName: "feedback"
     label: Strings.feedback
 
     AppButton {

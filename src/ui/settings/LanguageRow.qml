@@ -10,6 +10,7 @@ SettingsRow {
     // "system", "en", "zh", or "other" for a saved language that none of the chips stands for.
     readonly property string choice: Strings.localeController ? Strings.localeController.choice : "system"
 
+    rowName: "language"
     label: Strings.languageLabel
 
     Repeater {

@@ -7,6 +7,8 @@ import Lumarquill
 Item {
     id: row
 
+    // Names the row's parts for tests and tools: "language", "version", "feedback".
+    property string rowName
     property string label
     default property alias controls: controlsRow.data
 
@@ -15,6 +17,7 @@ Item {
 
     Label {
         id: labelText
+        objectName: "settingsRowLabel:" + row.rowName
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         text: row.label

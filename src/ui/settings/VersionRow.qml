@@ -7,6 +7,7 @@ import Lumarquill
 SettingsRow {
     id: row
 
+    rowName: "version"
     label: Strings.version
 
     AppVersionReader { id: reader }
