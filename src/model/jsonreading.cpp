@@ -353,6 +353,47 @@ simdjson::error_code skipValue(simdjson::ondemand::value &value, std::string *co
     return simdjson::INCORRECT_TYPE;
 }
 
+simdjson::error_code checkDocument(simdjson::ondemand::document &document)
+{
+    bool scalar = false;
+    if (const auto error = document.is_scalar().get(scalar))
+        return error;
+    simdjson::error_code error = simdjson::SUCCESS;
+    if (scalar) {
+        // A scalar document cannot be taken as a value; its own getters check it.
+        simdjson::ondemand::json_type type;
+        if ((error = document.type().get(type)))
+            return error;
+        if (type == simdjson::ondemand::json_type::string) {
+            std::string_view text;
+            error = document.get_string().get(text);
+        } else if (type == simdjson::ondemand::json_type::number) {
+            double number = 0;
+            error = document.get_double().get(number);
+        } else if (type == simdjson::ondemand::json_type::boolean) {
+            bool flag = false;
+            error = document.get_bool().get(flag);
+        } else {
+            bool isNull = false;
+            error = document.is_null().get(isNull);
+            if (!error && !isNull)
+                error = simdjson::INCORRECT_TYPE;
+        }
+        if (error)
+            return error;
+        // Not every getter looks past its value.
+        return document.current_location().error() ? simdjson::SUCCESS : simdjson::TRAILING_CONTENT;
+    }
+    simdjson::ondemand::value value;
+    if ((error = document.get_value().get(value)))
+        return error;
+    if ((error = skipValue(value)))
+        return error;
+    if (!document.current_location().error())
+        return simdjson::TRAILING_CONTENT;
+    return simdjson::SUCCESS;
+}
+
 QString errorText(simdjson::error_code error)
 {
     return QString::fromUtf8(simdjson::error_message(error));

@@ -31,5 +31,9 @@ simdjson::error_code skipValue(simdjson::ondemand::value &value, std::string *co
 // reads back to the same double (1.50 → "1.5", 1e3 → "1000").
 simdjson::error_code numberText(simdjson::ondemand::value &value, QString &out);
 
+// Reads and checks a whole document that is not expected to hold what the caller wants (to tell "not JSON" from
+// "JSON of another shape"). Includes the check for anything after the value.
+simdjson::error_code checkDocument(simdjson::ondemand::document &document);
+
 [[nodiscard]] QString errorText(simdjson::error_code error);
 }

@@ -208,31 +208,12 @@ Prompt::ReadResult Prompt::fromJson(QByteArrayView json, const Timestamp &readin
     simdjson::ondemand::document document;
     if (const auto error = parser.iterate(padded).get(document))
         return syntaxFailure(error);
-    // A scalar document cannot be taken as a value; it is never a prompt, but it may still be broken JSON.
     bool scalar = false;
     if (const auto error = document.is_scalar().get(scalar))
         return syntaxFailure(error);
     if (scalar) {
-        json_type type;
-        if (const auto error = document.type().get(type))
-            return syntaxFailure(error);
-        simdjson::error_code error = simdjson::SUCCESS;
-        if (type == json_type::string) {
-            std::string_view text;
-            error = document.get_string().get(text);
-        } else if (type == json_type::number) {
-            double number = 0;
-            error = document.get_double().get(number);
-        } else if (type == json_type::boolean) {
-            bool flag = false;
-            error = document.get_bool().get(flag);
-        } else {
-            bool isNull = false;
-            error = document.is_null().get(isNull);
-            if (!error && !isNull)
-                error = simdjson::INCORRECT_TYPE;
-        }
-        if (error)
+        // Never a prompt, but it may still be broken JSON.
+        if (const auto error = json::checkDocument(document))
             return syntaxFailure(error);
         return contentFailure(QStringLiteral("the element is not an object"));
     }

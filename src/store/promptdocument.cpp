@@ -81,8 +81,12 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
     simdjson::ondemand::json_type type;
     if (const auto error = document.type().get(type))
         return syntaxError(error);
-    if (type != simdjson::ondemand::json_type::array)
+    if (type != simdjson::ondemand::json_type::array) {
+        // Read it through, so the log can say whether it is JSON of another shape or no JSON at all.
+        if (const auto error = json::checkDocument(document))
+            return syntaxError(error);
         return failure(QStringLiteral("the JSON text is not an array"));
+    }
     simdjson::ondemand::array array;
     if (const auto error = document.get_array().get(array))
         return syntaxError(error);
@@ -106,10 +110,7 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
         if (read.failure == Prompt::ReadFailure::Syntax)
             return failure(QStringLiteral("the text is not JSON: ") + read.error, byteLocation(json, document));
         if (read.failure == Prompt::ReadFailure::Content) {
-            const QString error = QStringLiteral("element %1 cannot be read as a prompt: %2").arg(index).arg(read.error);
-            if (mode == Mode::AllOrNothing)
-                return failure(error, QStringLiteral("element %1").arg(index));
-            decoded.error = error;
+            decoded.error = QStringLiteral("element %1 cannot be read as a prompt: %2").arg(index).arg(read.error);
             decoded.location = QStringLiteral("element %1, ").arg(index) + byteLocation(json, document);
             continue;
         }
@@ -121,6 +122,8 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
     // Anything after the array's closing bracket makes the text something other than JSON.
     if (!document.current_location().error())
         return syntaxError(simdjson::TRAILING_CONTENT);
+    if (decoded.error && mode == Mode::AllOrNothing)
+        decoded.prompts.clear();
     return decoded;
 }
 }

@@ -53,7 +53,8 @@ struct Decoded {
 };
 
 // Reads the text as a JSON array of prompt objects. The text must be JSON throughout (a syntax error anywhere
-// keeps no record at all), and an array; then its elements are read in order with Prompt::fromJson.
+// keeps no record at all, and is what the error says), and an array; then its elements are read in order with
+// Prompt::fromJson.
 [[nodiscard]] Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode);
 }
 }

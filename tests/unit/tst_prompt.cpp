@@ -271,6 +271,7 @@ void TestPrompt::fromJson_data()
     QTest::newRow("broken value in an unknown key") << QByteArray(R"({"id":"x","extra":[tru]})") << syntax << QByteArray();
     QTest::newRow("broken value of a wrong kind") << QByteArray(R"({"id":"x","title":[1 2]})") << syntax << QByteArray();
     QTest::newRow("text after the object") << QByteArray(R"({"id":"x"} {})") << syntax << QByteArray();
+    QTest::newRow("text after a string") << QByteArray(R"("x" [{"id":"y"}])") << syntax << QByteArray();
     QTest::newRow("lone surrogate escape") << QByteArray(R"({"id":"\ud800"})") << syntax << QByteArray();
     QTest::newRow("invalid UTF-8") << QByteArray("{\"id\":\"\xC3\x28\"}") << syntax << QByteArray();
 }

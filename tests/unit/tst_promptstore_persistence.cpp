@@ -332,6 +332,7 @@ void TestPromptStorePersistence::import_data()
     QTest::newRow("empty text") << QString() << false << before;
     QTest::newRow("a number") << QStringLiteral("3") << false << before;
     QTest::newRow("text after the array") << QStringLiteral(R"([{"id":"x"}] [])") << false << before;
+    QTest::newRow("refused element, then broken text") << QStringLiteral(R"([[], {"id":"x"})") << false << before;
     QTest::newRow("white space around") << QStringLiteral("  \n\t[{\"id\":\"x\",\"favorite\":true}]\r\n  ") << true << QStringList{QStringLiteral("x")};
     QTest::newRow("empty array") << QStringLiteral("[]") << true << QStringList();
     QTest::newRow("same id twice") << QStringLiteral(R"([{"id":"d"},{"id":"d","title":"again"}])") << true
