@@ -317,8 +317,9 @@ void TestSettingsPage::versionText()
         return;
     }
     QTRY_COMPARE(text(QStringLiteral("versionText")), shown);
-    // The text sits before the button.
-    QVERIFY(find(QStringLiteral("versionText"))->mapToScene({}).x() < find(QStringLiteral("updateButton"))->mapToScene({}).x());
+    // The text sits before the button, once the row has laid itself out again.
+    QTRY_VERIFY(find(QStringLiteral("versionText"))->mapToScene({}).x() + find(QStringLiteral("versionText"))->width()
+                <= find(QStringLiteral("updateButton"))->mapToScene({}).x());
 }
 
 void TestSettingsPage::updateButtonChecksEachTime()
