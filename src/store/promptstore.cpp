@@ -245,10 +245,15 @@ void PromptStore::libraryChanged(bool tagsMayChange)
 void PromptStore::addPrompt(const Prompt &prompt)
 {
     log().info(QStringLiteral("Adding new prompt: ") + prompt.title());
+    const bool tagsKnown = m_allTagsRevision == m_tagsRevision;
     m_prompts.append(prompt);
     m_index.append(prompt);
     m_currentPage = 1;
     libraryChanged(true);
+    // A new prompt can only bring tags seen for the first time, last in order of appearance: they go in where
+    // they sort, after any tag equal to them when lower-cased, without going through the whole library.
+    if (tagsKnown)
+        rememberTags(withTagsOf(m_allTags, prompt));
     m_unsavedChanges = true;
     notify();
     static_cast<void>(scheduleSave());
@@ -281,7 +286,7 @@ void PromptStore::removePrompt(const QString &id)
         m_index.remove(removed);
     }
     m_currentPage = 1;
-    libraryChanged(true);
+    libraryChanged(!removed.empty());
     m_unsavedChanges = true;
     notify();
     static_cast<void>(scheduleSave());

@@ -54,4 +54,16 @@ QStringList sortedTags(const QList<Prompt> &prompts)
         sorted.append(tags[index]);
     return sorted;
 }
+
+QStringList withTagsOf(QStringList tags, const Prompt &appended)
+{
+    for (const QString &tag : appended.tags()) {
+        if (tags.contains(tag))
+            continue;
+        const QString key = tag.toLower();
+        const auto place = std::upper_bound(tags.begin(), tags.end(), key, [](const QString &k, const QString &t) { return k < t.toLower(); });
+        tags.insert(place, tag);
+    }
+    return tags;
+}
 }

@@ -3,6 +3,7 @@
 
 #include "store/promptlistmodel.h"
 #include "store/searchindex.h"
+#include "store/sortedtags.h"
 
 #include <QAbstractItemModel>
 
@@ -481,6 +482,15 @@ void TestPromptStore::allTagsSortedByLowerCasedCodeUnits()
     fixture.store->removePrompt(QStringLiteral("3"));
     QCOMPARE(fixture.store->allTags(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("beta"),
                                                     QStringLiteral("Zeta"), QStringLiteral("中文")}));
+    // New prompts bring their new tags in order, after the variants already there.
+    fixture.store->addPrompt(makePrompt(QStringLiteral("4"), QStringLiteral("d"),
+                                        {QStringLiteral("BETA"), QStringLiteral("aa"), QStringLiteral("beta"), QStringLiteral("aa"),
+                                         QStringLiteral("zeta"), QStringLiteral("Ω")}));
+    fixture.store->duplicatePrompt(fixture.store->prompts().first());
+    const QStringList grown{QStringLiteral("aa"), QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("beta"),
+                            QStringLiteral("BETA"), QStringLiteral("Zeta"), QStringLiteral("zeta"), QStringLiteral("Ω"), QStringLiteral("中文")};
+    QCOMPARE(fixture.store->allTags(), grown);
+    QCOMPARE(sortedTags(fixture.store->prompts()), grown);
 }
 
 void TestPromptStore::pageModelShowsThePage()
