@@ -41,7 +41,8 @@ QCoro::Task<std::optional<Prompt>> QmlDialogs::editPrompt(std::optional<Prompt> 
 {
     QVariantMap arguments;
     arguments.insert(QStringLiteral("prompt"), prompt ? QVariant::fromValue(*prompt) : QVariant());
-    const DialogRequest *request = co_await ask(QStringLiteral("editor"), arguments);
+    QCoro::Task<DialogRequest *> asking = ask(QStringLiteral("editor"), arguments);
+    const DialogRequest *request = co_await asking;
     if (!request->isAccepted() || !request->value().canConvert<Prompt>())
         co_return std::nullopt;
     co_return request->value().value<Prompt>();
@@ -50,14 +51,16 @@ QCoro::Task<std::optional<Prompt>> QmlDialogs::editPrompt(std::optional<Prompt> 
 QCoro::Task<bool> QmlDialogs::confirm(QString title, QString message)
 {
     const QVariantMap arguments{{QStringLiteral("title"), title}, {QStringLiteral("message"), message}};
-    const DialogRequest *request = co_await ask(QStringLiteral("confirm"), arguments);
+    QCoro::Task<DialogRequest *> asking = ask(QStringLiteral("confirm"), arguments);
+    const DialogRequest *request = co_await asking;
     co_return request->isAccepted() && request->value().toBool();
 }
 
 QCoro::Task<std::optional<QString>> QmlDialogs::fillVariables(QString content)
 {
     const QVariantMap arguments{{QStringLiteral("content"), content}};
-    const DialogRequest *request = co_await ask(QStringLiteral("variables"), arguments);
+    QCoro::Task<DialogRequest *> asking = ask(QStringLiteral("variables"), arguments);
+    const DialogRequest *request = co_await asking;
     if (!request->isAccepted())
         co_return std::nullopt;
     co_return request->value().toString();
@@ -65,7 +68,8 @@ QCoro::Task<std::optional<QString>> QmlDialogs::fillVariables(QString content)
 
 QCoro::Task<std::optional<QString>> QmlDialogs::importText()
 {
-    const DialogRequest *request = co_await ask(QStringLiteral("import"), {});
+    QCoro::Task<DialogRequest *> asking = ask(QStringLiteral("import"), {});
+    const DialogRequest *request = co_await asking;
     if (!request->isAccepted())
         co_return std::nullopt;
     co_return request->value().toString();

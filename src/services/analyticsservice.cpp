@@ -82,7 +82,8 @@ QCoro::Task<> AnalyticsService::init()
             failure = QStringLiteral("no analytics client is available");
         } else {
             AnalyticsClientConfig config = AnalyticsClientConfig::fromBuildAndEnvironment(m_dependencies.environment, version.version);
-            const AnalyticsResult setUp = co_await client->setUp(std::move(config));
+            QCoro::Task<AnalyticsResult> settingUp = client->setUp(std::move(config));
+            const AnalyticsResult setUp = co_await settingUp;
             if (!self)
                 co_return;
             if (!setUp.ok()) {
@@ -97,7 +98,8 @@ QCoro::Task<> AnalyticsService::init()
                     { QStringLiteral("data_source"), QStringLiteral("desktop_app") },
                     { QStringLiteral("platform"), platformName() },
                 };
-                const AnalyticsResult identified = co_await client->identify(std::move(distinctId), std::move(person));
+                QCoro::Task<AnalyticsResult> identifying = client->identify(std::move(distinctId), std::move(person));
+                const AnalyticsResult identified = co_await identifying;
                 if (!self)
                     co_return;
                 if (!identified.ok())

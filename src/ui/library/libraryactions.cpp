@@ -11,6 +11,7 @@
 
 namespace lumarquill
 {
+// Every awaited task is a named local: temporaries inside a co_await expression are not safe with GCC 12.
 namespace
 {
 AnalyticsService &analytics()
@@ -124,7 +125,8 @@ QCoro::Task<> LibraryActions::copyPromptFlow(QObject *screen, QString promptId)
     if (!prompt)
         co_return;
     const QString content = prompt->content();
-    const std::optional<QString> failure = co_await m_dependencies.clipboard->setText(content);
+    QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(content);
+    const std::optional<QString> failure = co_await copying;
     if (!self || failure)
         co_return;
     if (screenGuard)
@@ -145,11 +147,13 @@ QCoro::Task<> LibraryActions::copyWithVariablesFlow(QObject *screen, QString pro
 
     std::optional<QString> text = prompt->content();
     if (!extractVariables(prompt->content()).isEmpty()) {
-        text = co_await m_dependencies.dialogs->fillVariables(prompt->content());
+        QCoro::Task<std::optional<QString>> filling = m_dependencies.dialogs->fillVariables(prompt->content());
+        text = co_await filling;
         if (!self || !text)
             co_return;
     }
-    const std::optional<QString> failure = co_await m_dependencies.clipboard->setText(*text);
+    QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(*text);
+    const std::optional<QString> failure = co_await copying;
     if (!self || failure)
         co_return;
     if (screenGuard)
@@ -166,7 +170,8 @@ QCoro::Task<> LibraryActions::editPromptFlow(QString promptId)
     if (!prompt)
         co_return;
     analytics().capture(QStringLiteral("prompt_edit_started"), promptProperty(promptId));
-    const std::optional<Prompt> edited = co_await m_dependencies.dialogs->editPrompt(prompt);
+    QCoro::Task<std::optional<Prompt>> editing = m_dependencies.dialogs->editPrompt(prompt);
+    const std::optional<Prompt> edited = co_await editing;
     if (!self || !edited)
         co_return;
     m_dependencies.store->updatePrompt(*edited);
@@ -180,8 +185,10 @@ QCoro::Task<> LibraryActions::deletePromptFlow(QString promptId)
     if (!prompt)
         co_return;
     const bool chineseNow = chinese();
-    const bool confirmed = co_await m_dependencies.dialogs->confirm(Texts::get(TextId::DeletePromptTitle, chineseNow),
-                                                                    Texts::deleteMessage(prompt->title(), chineseNow));
+    const QString title = Texts::get(TextId::DeletePromptTitle, chineseNow);
+    const QString message = Texts::deleteMessage(prompt->title(), chineseNow);
+    QCoro::Task<bool> asking = m_dependencies.dialogs->confirm(title, message);
+    const bool confirmed = co_await asking;
     if (!self || !confirmed)
         co_return;
     m_dependencies.store->removePrompt(promptId);
@@ -193,7 +200,8 @@ QCoro::Task<> LibraryActions::createPromptFlow(QObject *screen)
     const QPointer<QObject> screenGuard(screen);
     const QPointer<LibraryActions> self(this);
     analytics().capture(QStringLiteral("new_prompt_button_clicked"));
-    const std::optional<Prompt> created = co_await m_dependencies.dialogs->editPrompt(std::nullopt);
+    QCoro::Task<std::optional<Prompt>> editing = m_dependencies.dialogs->editPrompt(std::nullopt);
+    const std::optional<Prompt> created = co_await editing;
     // A prompt whose editor closes after the page has gone is dropped.
     if (!self || !created || !screenGuard)
         co_return;
@@ -206,7 +214,8 @@ QCoro::Task<> LibraryActions::exportJsonFlow(QObject *screen)
     const QPointer<QObject> screenGuard(screen);
     const QPointer<LibraryActions> self(this);
     analytics().capture(QStringLiteral("export_json_clicked"));
-    const ExportResult result = co_await m_dependencies.store->exportJson();
+    QCoro::Task<ExportResult> exporting = m_dependencies.store->exportJson();
+    const ExportResult result = co_await exporting;
     if (!self)
         co_return;
     if (!result.ok()) {
@@ -226,10 +235,12 @@ QCoro::Task<> LibraryActions::importJsonFlow(QObject *screen)
     const QPointer<QObject> screenGuard(screen);
     const QPointer<LibraryActions> self(this);
     analytics().capture(QStringLiteral("import_json_clicked"));
-    const std::optional<QString> text = co_await m_dependencies.dialogs->importText();
+    QCoro::Task<std::optional<QString>> asking = m_dependencies.dialogs->importText();
+    const std::optional<QString> text = co_await asking;
     if (!self || !text || text->trimmed().isEmpty())
         co_return;
-    const bool imported = co_await m_dependencies.store->importJson(*text);
+    QCoro::Task<bool> importing = m_dependencies.store->importJson(*text);
+    const bool imported = co_await importing;
     if (!self || !screenGuard)
         co_return;
     if (imported) {
