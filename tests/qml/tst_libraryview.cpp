@@ -20,6 +20,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "windowtree.h"
+
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
 
 using namespace lumarquill;
@@ -100,37 +102,13 @@ QQuickWindow *TestLibraryView::window() const
     return qobject_cast<QQuickWindow *>(m_root->engine().rootObjects().constFirst());
 }
 
-namespace
-{
-// List delegates and popup contents are not QObject children of the window; walk the visual tree instead.
-void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem *child : item->childItems())
-        collectItems(child, name, found);
-}
-
-// A popup shows its item in the window's overlay; the item's QObject parent is the popup itself.
-QObject *findPopup(QQuickItem *item, const QString &name)
-{
-    if (QObject *owner = item->parent(); owner && owner->objectName() == name && owner->inherits("QQuickPopup"))
-        return owner;
-    for (QQuickItem *child : item->childItems()) {
-        if (QObject *popup = findPopup(child, name))
-            return popup;
-    }
-    return nullptr;
-}
-}
-
 template<typename T>
 T *TestLibraryView::find(const QString &name) const
 {
     if constexpr (std::is_base_of_v<QQuickItem, T>) {
         // Visible items win over ones left from a closed popup or a previous page.
         QList<QQuickItem *> found;
-        collectItems(window()->contentItem(), name, found);
+        windowtree::collectItems(window()->contentItem(), name, found);
         for (QQuickItem *item : found) {
             if (item->isVisible())
                 return qobject_cast<T *>(item);
@@ -170,7 +148,7 @@ QPointer<QObject> TestLibraryView::waitForPopup(const QString &name)
 {
     QObject *popup = nullptr;
     const bool opened = QTest::qWaitFor([&] {
-        popup = findPopup(window()->contentItem(), name);
+        popup = windowtree::findPopup(window()->contentItem(), name);
         return popup && popup->property("opened").toBool();
     }, 5000);
     return opened ? QPointer<QObject>(popup) : QPointer<QObject>();

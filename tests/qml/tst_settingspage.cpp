@@ -24,6 +24,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "windowtree.h"
+
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
 
 using namespace lumarquill;
@@ -65,25 +67,6 @@ public:
     QStringList asked;
     QStringList opened;
 };
-
-void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem *child : item->childItems())
-        collectItems(child, name, found);
-}
-
-QObject *findPopup(QQuickItem *item, const QString &name)
-{
-    if (QObject *owner = item->parent(); owner && owner->objectName() == name && owner->inherits("QQuickPopup"))
-        return owner;
-    for (QQuickItem *child : item->childItems()) {
-        if (QObject *popup = findPopup(child, name))
-            return popup;
-    }
-    return nullptr;
-}
 }
 
 class TestSettingsPage : public QObject
@@ -185,7 +168,7 @@ QQuickItem *TestSettingsPage::find(const QString &name) const
 {
     // Visible items win over ones left from a closed popup or a previous page.
     QList<QQuickItem *> found;
-    collectItems(window()->contentItem(), name, found);
+    windowtree::collectItems(window()->contentItem(), name, found);
     for (QQuickItem *item : found) {
         if (item->isVisible())
             return item;
@@ -203,7 +186,7 @@ void TestSettingsPage::click(QQuickItem *item)
 
 QObject *TestSettingsPage::popup(const QString &name) const
 {
-    QObject *found = findPopup(window()->contentItem(), name);
+    QObject *found = windowtree::findPopup(window()->contentItem(), name);
     return found && found->property("opened").toBool() ? found : nullptr;
 }
 
@@ -422,7 +405,7 @@ void TestSettingsPage::offerAtStartInTheWindow()
     m_analytics->clear();
     click(find(QStringLiteral("cancelButton")));
     // Closed and gone: the window holds no dialog of the update any more.
-    QTRY_VERIFY(!findPopup(window()->contentItem(), QStringLiteral("updateOfferDialog")));
+    QTRY_VERIFY(!windowtree::findPopup(window()->contentItem(), QStringLiteral("updateOfferDialog")));
     QCOMPARE(m_analytics->events(),
              (QList<Event> {Event::event(QStringLiteral("upgrade_later_selected"), {{QStringLiteral("version"), QStringLiteral("1.0.0")}})}));
     QTRY_COMPARE(m_root->navigator().routes(), QStringList {QStringLiteral("/")});
@@ -458,9 +441,9 @@ void TestSettingsPage::failedDownloadInTheWindow()
 
     // The failure is a plain message: Escape closes it like OK.
     QTest::keyClick(window(), Qt::Key_Escape);
-    QTRY_VERIFY(!findPopup(window()->contentItem(), QStringLiteral("downloadFailedDialog")));
-    QVERIFY(!findPopup(window()->contentItem(), QStringLiteral("downloadProgressDialog")));
-    QVERIFY(!findPopup(window()->contentItem(), QStringLiteral("updateOfferDialog")));
+    QTRY_VERIFY(!windowtree::findPopup(window()->contentItem(), QStringLiteral("downloadFailedDialog")));
+    QVERIFY(!windowtree::findPopup(window()->contentItem(), QStringLiteral("downloadProgressDialog")));
+    QVERIFY(!windowtree::findPopup(window()->contentItem(), QStringLiteral("updateOfferDialog")));
     QTRY_COMPARE(m_root->navigator().routes(), QStringList {QStringLiteral("/")});
 }
 
