@@ -13,6 +13,10 @@ export XDG_CACHE_HOME="$sandbox/cache"
 export XDG_STATE_HOME="$sandbox/state"
 export XDG_RUNTIME_DIR="$sandbox/runtime"
 export TMPDIR="$sandbox/tmp"
+# The update service checks its download address at every start of the window; in tests that address is a
+# closed port on this machine, so no test ever reaches out beyond it.
+mkdir -p "$sandbox/config/Lumarquill"
+printf '[General]\nupdate.downloadAddress=https://127.0.0.1:9/Lumarquill-linux-v1.0.0.run\n' > "$sandbox/config/Lumarquill/Lumarquill.conf"
 export TZ="${LUMARQUILL_TEST_TZ:-UTC}"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
 export QT_QPA_PLATFORM=offscreen
