@@ -15,6 +15,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QUrl>
+#include <QWindow>
 
 namespace lumarquill
 {
@@ -106,5 +107,17 @@ bool AppRoot::show()
     // The library fills in when the file has been read; the first frame does not wait for it.
     m_store->load();
     return true;
+}
+
+void AppRoot::bringToFront()
+{
+    auto *window = qobject_cast<QWindow *>(m_engine->rootObjects().value(0));
+    if (!window)
+        return;
+    // Only the minimised mark goes: a maximised window comes back maximised.
+    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
 }
 }

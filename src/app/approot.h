@@ -44,6 +44,8 @@ public:
     // Builds the application frame, shows the home screen and starts loading the library.
     // False when the window could not be created.
     bool show();
+    // Shows the window in front of the others, restored if it was minimised (a later launch asked for it).
+    void bringToFront();
 
     [[nodiscard]] QQmlApplicationEngine &engine() const { return *m_engine; }
     [[nodiscard]] LocaleController &localeController() const { return *m_localeController; }

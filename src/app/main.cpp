@@ -1,7 +1,9 @@
 #include "approot.h"
 #include "quitsignals.h"
 
+#include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/singleinstance.h"
 #include "services/analyticsservice.h"
 #include "services/logservice.h"
 
@@ -11,6 +13,8 @@
 #include <QScopeGuard>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
 
@@ -30,6 +34,27 @@ int main(int argc, char *argv[])
     Platform::instance().registerSystemFacilities();
     quitOnTerminationSignals(application);
 
+    // One writer per library: a later launch on the same folder hands over to the running instance before it
+    // writes a log entry or sends an event, and leaves.
+    std::unique_ptr<SingleInstance> instance;
+    if (const std::optional<QString> support = Platform::instance().knownFolders().applicationSupport()) {
+        instance = std::make_unique<SingleInstance>(*support + QStringLiteral("/lumarquill"));
+        switch (instance->claim()) {
+        case SingleInstance::Outcome::HandedOver:
+            return 0;
+        case SingleInstance::Outcome::NoAnswer:
+            console::line(QStringLiteral("Lumarquill is already running: %1").arg(instance->errorString()));
+            return 1;
+        case SingleInstance::Outcome::Unguarded:
+            console::line(QStringLiteral("Starting without the single-instance lock: %1").arg(instance->errorString()));
+            break;
+        case SingleInstance::Outcome::Primary:
+            if (!instance->errorString().isEmpty())
+                console::line(QStringLiteral("Later launches cannot hand over: %1").arg(instance->errorString()));
+            break;
+        }
+    }
+
     LogService &log = LogService::instance();
     log.init();
     log.info(QStringLiteral("Application started"));
@@ -42,6 +67,8 @@ int main(int argc, char *argv[])
     AppRoot root;
     if (!root.show())
         return 1;
+    if (instance)
+        QObject::connect(instance.get(), &SingleInstance::activationRequested, &root, &AppRoot::bringToFront);
     if (terminationRequested())
         return 0;
     return QGuiApplication::exec();
