@@ -17,6 +17,13 @@ bool isHttpAnswerError(QNetworkReply::NetworkError error)
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
+
+QString durationText(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0)
+        return QStringLiteral("%1 seconds").arg(duration.count() / 1000);
+    return QStringLiteral("%1 milliseconds").arg(duration.count());
+}
 }
 
 QCoro::Task<HttpsFetch::Outcome> HttpsFetch::get(QNetworkAccessManager *network, QUrl url, Options options, OpenBody openBody)
@@ -61,8 +68,9 @@ void HttpsFetch::begin(QNetworkAccessManager *network, const QUrl &url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(m_options.maxRedirects);
-    // An installer may be large and the line slow: no transfer time limit.
-    request.setTransferTimeout(0);
+    // An installer may be large and the line slow, so the whole transfer has no time limit; Qt's transfer timeout
+    // restarts with every byte, which makes it the limit on silence.
+    request.setTransferTimeout(int(m_options.idleTimeout.count()));
     if (m_options.tls)
         request.setSslConfiguration(*m_options.tls);
 
@@ -85,6 +93,12 @@ bool HttpsFetch::decide()
     m_outcome.status = status;
     if (status != 200) {
         m_state = State::Refused;
+        return true;
+    }
+    // Refused before the first byte is stored when the server says up front that the body is too large.
+    const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (m_options.maxBodySize >= 0 && announced.isValid() && announced.toLongLong() > m_options.maxBodySize) {
+        fail(QStringLiteral("The download is %1 bytes, more than the %2 bytes allowed").arg(announced.toLongLong()).arg(m_options.maxBodySize));
         return true;
     }
     QString error;
@@ -122,6 +136,13 @@ void HttpsFetch::onFinished()
     if (m_state == State::Done)
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
+    // finish() stops the reply only after disconnecting from it, so a cancellation seen here is Qt's transfer
+    // timeout: the server went silent.
+    const bool silent = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
+    if (silent && m_options.idleTimeout.count() > 0) {
+        fail(QStringLiteral("No data arrived for %1").arg(durationText(m_options.idleTimeout)));
+        return;
+    }
     if (error != QNetworkReply::NoError && !isHttpAnswerError(error)) {
         fail(m_reply->errorString());
         return;
@@ -142,7 +163,7 @@ void HttpsFetch::writeAvailable()
     if (chunk.isEmpty())
         return;
     if (m_options.maxBodySize >= 0 && m_outcome.bodySize + chunk.size() > m_options.maxBodySize) {
-        fail(QStringLiteral("The answer is larger than %1 bytes").arg(m_options.maxBodySize));
+        fail(QStringLiteral("The download is larger than the %1 bytes allowed").arg(m_options.maxBodySize));
         return;
     }
     if (m_body->write(chunk) != chunk.size()) {

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -18,9 +19,11 @@ class QNetworkReply;
 namespace lumarquill
 {
 // One GET of an https address under the update channel's rules: the certificate is verified, redirects are
-// followed at most maxRedirects times and never to a less safe scheme, and there is no time limit. Any other
-// scheme is refused before a connection is made. A 200 answer's body is written piece by piece, as it arrives,
-// into the device that openBody hands out when the body begins; other answers are not read.
+// followed at most maxRedirects times and never to a less safe scheme. There is no limit on the whole transfer,
+// only on silence: when idleTimeout passes without a byte arriving, the fetch fails. Any other scheme is refused
+// before a connection is made. A 200 answer's body is written piece by piece, as it arrives, into the device that
+// openBody hands out when the body begins; other answers are not read. A body larger than maxBodySize fails as
+// soon as its announced length or its received bytes exceed it, before anything beyond the limit is written.
 class HttpsFetch : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,7 @@ public:
         std::optional<QSslConfiguration> tls; // the system's trusted authorities when absent
         int maxRedirects = 5;
         qint64 maxBodySize = -1; // no limit when negative
+        std::chrono::milliseconds idleTimeout {0}; // no limit when zero
     };
 
     struct Outcome {

@@ -22,6 +22,23 @@ std::optional<QByteArray> decodeBase64(const QByteArray &line)
 }
 }
 
+bool MinisignSignature::namesFile(const QString &fileName) const
+{
+    if (fileName.isEmpty())
+        return false;
+    // Searched rather than split, so a name with spaces in it (minisign writes it as it is) still matches.
+    const QByteArray field = QByteArrayLiteral("file:") + fileName.toUtf8();
+    const auto isSeparator = [](char c) { return c == '\t' || c == ' '; };
+    for (qsizetype at = m_trustedComment.indexOf(field); at >= 0; at = m_trustedComment.indexOf(field, at + 1)) {
+        const qsizetype end = at + field.size();
+        const bool startsField = at == 0 || isSeparator(m_trustedComment.at(at - 1));
+        const bool endsField = end == m_trustedComment.size() || isSeparator(m_trustedComment.at(end));
+        if (startsField && endsField)
+            return true;
+    }
+    return false;
+}
+
 std::optional<MinisignSignature> MinisignSignature::parse(const QByteArray &text, QString *error)
 {
     QList<QByteArray> lines = text.split('\n');

@@ -25,6 +25,9 @@ public:
     [[nodiscard]] QByteArray signature() const { return m_signature; }
     // The trusted comment's text, without the "trusted comment: " prefix, exactly as signed.
     [[nodiscard]] QByteArray trustedComment() const { return m_trustedComment; }
+    // Whether the trusted comment names fileName: one of its fields, separated by tabs or spaces, reads exactly
+    // "file:" + fileName. minisign's own comment is "timestamp:<t>\tfile:<name>", with "\thashed" for "ED".
+    [[nodiscard]] bool namesFile(const QString &fileName) const;
     [[nodiscard]] QByteArray globalSignature() const { return m_globalSignature; }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,7 +21,14 @@ std::optional<QString> verifyWithKey(const QString &filePath, const QByteArray &
     const std::optional<MinisignSignature> signature = MinisignSignature::parse(signatureText, &error);
     if (!signature)
         return error;
-    return MinisignVerifier::verifyFile(filePath, *signature, *key);
+    if (const std::optional<QString> invalid = MinisignVerifier::verifyFile(filePath, *signature, *key))
+        return invalid;
+    // A genuine signature of an older release must not pass for a newer one put under the newer name: the signed
+    // comment has to name the very file that was saved and is about to run.
+    const QString name = QFileInfo(filePath).fileName();
+    if (!signature->namesFile(name))
+        return QStringLiteral("The signature's trusted comment does not name the file ") + name;
+    return std::nullopt;
 }
 }
 

@@ -12,7 +12,8 @@ class QNetworkAccessManager;
 namespace lumarquill
 {
 // The trust check outside Windows: the minisign signature published next to the installer (its address +
-// ".minisig", fetched under the same https rules) must verify against the trusted public key.
+// ".minisig", fetched under the same https rules) must verify against the trusted public key, and its trusted
+// comment must name the file being checked ("file:<name>", as minisign writes it by default).
 class MinisignTrustCheck : public InstallerTrustCheck
 {
 public:

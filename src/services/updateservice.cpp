@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <utility>
 
@@ -88,7 +90,9 @@ UpdateService::UpdateService(Dependencies dependencies, QObject *parent)
 #ifdef Q_OS_WIN
         m_trustCheck = std::make_shared<CodeSignatureTrustCheck>();
 #else
-        m_trustCheck = std::make_shared<MinisignTrustCheck>(m_network, fetchOptions(), [] { return UpdateSettings::trustedPublicKey(); });
+        m_trustCheck = std::make_shared<MinisignTrustCheck>(m_network, fetchOptions(), [builtIn = m_dependencies.builtInPublicKey] {
+            return UpdateSettings::trustedPublicKey(builtIn);
+        });
 #endif
     }
 }
@@ -97,7 +101,7 @@ UpdateService::~UpdateService() = default;
 
 HttpsFetch::Options UpdateService::fetchOptions() const
 {
-    return HttpsFetch::Options {.tls = m_dependencies.tls, .maxRedirects = 5};
+    return HttpsFetch::Options {.tls = m_dependencies.tls, .maxRedirects = 5, .idleTimeout = m_dependencies.idleTimeout};
 }
 
 void UpdateService::setDialogContext(UpdateDialogs *context)
@@ -286,9 +290,23 @@ void UpdateService::showFailureDialog(const QString &message)
 
 QCoro::Task<> UpdateService::downloadAndInstall()
 {
+    // Two offers accepted one after the other, or a manual check during an automatic one, must not download,
+    // check and start installers side by side.
+    if (m_downloading) {
+        log().info(QStringLiteral("Update download already in progress, request ignored"));
+        co_return;
+    }
+    m_downloading = true;
     QPointer<UpdateService> self(this);
+    const auto downloadEnds = qScopeGuard([self] {
+        if (self)
+            self->m_downloading = false;
+    });
+
     const QString address = UpdateSettings::downloadAddress();
     std::unique_ptr<OpenUpdateDialog> progress;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::shared_ptr<QFile> file;
     std::optional<UpdateFailure> failure;
     try {
         log().info(QStringLiteral("Starting download from: ") + address);
@@ -300,21 +318,29 @@ QCoro::Task<> UpdateService::downloadAndInstall()
         const std::optional<QString> tempFolder = Platform::instance().knownFolders().temp();
         if (!tempFolder)
             throw UpdateFailure(QStringLiteral("The temporary folder is not available"), QStringLiteral("UpdateService::downloadAndInstall"));
-        const QString path = QDir::toNativeSeparators(*tempFolder + u'/' + installerFileName(url));
+        // A folder of its own that only this user can enter: nothing planted in the shared temporary folder is in
+        // the way, and nobody else can swap the file between its check and its start.
+        folder = std::make_unique<QTemporaryDir>(*tempFolder + QStringLiteral("/lumarquill-update-XXXXXX"));
+        if (!folder->isValid())
+            throw UpdateFailure(QStringLiteral("Could not create a download folder in ") + *tempFolder + QStringLiteral(": ") + folder->errorString(),
+                                QStringLiteral("UpdateService::downloadAndInstall"));
+        if (!QFile::setPermissions(folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            throw UpdateFailure(QStringLiteral("Could not make the download folder private: ") + folder->path(),
+                                QStringLiteral("UpdateService::downloadAndInstall"));
+        const QString path = QDir::toNativeSeparators(folder->path() + u'/' + installerFileName(url));
 
         // Shared with the fetch's callback, so the file lives as long as either needs it.
-        auto file = std::make_shared<QFile>(path);
+        file = std::make_shared<QFile>(path);
         HttpsFetch::OpenBody intoFile = [file](QString *error) -> QIODevice * {
-            // Replace whatever has that name (a partial download, or anything planted there): remove it and create
-            // the file afresh, never writing through an existing file or link.
-            QFile::remove(file->fileName());
-            if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
                 *error = QStringLiteral("Could not create ") + file->fileName() + QStringLiteral(": ") + file->errorString();
                 return nullptr;
             }
             return file.get();
         };
-        QCoro::Task<HttpsFetch::Outcome> fetching = HttpsFetch::get(m_network, url, fetchOptions(), std::move(intoFile));
+        HttpsFetch::Options options = fetchOptions();
+        options.maxBodySize = m_dependencies.maxInstallerSize;
+        QCoro::Task<HttpsFetch::Outcome> fetching = HttpsFetch::get(m_network, url, options, std::move(intoFile));
         const HttpsFetch::Outcome fetched = co_await fetching;
         if (!self)
             co_return;
@@ -324,6 +350,7 @@ QCoro::Task<> UpdateService::downloadAndInstall()
         if (fetched.status != 200) {
             log().error(QStringLiteral("Failed to download update. Status code: ") + QString::number(fetched.status));
             analytics().capture(QStringLiteral("update_download_failed"), {{QStringLiteral("status_code"), fetched.status}});
+            folder->remove();
             if (progress)
                 std::exchange(progress, nullptr)->close();
             showFailureDialog(statusFailureMessage);
@@ -344,6 +371,8 @@ QCoro::Task<> UpdateService::downloadAndInstall()
 
         QCoro::Task<> installing = runInstaller(path, url);
         co_await installing;
+        // It has run: kept, as said above.
+        folder->setAutoRemove(false);
     } catch (const UpdateFailure &error) {
         failure = error.passedThrough(QStringLiteral("UpdateService::downloadAndInstall"));
     } catch (const std::exception &error) {
@@ -351,6 +380,11 @@ QCoro::Task<> UpdateService::downloadAndInstall()
     }
     if (!self || !failure)
         co_return;
+    // Nothing of a failed download stays behind: neither a partial file nor an installer that was refused.
+    if (file)
+        file->close();
+    if (folder)
+        folder->remove();
     log().error(QStringLiteral("Error downloading update"), failure->text(), failure->trace());
     analytics().capture(QStringLiteral("update_download_error"), {{QStringLiteral("error"), failure->text()}});
     if (progress)

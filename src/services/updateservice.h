@@ -1,6 +1,8 @@
 #pragma once
 
+#include "buildconfig.h"
 #include "services/httpsfetch.h"
+#include "services/updatesettings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,12 +26,19 @@ class UpdateDialogs;
 
 // Keeps the application current. The download address (UpdateSettings) names the newest installer and, in its
 // file name, that release's version. A check compares it with the running version; when it is newer the user
-// is asked (or, with no dialog place held, nothing is asked), the installer is downloaded over https into the
-// temporary folder, its signature is checked, and it runs as a child process. Every step writes to the log
-// and reports analytics events; no failure leaves the service.
+// is asked (or, with no dialog place held, nothing is asked), the installer is downloaded over https, its
+// signature is checked, and it runs as a child process. Every step writes to the log and reports analytics
+// events; no failure leaves the service.
+//
+// The file that is checked is the file that runs: each download gets its own new folder in the temporary
+// folder ("lumarquill-update-" + a unique suffix, mode 0700, the file inside 0600 until it is found genuine), so
+// between the check and the start nobody but this user can replace it. A failed download, or an installer that
+// is refused or cannot be started, is removed with its folder; an installer that has run is left in place, since
+// an installer may hand over to a copy of itself and exit before that copy is done.
 //
 // Checks run at start, every 24 hours while running, and whenever the settings page asks. They are
-// independent of each other, and a download, once started, runs to its end even after dispose().
+// independent of each other, but only one download runs at a time: a request while one is under way is
+// refused with a log line. A download, once started, runs to its end even after dispose().
 class UpdateService : public QObject
 {
     Q_OBJECT
@@ -44,6 +53,12 @@ public:
         // Decides whether a downloaded installer may run; the platform's own check when null (Windows: the
         // code-signing trust check; elsewhere: the minisign signature against UpdateSettings' trusted key).
         std::shared_ptr<InstallerTrustCheck> trustCheck;
+        // The trusted minisign key the build carries, which the update.publicKey setting cannot replace.
+        QString builtInPublicKey = UpdateSettings::builtInPublicKey();
+        // A larger installer is refused, whether the server announces its size or sends more than this.
+        qint64 maxInstallerSize = build::updateMaxBytes;
+        // A download (or its signature) that receives nothing for this long fails.
+        std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     };
 
     // The process-wide instance, with the system's trust store and check. Created on first use, never destroyed.
@@ -93,5 +108,6 @@ private:
     QPointer<UpdateDialogs> m_dialogContext;
     bool m_hasDialogContext = false;
     bool m_running = false;
+    bool m_downloading = false;
 };
 }

@@ -30,8 +30,15 @@ QString UpdateSettings::downloadAddress()
     return storedText(downloadAddressKey).value_or(defaultDownloadAddress());
 }
 
-QString UpdateSettings::trustedPublicKey()
+QString UpdateSettings::builtInPublicKey()
 {
-    return storedText(publicKeyKey).value_or(QString::fromUtf8(build::updatePublicKey).trimmed());
+    return QString::fromUtf8(build::updatePublicKey).trimmed();
+}
+
+QString UpdateSettings::trustedPublicKey(const QString &builtInKey)
+{
+    if (!builtInKey.trimmed().isEmpty())
+        return builtInKey.trimmed();
+    return storedText(publicKeyKey).value_or(QString());
 }
 }

@@ -53,12 +53,14 @@ inline QString generate(const QString &folder, const QString &name, KeyPair *pai
                 QStringLiteral("-s"), pair->secretKeyFile});
 }
 
-// Writes file + ".minisig": prehashed ("ED") by default, the legacy form ("Ed") when asked.
+// Writes file + ".minisig": prehashed ("ED") by default, the legacy form ("Ed") when asked. A null trustedComment
+// keeps minisign's own ("timestamp:<t>\tfile:<name>", then "\thashed" for the prehashed form).
 inline QString sign(const KeyPair &pair, const QString &file, bool legacy = false,
                     const QString &trustedComment = QStringLiteral("Lumarquill release"))
 {
-    QStringList arguments {QStringLiteral("-S"), QStringLiteral("-s"), pair.secretKeyFile, QStringLiteral("-t"), trustedComment,
-                           QStringLiteral("-m"), file};
+    QStringList arguments {QStringLiteral("-S"), QStringLiteral("-s"), pair.secretKeyFile, QStringLiteral("-m"), file};
+    if (!trustedComment.isNull())
+        arguments << QStringLiteral("-t") << trustedComment;
     if (legacy)
         arguments.insert(1, QStringLiteral("-l"));
     return run(arguments);

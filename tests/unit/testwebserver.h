@@ -22,6 +22,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray location; // sent as the Location header when not empty
+        bool announceLength = true; // without a Content-Length the body ends when the connection closes
+        qsizetype stallAfter = -1; // when not negative: send that much of the body, then nothing, and stay open
     };
     using Handler = std::function<Response(const QByteArray &path)>;
 
@@ -73,12 +75,17 @@ private:
 
         const Response response = m_handler(path);
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reason(response.status) + "\r\n";
-        answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        if (response.announceLength)
+            answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         answer += "Content-Type: application/octet-stream\r\n";
         if (!response.location.isEmpty())
             answer += "Location: " + response.location + "\r\n";
-        answer += "Connection: close\r\n\r\n" + response.body;
-        socket->write(answer);
+        answer += "Connection: close\r\n\r\n";
+        if (response.stallAfter >= 0) {
+            socket->write(answer + response.body.left(response.stallAfter));
+            return;
+        }
+        socket->write(answer + response.body);
         socket->disconnectFromHost();
     }
 

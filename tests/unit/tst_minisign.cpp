@@ -49,6 +49,8 @@ private slots:
     void malformedSignature();
     void verification_data();
     void verification();
+    void trustedCommentNamesFile_data();
+    void trustedCommentNamesFile();
 
 private:
     QTemporaryDir m_dir;
@@ -215,6 +217,44 @@ void TestMinisign::verification()
     QVERIFY2(signature, qPrintable(parseError));
     QCOMPARE(signature->isPrehashed(), !legacy && tamper != QStringLiteral("algorithm"));
     QCOMPARE(MinisignVerifier::verifyFile(file, *signature, *key).value_or(QString()), error);
+}
+
+void TestMinisign::trustedCommentNamesFile_data()
+{
+    QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("names");
+
+    const QString name = QStringLiteral("Lumarquill-linux-v1.2.0.run");
+    QTest::newRow("minisign's own, prehashed") << QByteArray("timestamp:1700000000\tfile:Lumarquill-linux-v1.2.0.run\thashed") << name << true;
+    QTest::newRow("minisign's own, legacy") << QByteArray("timestamp:1700000000\tfile:Lumarquill-linux-v1.2.0.run") << name << true;
+    QTest::newRow("written by hand with spaces") << QByteArray("timestamp:1700000000 file:Lumarquill-linux-v1.2.0.run") << name << true;
+    QTest::newRow("name with spaces") << QByteArray("timestamp:1\tfile:My Setup 1.2.0.run\thashed") << QStringLiteral("My Setup 1.2.0.run") << true;
+    QTest::newRow("non-ASCII name") << QStringLiteral("timestamp:1\tfile:更新-v1.2.0.run").toUtf8() << QStringLiteral("更新-v1.2.0.run") << true;
+    QTest::newRow("an older release") << QByteArray("timestamp:1\tfile:Lumarquill-linux-v1.1.0.run\thashed") << name << false;
+    QTest::newRow("name is the end of a longer one") << QByteArray("timestamp:1\tfile:old-Lumarquill-linux-v1.2.0.run") << name << false;
+    QTest::newRow("name is the start of a longer one") << QByteArray("timestamp:1\tfile:Lumarquill-linux-v1.2.0.run.bak") << name << false;
+    QTest::newRow("name without file:") << QByteArray("timestamp:1\tLumarquill-linux-v1.2.0.run") << name << false;
+    QTest::newRow("case differs") << QByteArray("timestamp:1\tfile:lumarquill-linux-v1.2.0.run") << name << false;
+    QTest::newRow("no file field") << QByteArray("Lumarquill release") << name << false;
+    QTest::newRow("empty name") << QByteArray("timestamp:1\tfile:") << QString() << false;
+}
+
+void TestMinisign::trustedCommentNamesFile()
+{
+    QFETCH(QByteArray, comment);
+    QFETCH(QString, fileName);
+    QFETCH(bool, names);
+
+    const QString file = m_dir.filePath(QStringLiteral("comment.bin"));
+    writeAll(file, "payload");
+    const QString signedNote = minisigncli::sign(m_ours, file);
+    QVERIFY2(signedNote.isEmpty(), qPrintable(signedNote));
+    QList<QByteArray> lines = readAll(file + QStringLiteral(".minisig")).split('\n');
+    lines[2] = "trusted comment: " + comment;
+    const std::optional<MinisignSignature> signature = MinisignSignature::parse(lines.join('\n'));
+    QVERIFY(signature);
+    QCOMPARE(signature->namesFile(fileName), names);
 }
 
 QTEST_GUILESS_MAIN(TestMinisign)

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "services/analyticsservice.h"
 #include "services/installerfilename.h"
+#include "services/installertrustcheck.h"
 #include "services/isnewerversion.h"
 #include "services/logservice.h"
 #include "services/recordinganalyticsclient.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace lumarquill;
 using Event = RecordedAnalyticsEvent;
@@ -128,6 +131,30 @@ private:
     QList<QPair<qsizetype, QString>> m_actions;
 };
 
+// Stands in for the signature check: trusts everything, and notes what it was shown, as it was at that moment.
+class ObservingTrustCheck : public InstallerTrustCheck
+{
+public:
+    struct Seen {
+        QString path;
+        int fileMode = -1;
+        int folderMode = -1;
+    };
+    QList<Seen> seen;
+
+    QCoro::Task<std::optional<QString>> check(QString filePath, QUrl) override
+    {
+        seen.append({filePath, mode(filePath), mode(QFileInfo(filePath).absolutePath())});
+        co_return std::nullopt;
+    }
+
+    static int mode(const QString &path)
+    {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    }
+};
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -171,15 +198,27 @@ private slots:
     void failedDownload_data();
     void failedDownload();
     void offerWithoutItsWindow();
+    void oneDownloadAtATime();
+    void eachDownloadInAPrivateFolder();
+    void builtInKeyComesFirst_data();
+    void builtInKeyComesFirst();
 
 private:
     enum class Signature { Ours, OursLegacy, OtherKey, None, Garbage };
 
-    // Serves installer bytes at /files/<installerName>, signed as asked (the signature made over signedBytes).
-    void publish(const QByteArray &servedBytes, Signature signature, const QByteArray &signedBytes = {});
+    // Serves installer bytes at /files/<installerName>, signed as asked: the signature made over signedBytes, as a
+    // file named signedName, with minisign's own trusted comment unless trustedComment is given.
+    void publish(const QByteArray &servedBytes, Signature signature, const QByteArray &signedBytes = {},
+                 const QString &signedName = installerName, const QString &trustedComment = QString());
     [[nodiscard]] QByteArray installerScript() const;
     [[nodiscard]] QString address(const QByteArray &path) const { return QString::fromLatin1(m_https->origin() + path); }
-    [[nodiscard]] QString installerPath() const { return m_folders->tempFolder.value() + u'/' + installerName; }
+    // Where the installer's name lies in the shared temporary folder, which downloads never use.
+    [[nodiscard]] QString sharedInstallerPath() const { return m_folders->tempFolder.value() + u'/' + installerName; }
+    // The installer's path as the download reported it ("file_path" of update_download_completed).
+    [[nodiscard]] QString downloadedPath() const;
+    // The download folders in the temporary folder.
+    [[nodiscard]] QStringList downloadFolders() const;
+    [[nodiscard]] std::unique_ptr<UpdateService> serviceWith(const std::function<void(UpdateService::Dependencies &)> &change) const;
     // The log entries written since the test began, "LEVEL: text" with any further lines of the entry.
     [[nodiscard]] QStringList logEntries() const;
     [[nodiscard]] QStringList logHeadlines() const;
@@ -231,6 +270,17 @@ void TestUpdateService::initTestCase()
         }
         if (path.startsWith("/to-http/"))
             return {302, {}, m_http->origin() + "/files/" + path.mid(qsizetype(sizeof("/to-http/") - 1))};
+        // /unannounced/<name>: the file without a Content-Length; /stall/<name>: its first bytes, then silence.
+        for (const QByteArray &mode : {QByteArray("/unannounced/"), QByteArray("/stall/")}) {
+            if (path.startsWith(mode)) {
+                TestWebServer::Response response {200, m_files.value(path.mid(mode.size())), {}};
+                if (mode == "/unannounced/")
+                    response.announceLength = false;
+                else
+                    response.stallAfter = 10;
+                return response;
+            }
+        }
         const QByteArray name = path.mid(qsizetype(sizeof("/files/") - 1));
         if (!path.startsWith("/files/") || !m_files.contains(name))
             return {404, "not here", {}};
@@ -273,9 +323,7 @@ void TestUpdateService::init()
     m_logStart = QFileInfo(LogService::instance().logFilePath()).size();
     m_analytics = RecordingAnalyticsClient::install();
     m_dialogs = std::make_unique<ScriptedUpdateDialogs>(m_analytics);
-    UpdateService::Dependencies dependencies;
-    dependencies.tls = m_certificates.clientConfiguration();
-    m_service = std::make_unique<UpdateService>(dependencies);
+    m_service = serviceWith([](UpdateService::Dependencies &) {});
 }
 
 void TestUpdateService::cleanup()
@@ -286,11 +334,15 @@ void TestUpdateService::cleanup()
 
 QByteArray TestUpdateService::installerScript() const
 {
-    // Talks on both outputs and ends with a failure status: neither may matter to the application.
-    return "#!/bin/sh\necho installing\necho warning >&2\nprintf ran > '" + QFile::encodeName(m_marker) + "'\nexit 3\n";
+    // Talks on both outputs and ends with a failure status: neither may matter to the application. Notes where it
+    // ran from, and the mode of that folder, so a test can tell that the checked file is the one that ran.
+    const QByteArray marker = '\'' + QFile::encodeName(m_marker) + '\'';
+    return "#!/bin/sh\necho installing\necho warning >&2\nprintf 'ran\\n%s\\n' \"$0\" > " + marker + "\nstat -c %a \"$(dirname \"$0\")\" >> "
+        + marker + "\nexit 3\n";
 }
 
-void TestUpdateService::publish(const QByteArray &servedBytes, Signature signature, const QByteArray &signedBytes)
+void TestUpdateService::publish(const QByteArray &servedBytes, Signature signature, const QByteArray &signedBytes, const QString &signedName,
+                                const QString &trustedComment)
 {
     const QByteArray name = installerName.toLatin1();
     m_files.insert(name, servedBytes);
@@ -300,9 +352,13 @@ void TestUpdateService::publish(const QByteArray &servedBytes, Signature signatu
         m_files.insert(name + ".minisig", "<html>Signature coming soon</html>\n");
         return;
     }
-    const QString staging = m_testDir->filePath(QStringLiteral("signed-") + installerName);
+    // Signed as the release process does: the file under its own name, so the trusted comment names it.
+    const QString stagingFolder = m_testDir->filePath(QStringLiteral("release"));
+    QVERIFY(QDir().mkpath(stagingFolder));
+    const QString staging = stagingFolder + u'/' + signedName;
     QVERIFY(writeBytes(staging, signedBytes.isNull() ? servedBytes : signedBytes));
-    const QString signedNote = minisigncli::sign(signature == Signature::OtherKey ? m_other : m_ours, staging, signature == Signature::OursLegacy);
+    const QString signedNote = minisigncli::sign(signature == Signature::OtherKey ? m_other : m_ours, staging, signature == Signature::OursLegacy,
+                                                 trustedComment);
     QVERIFY2(signedNote.isEmpty(), qPrintable(signedNote));
     m_files.insert(name + ".minisig", readBytes(staging + QStringLiteral(".minisig")));
 }
@@ -344,6 +400,29 @@ void TestUpdateService::checkErrorEntry(const QString &headline, const QString &
         return;
     }
     QFAIL(qPrintable(QStringLiteral("no log entry ") + headline));
+}
+
+QString TestUpdateService::downloadedPath() const
+{
+    for (const Event &event : m_analytics->events()) {
+        if (event.name == QStringLiteral("update_download_completed") && event.properties)
+            return event.properties->value(QStringLiteral("file_path")).text();
+    }
+    return {};
+}
+
+QStringList TestUpdateService::downloadFolders() const
+{
+    return QDir(m_folders->tempFolder.value()).entryList({QStringLiteral("lumarquill-update-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+std::unique_ptr<UpdateService> TestUpdateService::serviceWith(const std::function<void(UpdateService::Dependencies &)> &change) const
+{
+    UpdateService::Dependencies dependencies;
+    dependencies.tls = m_certificates.clientConfiguration();
+    dependencies.builtInPublicKey.clear();
+    change(dependencies);
+    return std::make_unique<UpdateService>(dependencies);
 }
 
 bool TestUpdateService::downloadEnded() const
@@ -607,7 +686,7 @@ void TestUpdateService::offerInTheCurrentLanguage()
     // Later means later: nothing is fetched until the next check.
     QTest::qWait(100);
     QVERIFY(m_https->requestedPaths.isEmpty());
-    QVERIFY(!QFile::exists(installerPath()));
+    QVERIFY(downloadFolders().isEmpty());
 }
 
 void TestUpdateService::upgradeRunsTheSignedInstaller_data()
@@ -643,9 +722,9 @@ void TestUpdateService::upgradeRunsTheSignedInstaller()
     const QString victim = m_testDir->filePath(QStringLiteral("victim.txt"));
     QVERIFY(writeBytes(victim, "keep me"));
     if (inTheWay == QStringLiteral("file"))
-        QVERIFY(writeBytes(installerPath(), QByteArray(script.size() * 3, 'J')));
+        QVERIFY(writeBytes(sharedInstallerPath(), QByteArray(script.size() * 3, 'J')));
     else if (inTheWay == QStringLiteral("link"))
-        QVERIFY(QFile::link(victim, installerPath()));
+        QVERIFY(QFile::link(victim, sharedInstallerPath()));
     if (withDialogs) {
         m_dialogs->answer = true;
         m_service->setDialogContext(m_dialogs.get());
@@ -665,12 +744,19 @@ void TestUpdateService::upgradeRunsTheSignedInstaller()
         m_service->dispose();
     QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
 
-    QCOMPARE(readBytes(m_marker), QByteArray("ran"));
-    QCOMPARE(readBytes(installerPath()), script);
-    QVERIFY(!QFileInfo(installerPath()).isSymLink());
+    // It ran from its own folder, private to this user, and stays there after running.
+    const QString path = downloadedPath();
+    QCOMPARE(downloadFolders().size(), 1);
+    QCOMPARE(QFileInfo(path).absolutePath(), *m_folders->tempFolder + u'/' + downloadFolders().first());
+    QCOMPARE(QString::fromUtf8(readBytes(m_marker)).split(u'\n', Qt::SkipEmptyParts), (QStringList {QStringLiteral("ran"), path, QStringLiteral("700")}));
+    QCOMPARE(readBytes(path), script);
+    // Whatever lay under the installer's name in the shared temporary folder is neither used nor touched.
+    if (inTheWay == QStringLiteral("file"))
+        QCOMPARE(readBytes(sharedInstallerPath()), QByteArray(script.size() * 3, 'J'));
+    else if (inTheWay == QStringLiteral("link"))
+        QVERIFY(QFileInfo(sharedInstallerPath()).isSymLink());
     QCOMPARE(readBytes(victim), QByteArray("keep me"));
 
-    const QString path = installerPath();
     const QString version = QStringLiteral("version");
     QList<Event> expected {
         Event::event(QStringLiteral("update_check_started")),
@@ -724,19 +810,32 @@ void TestUpdateService::untrustedInstallerNeverRuns_data()
     QTest::addColumn<int>("signature");
     QTest::addColumn<QByteArray>("signedBytes"); // null: the served installer itself
     QTest::addColumn<QString>("trustedKey"); // null: our key
+    QTest::addColumn<QString>("signedName"); // the name the file was signed under
+    QTest::addColumn<QString>("trustedComment"); // null: minisign's own, which names the signed file
     QTest::addColumn<QString>("error");
 
     const QByteArray genuine = "#!/bin/sh\necho the real installer\n";
-    QTest::newRow("file changed after signing") << int(Signature::Ours) << genuine << QString()
+    const QString name = installerName;
+    const QString unnamed = QStringLiteral("The signature's trusted comment does not name the file ") + name;
+    QTest::newRow("file changed after signing") << int(Signature::Ours) << genuine << QString() << name << QString()
                                                 << QStringLiteral("The installer's signature is not valid");
-    QTest::newRow("signed by another key") << int(Signature::OtherKey) << QByteArray() << QString()
+    QTest::newRow("signed by another key") << int(Signature::OtherKey) << QByteArray() << QString() << name << QString()
                                            << QStringLiteral("The installer is signed with a key that is not trusted");
-    QTest::newRow("no signature published") << int(Signature::None) << QByteArray() << QString()
+    QTest::newRow("no signature published") << int(Signature::None) << QByteArray() << QString() << name << QString()
                                             << QStringLiteral("The installer has no signature (status code 404 for %1)");
-    QTest::newRow("signature file is not one") << int(Signature::Garbage) << QByteArray() << QString()
+    QTest::newRow("signature file is not one") << int(Signature::Garbage) << QByteArray() << QString() << name << QString()
                                                << QStringLiteral("The signature file does not have the four lines of a minisign signature");
-    QTest::newRow("no trusted key configured") << int(Signature::Ours) << QByteArray() << QStringLiteral("")
+    QTest::newRow("no trusted key configured") << int(Signature::Ours) << QByteArray() << QStringLiteral("") << name << QString()
                                                << QStringLiteral("No trusted public key is configured");
+    // A genuine older release, signature and all, put up under the newer release's name.
+    QTest::newRow("older release under the new name") << int(Signature::Ours) << QByteArray() << QString()
+                                                      << QStringLiteral("Lumarquill-linux-v0.9.0.run") << QString() << unnamed;
+    QTest::newRow("older release, legacy signature") << int(Signature::OursLegacy) << QByteArray() << QString()
+                                                     << QStringLiteral("Lumarquill-linux-v0.9.0.run") << QString() << unnamed;
+    QTest::newRow("the name inside a longer name") << int(Signature::Ours) << QByteArray() << QString() << QStringLiteral("old-") + name
+                                                   << QString() << unnamed;
+    QTest::newRow("trusted comment without a file name") << int(Signature::Ours) << QByteArray() << QString() << name
+                                                         << QStringLiteral("Lumarquill release") << unnamed;
 }
 
 void TestUpdateService::untrustedInstallerNeverRuns()
@@ -744,10 +843,12 @@ void TestUpdateService::untrustedInstallerNeverRuns()
     QFETCH(int, signature);
     QFETCH(QByteArray, signedBytes);
     QFETCH(QString, trustedKey);
+    QFETCH(QString, signedName);
+    QFETCH(QString, trustedComment);
     QFETCH(QString, error);
 
     const QByteArray script = installerScript();
-    publish(script, Signature(signature), signedBytes);
+    publish(script, Signature(signature), signedBytes, signedName, trustedComment);
     if (!trustedKey.isNull())
         m_settings->values.insert(UpdateSettings::publicKeyKey.toString(), trustedKey);
     const QString downloadAddress = address("/files/" + installerName.toLatin1());
@@ -758,9 +859,12 @@ void TestUpdateService::untrustedInstallerNeverRuns()
     QCoro::waitFor(m_service->checkForUpdates());
     QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
 
-    const QString path = installerPath();
+    const QString path = downloadedPath();
+    QVERIFY(!path.isEmpty());
     QVERIFY(!QFile::exists(m_marker));
-    QVERIFY(!QFileInfo(path).isExecutable());
+    // A refused installer is not left lying around, nor its folder.
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(downloadFolders().isEmpty());
     const QString platform = QStringLiteral("linux");
     QCOMPARE(m_analytics->events().mid(5),
              (QList<Event> {Event::event(QStringLiteral("update_download_started"), {{QStringLiteral("url"), downloadAddress}}),
@@ -785,31 +889,51 @@ void TestUpdateService::failedDownload_data()
 {
     QTest::addColumn<QString>("downloadAddress"); // "%1": the https origin, "%2": the http origin
     QTest::addColumn<bool>("trustTestAuthority");
+    QTest::addColumn<qint64>("maxSize"); // the largest installer taken; 0: the build's
+    QTest::addColumn<int>("idleMilliseconds"); // how long the download may go without a byte; 0: the default minute
     QTest::addColumn<int>("status"); // 0: a failure without an answer
-    QTest::addColumn<QString>("error"); // the failure text when it is known exactly
+    QTest::addColumn<QString>("error"); // the failure text when it is known exactly; "%3": the installer's size
 
     const QString name = installerName;
-    QTest::newRow("not found") << QStringLiteral("%1/files/missing-v1.0.0.run") << true << 404 << QString();
-    QTest::newRow("redirect from https to http") << QStringLiteral("%1/to-http/") + name << true << 0 << QString();
-    QTest::newRow("six redirects") << QStringLiteral("%1/hop/6/") + name << true << 0 << QString();
-    QTest::newRow("plain http address") << QStringLiteral("%2/files/") + name << true << 0
+    QTest::newRow("not found") << QStringLiteral("%1/files/missing-v1.0.0.run") << true << qint64(0) << 0 << 404 << QString();
+    QTest::newRow("redirect from https to http") << QStringLiteral("%1/to-http/") + name << true << qint64(0) << 0 << 0 << QString();
+    QTest::newRow("six redirects") << QStringLiteral("%1/hop/6/") + name << true << qint64(0) << 0 << 0 << QString();
+    QTest::newRow("plain http address") << QStringLiteral("%2/files/") + name << true << qint64(0) << 0 << 0
                                         << QStringLiteral("Only https addresses are downloaded; refused: %2/files/") + name;
-    QTest::newRow("certificate from an authority not trusted") << QStringLiteral("%1/files/") + name << false << 0 << QString();
+    QTest::newRow("certificate from an authority not trusted") << QStringLiteral("%1/files/") + name << false << qint64(0) << 0 << 0 << QString();
+    QTest::newRow("announced size over the limit") << QStringLiteral("%1/files/") + name << true << qint64(64) << 0 << 0
+                                                   << QStringLiteral("The download is %3 bytes, more than the 64 bytes allowed");
+    QTest::newRow("unannounced size over the limit") << QStringLiteral("%1/unannounced/") + name << true << qint64(64) << 0 << 0
+                                                     << QStringLiteral("The download is larger than the 64 bytes allowed");
+    QTest::newRow("server falls silent") << QStringLiteral("%1/stall/") + name << true << qint64(0) << 500 << 0
+                                         << QStringLiteral("No data arrived for 500 milliseconds");
 }
 
 void TestUpdateService::failedDownload()
 {
     QFETCH(QString, downloadAddress);
     QFETCH(bool, trustTestAuthority);
+    QFETCH(qint64, maxSize);
+    QFETCH(int, idleMilliseconds);
     QFETCH(int, status);
     QFETCH(QString, error);
 
     publish(installerScript(), Signature::Ours);
     for (QString *text : {&downloadAddress, &error})
-        text->replace(QStringLiteral("%1"), QString::fromLatin1(m_https->origin())).replace(QStringLiteral("%2"), QString::fromLatin1(m_http->origin()));
+        text->replace(QStringLiteral("%1"), QString::fromLatin1(m_https->origin()))
+            .replace(QStringLiteral("%2"), QString::fromLatin1(m_http->origin()))
+            .replace(QStringLiteral("%3"), QString::number(installerScript().size()));
     m_settings->values.insert(UpdateSettings::downloadAddressKey.toString(), downloadAddress);
     if (!trustTestAuthority)
         m_service = std::make_unique<UpdateService>(UpdateService::Dependencies {}); // the system's authorities only
+    if (maxSize || idleMilliseconds) {
+        m_service = serviceWith([&](UpdateService::Dependencies &dependencies) {
+            if (maxSize)
+                dependencies.maxInstallerSize = maxSize;
+            if (idleMilliseconds)
+                dependencies.idleTimeout = std::chrono::milliseconds(idleMilliseconds);
+        });
+    }
     m_dialogs->answer = true;
     m_service->setDialogContext(m_dialogs.get());
 
@@ -817,7 +941,7 @@ void TestUpdateService::failedDownload()
     QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
 
     QVERIFY(!QFile::exists(m_marker));
-    QVERIFY(!QFile::exists(installerPath()));
+    QVERIFY(downloadFolders().isEmpty()); // no partial file, no folder
     QVERIFY(m_http->requestedPaths.isEmpty()); // never downgraded, never fetched in the clear
     const QList<Event> tail = m_analytics->events().mid(5);
     QCOMPARE(tail.value(0), Event::event(QStringLiteral("update_download_started"), {{QStringLiteral("url"), downloadAddress}}));
@@ -866,6 +990,96 @@ void TestUpdateService::offerWithoutItsWindow()
     QTest::qWait(100);
     QVERIFY(m_https->requestedPaths.isEmpty());
     QVERIFY(!QFile::exists(m_marker));
+}
+
+void TestUpdateService::oneDownloadAtATime()
+{
+    // The first download stalls after its first bytes; a second request meanwhile must not start another.
+    publish(installerScript(), Signature::Ours);
+    const QByteArray stalling = "/stall/" + installerName.toLatin1();
+    m_settings->values.insert(UpdateSettings::downloadAddressKey.toString(), address(stalling));
+    m_service = serviceWith([](UpdateService::Dependencies &dependencies) { dependencies.idleTimeout = std::chrono::seconds(3); });
+
+    m_service->checkForUpdates(); // with no dialog place, the check downloads at once
+    QTRY_COMPARE(m_https->requestedPaths, QList<QByteArray> {stalling});
+    QCoro::waitFor(m_service->checkForUpdates());
+    QCOMPARE(logHeadlines().count(QStringLiteral("INFO: Update download already in progress, request ignored")), 1);
+    QCOMPARE(logHeadlines().last(), QStringLiteral("INFO: Update download already in progress, request ignored"));
+    QCOMPARE(m_analytics->eventNames().count(QStringLiteral("update_download_started")), 1);
+
+    // The stalled one fails on its own; after that a request is taken again and runs to the end.
+    QTRY_VERIFY_WITH_TIMEOUT(m_analytics->eventNames().contains(QStringLiteral("update_download_error")), 30000);
+    QCOMPARE(m_https->requestedPaths, QList<QByteArray> {stalling});
+    QVERIFY(downloadFolders().isEmpty());
+    m_settings->values.insert(UpdateSettings::downloadAddressKey.toString(), address("/files/" + installerName.toLatin1()));
+    QCoro::waitFor(m_service->checkForUpdates());
+    QCOMPARE(m_analytics->eventNames().count(QStringLiteral("update_download_started")), 2);
+    QCOMPARE(m_analytics->eventNames().last(), QStringLiteral("update_installation_completed"));
+    QVERIFY(readBytes(m_marker).startsWith("ran\n"));
+}
+
+void TestUpdateService::eachDownloadInAPrivateFolder()
+{
+    publish(installerScript(), Signature::None); // the observing check trusts it all the same
+    auto observer = std::make_shared<ObservingTrustCheck>();
+    m_service = serviceWith([&](UpdateService::Dependencies &dependencies) { dependencies.trustCheck = observer; });
+    // Someone else's folder with the prefix in the way changes nothing.
+    QVERIFY(QDir().mkpath(*m_folders->tempFolder + QStringLiteral("/lumarquill-update-")));
+
+    QCoro::waitFor(m_service->checkForUpdates());
+    QCoro::waitFor(m_service->checkForUpdates());
+
+    QCOMPARE(observer->seen.size(), 2);
+    QVERIFY(observer->seen[0].path != observer->seen[1].path);
+    QVERIFY(QFileInfo(observer->seen[0].path).absolutePath() != QFileInfo(observer->seen[1].path).absolutePath());
+    for (const ObservingTrustCheck::Seen &seen : std::as_const(observer->seen)) {
+        const QFileInfo checked(seen.path);
+        QCOMPARE(checked.fileName(), installerName);
+        QCOMPARE(checked.dir().dirName().left(18), QStringLiteral("lumarquill-update-"));
+        QCOMPARE(QFileInfo(checked.absolutePath()).absolutePath(), QFileInfo(*m_folders->tempFolder).absoluteFilePath());
+        // While it is checked only its owner can read or replace it; once trusted it is made executable for them.
+        QCOMPARE(seen.folderMode, 0700);
+        QCOMPARE(seen.fileMode, 0600);
+        QCOMPARE(ObservingTrustCheck::mode(seen.path), 0700);
+        QCOMPARE(readBytes(seen.path), installerScript());
+    }
+    // The file that ran is the one that was checked.
+    QCOMPARE(QString::fromUtf8(readBytes(m_marker)).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList {QStringLiteral("ran"), observer->seen[1].path, QStringLiteral("700")}));
+}
+
+void TestUpdateService::builtInKeyComesFirst_data()
+{
+    QTest::addColumn<bool>("buildHasKey"); // the build carries our key
+    QTest::addColumn<bool>("settingNamesOtherKey"); // otherwise the setting is blank
+    QTest::addColumn<bool>("signedWithOtherKey");
+    QTest::addColumn<bool>("runs");
+
+    QTest::newRow("build key, setting names another, signed with the build key") << true << true << false << true;
+    QTest::newRow("build key, signed with the key the setting names") << true << true << true << false;
+    QTest::newRow("build key, no setting") << true << false << false << true;
+    QTest::newRow("no build key: the setting's key") << false << true << true << true;
+    QTest::newRow("no build key: not the setting's key") << false << true << false << false;
+}
+
+void TestUpdateService::builtInKeyComesFirst()
+{
+    QFETCH(bool, buildHasKey);
+    QFETCH(bool, settingNamesOtherKey);
+    QFETCH(bool, signedWithOtherKey);
+    QFETCH(bool, runs);
+
+    publish(installerScript(), signedWithOtherKey ? Signature::OtherKey : Signature::Ours);
+    const QString ours = m_ours.publicKeyLine();
+    m_service = serviceWith([&](UpdateService::Dependencies &dependencies) { dependencies.builtInPublicKey = buildHasKey ? ours : QString(); });
+    m_settings->values.insert(UpdateSettings::publicKeyKey.toString(), settingNamesOtherKey ? m_other.publicKeyLine() : QString());
+
+    QCoro::waitFor(m_service->checkForUpdates());
+
+    QCOMPARE(QFile::exists(m_marker), runs);
+    QCOMPARE(m_analytics->eventNames().last(), runs ? QStringLiteral("update_installation_completed") : QStringLiteral("update_download_error"));
+    if (!runs)
+        checkErrorEntry(QStringLiteral("ERROR: Error installing update"), QStringLiteral("The installer is signed with a key that is not trusted"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateService)
