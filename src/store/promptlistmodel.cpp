@@ -52,6 +52,8 @@ QVariant PromptListModel::data(const QModelIndex &index, int role) const
         return prompt.favorite();
     case DateTextRole:
         return formatCardDate(prompt.updatedAt().value_or(prompt.createdAt()).toDateTime());
+    case PromptRole:
+        return QVariant::fromValue(prompt);
     default:
         return {};
     }
@@ -69,6 +71,7 @@ QHash<int, QByteArray> PromptListModel::roleNames() const
         {UpdatedAtRole, QByteArrayLiteral("updatedAt")},
         {FavoriteRole, QByteArrayLiteral("favorite")},
         {DateTextRole, QByteArrayLiteral("dateText")},
+        {PromptRole, QByteArrayLiteral("prompt")},
     };
 }
 }

@@ -24,6 +24,7 @@ public:
         UpdatedAtRole, // time stamp text, empty when the prompt has none
         FavoriteRole,
         DateTextRole, // the card's date: updatedAt, else createdAt, as "yyyy-MM-dd HH:mm"
+        PromptRole, // the record itself, which the card's actions work on
     };
 
     using QAbstractListModel::QAbstractListModel;

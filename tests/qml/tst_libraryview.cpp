@@ -41,6 +41,8 @@ private slots:
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void favouriteStaysInSyncEverywhere();
+    void secondCardOfASharedIdUsesItsOwnRecord_data();
+    void secondCardOfASharedIdUsesItsOwnRecord();
     void fillDialogChecksEveryField();
     void importRejectsBadJsonAndTakesGoodJson();
     void exportWithoutAFileFolder();
@@ -282,6 +284,69 @@ void TestLibraryView::favouriteStaysInSyncEverywhere()
         Event::event(QStringLiteral("favorite_filter_toggled"), {{QStringLiteral("enabled"), false}}),
     };
     QCOMPARE(m_analytics->events(), expected);
+}
+
+void TestLibraryView::secondCardOfASharedIdUsesItsOwnRecord_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("copy") << QStringLiteral("copyButton");
+    QTest::newRow("copy with variables") << QStringLiteral("variablesButton");
+    QTest::newRow("favourite") << QStringLiteral("favoriteButton");
+    QTest::newRow("edit") << QStringLiteral("editItem");
+    QTest::newRow("duplicate") << QStringLiteral("duplicateItem");
+    QTest::newRow("delete") << QStringLiteral("deleteItem");
+}
+
+void TestLibraryView::secondCardOfASharedIdUsesItsOwnRecord()
+{
+    // Two records with one id, as an import may bring them: the second card's controls hand over its own record.
+    QFETCH(QString, control);
+    const QString id = QStringLiteral("same");
+    m_root->store().addPrompt(makePrompt(id, QStringLiteral("First"), {}, true, QStringLiteral("Hello {name}")));
+    m_root->store().addPrompt(makePrompt(id, QStringLiteral("Second"), {}, false, QStringLiteral("Second body")));
+    m_analytics->clear();
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = [&]() -> QQuickItem * {
+        QList<QQuickItem *> cards;
+        windowtree::collectItems(window()->contentItem(), QStringLiteral("promptCard:") + id, cards);
+        for (QQuickItem *candidate : cards)
+            if (candidate->isVisible() && candidate->property("title").toString() == QStringLiteral("Second"))
+                return candidate;
+        return nullptr;
+    }()));
+
+    if (control.endsWith(QStringLiteral("Item"))) {
+        click(card->findChild<QQuickItem *>(QStringLiteral("menuButton")));
+        QVERIFY(waitForPopup(QStringLiteral("cardMenu")));
+        click(find(control));
+    } else {
+        click(card->findChild<QQuickItem *>(control));
+    }
+
+    if (control == QStringLiteral("copyButton") || control == QStringLiteral("variablesButton")) {
+        // The first record's placeholder would have asked for a value; the second's text goes as it is.
+        QTRY_COMPARE(m_clipboard.texts, QStringList{QStringLiteral("Second body")});
+    } else if (control == QStringLiteral("favoriteButton")) {
+        QCOMPARE(m_analytics->events(), QList<Event>{Event::event(QStringLiteral("prompt_favorite_toggled"),
+                                                                  {{QStringLiteral("prompt_id"), id}, {QStringLiteral("favorited"), true}})});
+    } else if (control == QStringLiteral("editItem")) {
+        QPointer<QObject> editor = waitForPopup(QStringLiteral("editorDialog"));
+        QVERIFY(editor);
+        QTRY_COMPARE(find(QStringLiteral("titleField"))->property("text").toString(), QStringLiteral("Second"));
+        click(find(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(isClosed(editor));
+    } else if (control == QStringLiteral("duplicateItem")) {
+        QTRY_COMPARE(m_root->store().prompts().size(), 3);
+        QCOMPARE(m_root->store().prompts().last().title(), QStringLiteral("Second"));
+    } else if (control == QStringLiteral("deleteItem")) {
+        QPointer<QObject> dialog = waitForPopup(QStringLiteral("confirmDialog"));
+        QVERIFY(dialog);
+        const auto *request = dialog->property("request").value<QObject *>();
+        QVERIFY(request);
+        QCOMPARE(request->property("arguments").toMap().value(QStringLiteral("message")).toString(), QStringLiteral("Delete \"Second\"?"));
+        click(find(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(isClosed(dialog));
+    }
 }
 
 void TestLibraryView::fillDialogChecksEveryField()

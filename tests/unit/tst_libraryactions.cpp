@@ -4,6 +4,7 @@
 
 #include "services/analyticsservice.h"
 #include "services/recordinganalyticsclient.h"
+#include "store/promptlistmodel.h"
 #include "store/promptstore.h"
 #include "storetesthelpers.h"
 
@@ -29,6 +30,7 @@ public:
     QCoro::Task<std::optional<Prompt>> editPrompt(std::optional<Prompt> prompt) override
     {
         ++editorOpenings;
+        openedWith.append(prompt);
         PromptEditorForm form;
         form.setPrompt(prompt);
         if (!editorInput) {
@@ -53,6 +55,7 @@ public:
     std::optional<EditorInput> editorInput;
     bool cancelEditorWithButton = true;
     int editorOpenings = 0;
+    QList<std::optional<Prompt>> openedWith;
     bool confirmAnswer = false;
     QList<QStringList> confirmations;
     std::optional<QString> fillAnswer;
@@ -94,6 +97,8 @@ private slots:
     void copyFailureSendsNothing();
     void copyWithVariables_data();
     void copyWithVariables();
+    void cardActsOnItsOwnRecord_data();
+    void cardActsOnItsOwnRecord();
     void exportReportsFileOrFailure();
     void importOutcomes_data();
     void importOutcomes();
@@ -248,7 +253,7 @@ void TestLibraryActions::editSendsEditedTwice()
     addLibrary(3);
     const Prompt original = m_store->prompts().at(1);
     m_dialogs.editorInput = ScriptedDialogs::EditorInput{original.title(), QStringLiteral("New body"), QStringLiteral("a, b")};
-    QCoro::waitFor(m_actions->editPromptFlow(original.id()));
+    QCoro::waitFor(m_actions->editPromptFlow(original));
 
     const Prompt edited = m_store->prompts().at(1);
     QCOMPARE(edited.id(), original.id());
@@ -267,7 +272,7 @@ void TestLibraryActions::editSendsEditedTwice()
 
     m_analytics->clear();
     m_dialogs.editorInput.reset();
-    QCoro::waitFor(m_actions->editPromptFlow(original.id()));
+    QCoro::waitFor(m_actions->editPromptFlow(original));
     QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("prompt_edit_started"), QStringLiteral("prompt_edit_cancelled")}));
 }
 
@@ -289,7 +294,7 @@ void TestLibraryActions::deleteOnlyAfterConfirming()
     m_store->nextPage();
     m_chinese = chinese;
     m_dialogs.confirmAnswer = confirm;
-    QCoro::waitFor(m_actions->deletePromptFlow(QStringLiteral("id-1")));
+    QCoro::waitFor(m_actions->deletePromptFlow(*m_store->promptById(QStringLiteral("id-1"))));
 
     QCOMPARE(m_dialogs.confirmations, QList<QStringList>{dialog});
     QCOMPARE(m_store->promptById(QStringLiteral("id-1")).has_value(), !confirm);
@@ -302,7 +307,7 @@ void TestLibraryActions::deleteOnlyAfterConfirming()
 void TestLibraryActions::duplicateReportsTheOriginal()
 {
     addLibrary(2);
-    m_actions->duplicatePrompt(QStringLiteral("id-0"));
+    m_actions->duplicatePrompt(m_store->prompts().first());
     const Prompt copy = m_store->prompts().last();
     QVERIFY(copy.id() != QStringLiteral("id-0"));
     QCOMPARE(copy.title(), QStringLiteral("Prompt 0"));
@@ -313,7 +318,7 @@ void TestLibraryActions::duplicateReportsTheOriginal()
 void TestLibraryActions::favoriteReportsTheNewMark()
 {
     addLibrary(3); // id-0 is a favourite
-    m_actions->toggleFavorite(QStringLiteral("id-0"), true);
+    m_actions->toggleFavorite(m_store->prompts().first());
     QVERIFY(!m_store->promptById(QStringLiteral("id-0"))->favorite());
     QCOMPARE(m_store->prompts().first().id(), QStringLiteral("id-0"));
     QCOMPARE(m_analytics->events(),
@@ -328,7 +333,7 @@ void TestLibraryActions::copyPutsContentOnClipboard()
     m_analytics->clear();
     m_chinese = true;
     QObject card;
-    QCoro::waitFor(m_actions->copyPromptFlow(&card, QStringLiteral("p")));
+    QCoro::waitFor(m_actions->copyPromptFlow(&card, m_store->prompts().first()));
     QCOMPARE(m_clipboard.texts, QStringList{content});
     QCOMPARE(m_notices.shown, QStringList{QStringLiteral("已复制到剪贴板")});
     QCOMPARE(m_analytics->events(), QList<Event>{Event::event(QStringLiteral("prompt_copied"),
@@ -342,8 +347,8 @@ void TestLibraryActions::copyFailureSendsNothing()
     m_analytics->clear();
     m_clipboard.failure = QStringLiteral("clipboard busy");
     QObject card;
-    QCoro::waitFor(m_actions->copyPromptFlow(&card, QStringLiteral("p")));
-    QCoro::waitFor(m_actions->copyWithVariablesFlow(&card, QStringLiteral("p")));
+    QCoro::waitFor(m_actions->copyPromptFlow(&card, m_store->prompts().first()));
+    QCoro::waitFor(m_actions->copyWithVariablesFlow(&card, m_store->prompts().first()));
     QVERIFY(m_notices.shown.isEmpty());
     QCOMPARE(m_analytics->eventNames(), QStringList{QStringLiteral("prompt_variable_copy_started")});
 }
@@ -373,7 +378,7 @@ void TestLibraryActions::copyWithVariables()
     m_analytics->clear();
     m_dialogs.fillAnswer = fillAnswer;
     QObject card;
-    QCoro::waitFor(m_actions->copyWithVariablesFlow(&card, QStringLiteral("p")));
+    QCoro::waitFor(m_actions->copyWithVariablesFlow(&card, m_store->prompts().first()));
 
     QCOMPARE(m_dialogs.filledContents, dialogShown ? QStringList{content} : QStringList{});
     QList<Event> expected{Event::event(QStringLiteral("prompt_variable_copy_started"), {{QStringLiteral("prompt_id"), QStringLiteral("p")}})};
@@ -387,6 +392,85 @@ void TestLibraryActions::copyWithVariables()
         QVERIFY(m_notices.shown.isEmpty());
     }
     QCOMPARE(m_analytics->events(), expected);
+}
+
+void TestLibraryActions::cardActsOnItsOwnRecord_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("copy") << QStringLiteral("copy");
+    QTest::newRow("copy with variables") << QStringLiteral("variables");
+    QTest::newRow("edit") << QStringLiteral("edit");
+    QTest::newRow("delete") << QStringLiteral("delete");
+    QTest::newRow("duplicate") << QStringLiteral("duplicate");
+    QTest::newRow("favourite") << QStringLiteral("favourite");
+}
+
+void TestLibraryActions::cardActsOnItsOwnRecord()
+{
+    // An import may bring two records with one id. The second card's actions work on the second record; the
+    // store still changes the records its own rules pick (the first for an edit or a favourite, all for a delete).
+    QFETCH(QString, action);
+    const QString id = QStringLiteral("same");
+    const Prompt first = makePrompt(id, QStringLiteral("First"), QStringLiteral("Hello {name}"), {QStringLiteral("a")}, true);
+    const Prompt second = Prompt(id, QStringLiteral("Second"), QStringLiteral("No placeholders here"), {QStringLiteral("b")},
+                                 *Timestamp::fromFields(2023, 1, 2, 3, 4, 5, 0), std::nullopt, false);
+    m_store->addPrompt(first);
+    m_store->addPrompt(second);
+    m_analytics->clear();
+    // What the second card holds: its row of the page model.
+    const QAbstractItemModel *page = m_store->pageModel();
+    const Prompt card = page->data(page->index(1, 0), PromptListModel::PromptRole).value<Prompt>();
+    QCOMPARE(card, second);
+    const AnalyticsProperties promptId{{QStringLiteral("prompt_id"), id}};
+    QObject cardItem;
+
+    if (action == QStringLiteral("copy")) {
+        QCoro::waitFor(m_actions->copyPromptFlow(&cardItem, card));
+        QCOMPARE(m_clipboard.texts, QStringList{second.content()});
+        QCOMPARE(m_analytics->events(), QList<Event>{Event::event(QStringLiteral("prompt_copied"),
+                                                                  {{QStringLiteral("prompt_id"), id},
+                                                                   {QStringLiteral("content_length"), second.content().size()}})});
+    } else if (action == QStringLiteral("variables")) {
+        // The first record's placeholder would open the fill dialog; the second's content is copied as it is.
+        QCoro::waitFor(m_actions->copyWithVariablesFlow(&cardItem, card));
+        QVERIFY(m_dialogs.filledContents.isEmpty());
+        QCOMPARE(m_clipboard.texts, QStringList{second.content()});
+        QCOMPARE(m_analytics->events().last(), Event::event(QStringLiteral("prompt_variable_copied"),
+                                                            {{QStringLiteral("prompt_id"), id},
+                                                             {QStringLiteral("content_length"), second.content().size()}}));
+    } else if (action == QStringLiteral("edit")) {
+        m_dialogs.editorInput = ScriptedDialogs::EditorInput{QStringLiteral("Second, edited"), second.content(), QStringLiteral("b")};
+        QCoro::waitFor(m_actions->editPromptFlow(card));
+        QCOMPARE(m_dialogs.openedWith, QList<std::optional<Prompt>>{second});
+        // The edit carries the second record's creation time and mark into the first one's place.
+        const Prompt stored = m_store->prompts().at(0);
+        QCOMPARE(stored.title(), QStringLiteral("Second, edited"));
+        QCOMPARE(stored.createdAt(), second.createdAt());
+        QCOMPARE(stored.favorite(), false);
+        QCOMPARE(m_store->prompts().at(1), second);
+    } else if (action == QStringLiteral("delete")) {
+        m_dialogs.confirmAnswer = true;
+        QCoro::waitFor(m_actions->deletePromptFlow(card));
+        QCOMPARE(m_dialogs.confirmations, (QList<QStringList>{{QStringLiteral("Delete Prompt"), QStringLiteral("Delete \"Second\"?")}}));
+        QVERIFY(m_store->prompts().isEmpty());
+        QCOMPARE(m_analytics->events(), QList<Event>{Event::event(QStringLiteral("prompt_deleted"), promptId)});
+    } else if (action == QStringLiteral("duplicate")) {
+        m_actions->duplicatePrompt(card);
+        QCOMPARE(m_store->prompts().size(), 3);
+        const Prompt copy = m_store->prompts().last();
+        QCOMPARE(copy.title(), second.title());
+        QCOMPARE(copy.content(), second.content());
+        QCOMPARE(copy.tags(), second.tags());
+        QCOMPARE(copy.favorite(), second.favorite());
+        QCOMPARE(m_analytics->events(), QList<Event>{Event::event(QStringLiteral("prompt_duplicated"), promptId)});
+    } else if (action == QStringLiteral("favourite")) {
+        // The event tells the mark the second card turns to; the store flips the first record.
+        m_actions->toggleFavorite(card);
+        QCOMPARE(m_store->prompts().at(0).favorite(), false);
+        QCOMPARE(m_store->prompts().at(1), second);
+        QCOMPARE(m_analytics->events(), QList<Event>{Event::event(QStringLiteral("prompt_favorite_toggled"),
+                                                                  {{QStringLiteral("prompt_id"), id}, {QStringLiteral("favorited"), true}})});
+    }
 }
 
 void TestLibraryActions::exportReportsFileOrFailure()

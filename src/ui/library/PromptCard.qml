@@ -14,6 +14,8 @@ AppCard {
     required property var tags
     required property bool favorite
     required property string dateText
+    // The record this card shows: its actions work on it, not on whichever record first has its id.
+    required property var prompt
 
     Accessible.role: Accessible.Grouping
     Accessible.name: title
@@ -42,7 +44,7 @@ AppCard {
                 iconName: card.favorite ? "star" : "star_outline"
                 tooltip: card.favorite ? Strings.undoFavorite : Strings.favorite
                 icon.color: card.favorite ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-                onClicked: Library.toggleFavorite(card.promptId, card.favorite)
+                onClicked: Library.toggleFavorite(card.prompt)
             }
             IconButton {
                 id: menuButton
@@ -115,13 +117,13 @@ AppCard {
                 objectName: "copyButton"
                 text: Strings.copy
                 iconName: "copy"
-                onClicked: Library.copyPrompt(card, card.promptId)
+                onClicked: Library.copyPrompt(card, card.prompt)
             }
             AppButton {
                 objectName: "variablesButton"
                 text: Strings.replaceVariablesAndCopy
                 iconName: "variables"
-                onClicked: Library.copyWithVariables(card, card.promptId)
+                onClicked: Library.copyWithVariables(card, card.prompt)
             }
         }
     }
@@ -133,8 +135,8 @@ AppCard {
         onAboutToShow: Navigator.push("menu:PromptCardMenu")
         onAboutToHide: Navigator.pop("menu:PromptCardMenu")
 
-        MenuItem { objectName: "editItem"; text: Strings.edit; onTriggered: Library.editPrompt(card.promptId) }
-        MenuItem { objectName: "duplicateItem"; text: Strings.duplicateAsNew; onTriggered: Library.duplicatePrompt(card.promptId) }
-        MenuItem { objectName: "deleteItem"; text: Strings.deleteAction; onTriggered: Library.deletePrompt(card.promptId) }
+        MenuItem { objectName: "editItem"; text: Strings.edit; onTriggered: Library.editPrompt(card.prompt) }
+        MenuItem { objectName: "duplicateItem"; text: Strings.duplicateAsNew; onTriggered: Library.duplicatePrompt(card.prompt) }
+        MenuItem { objectName: "deleteItem"; text: Strings.deleteAction; onTriggered: Library.deletePrompt(card.prompt) }
     }
 }

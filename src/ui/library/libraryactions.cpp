@@ -23,6 +23,14 @@ AnalyticsProperties promptProperty(const QString &promptId)
 {
     return {{QStringLiteral("prompt_id"), promptId}};
 }
+
+// The record a card handed over; anything else is not a prompt to act on.
+std::optional<Prompt> cardPrompt(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<Prompt>())
+        return std::nullopt;
+    return value.value<Prompt>();
+}
 }
 
 LibraryActions::LibraryActions(Dependencies dependencies, QObject *parent)
@@ -100,54 +108,81 @@ void LibraryActions::previousPage()
                         {{QStringLiteral("page"), store.currentPage()}, {QStringLiteral("total_pages"), store.totalPages()}});
 }
 
-void LibraryActions::toggleFavorite(const QString &promptId, bool shownAsFavorite)
+void LibraryActions::toggleFavorite(const QVariant &prompt)
 {
-    m_dependencies.store->toggleFavorite(promptId);
-    AnalyticsProperties properties = promptProperty(promptId);
-    properties.set(QStringLiteral("favorited"), !shownAsFavorite);
+    if (const std::optional<Prompt> record = cardPrompt(prompt))
+        toggleFavorite(*record);
+}
+
+void LibraryActions::duplicatePrompt(const QVariant &prompt)
+{
+    if (const std::optional<Prompt> record = cardPrompt(prompt))
+        duplicatePrompt(*record);
+}
+
+void LibraryActions::copyPrompt(QObject *screen, const QVariant &prompt)
+{
+    if (const std::optional<Prompt> record = cardPrompt(prompt))
+        copyPromptFlow(screen, *record);
+}
+
+void LibraryActions::copyWithVariables(QObject *screen, const QVariant &prompt)
+{
+    if (const std::optional<Prompt> record = cardPrompt(prompt))
+        copyWithVariablesFlow(screen, *record);
+}
+
+void LibraryActions::editPrompt(const QVariant &prompt)
+{
+    if (const std::optional<Prompt> record = cardPrompt(prompt))
+        editPromptFlow(*record);
+}
+
+void LibraryActions::deletePrompt(const QVariant &prompt)
+{
+    if (const std::optional<Prompt> record = cardPrompt(prompt))
+        deletePromptFlow(*record);
+}
+
+void LibraryActions::toggleFavorite(Prompt prompt)
+{
+    m_dependencies.store->toggleFavorite(prompt.id());
+    AnalyticsProperties properties = promptProperty(prompt.id());
+    properties.set(QStringLiteral("favorited"), !prompt.favorite());
     analytics().capture(QStringLiteral("prompt_favorite_toggled"), properties);
 }
 
-void LibraryActions::duplicatePrompt(const QString &promptId)
+void LibraryActions::duplicatePrompt(Prompt prompt)
 {
-    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
-    if (!prompt)
-        return;
-    m_dependencies.store->duplicatePrompt(*prompt);
-    analytics().capture(QStringLiteral("prompt_duplicated"), promptProperty(promptId));
+    m_dependencies.store->duplicatePrompt(prompt);
+    analytics().capture(QStringLiteral("prompt_duplicated"), promptProperty(prompt.id()));
 }
 
-QCoro::Task<> LibraryActions::copyPromptFlow(QObject *screen, QString promptId)
+QCoro::Task<> LibraryActions::copyPromptFlow(QObject *screen, Prompt prompt)
 {
     const QPointer<QObject> screenGuard(screen);
     const QPointer<LibraryActions> self(this);
-    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
-    if (!prompt)
-        co_return;
-    const QString content = prompt->content();
+    const QString content = prompt.content();
     QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(content);
     const std::optional<QString> failure = co_await copying;
     if (!self || failure)
         co_return;
     if (screenGuard)
         m_dependencies.notices->show(Texts::get(TextId::CopiedToClipboard, chinese()));
-    AnalyticsProperties properties = promptProperty(promptId);
+    AnalyticsProperties properties = promptProperty(prompt.id());
     properties.set(QStringLiteral("content_length"), content.size());
     analytics().capture(QStringLiteral("prompt_copied"), properties);
 }
 
-QCoro::Task<> LibraryActions::copyWithVariablesFlow(QObject *screen, QString promptId)
+QCoro::Task<> LibraryActions::copyWithVariablesFlow(QObject *screen, Prompt prompt)
 {
     const QPointer<QObject> screenGuard(screen);
     const QPointer<LibraryActions> self(this);
-    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
-    if (!prompt)
-        co_return;
-    analytics().capture(QStringLiteral("prompt_variable_copy_started"), promptProperty(promptId));
+    analytics().capture(QStringLiteral("prompt_variable_copy_started"), promptProperty(prompt.id()));
 
-    std::optional<QString> text = prompt->content();
-    if (!extractVariables(prompt->content()).isEmpty()) {
-        QCoro::Task<std::optional<QString>> filling = m_dependencies.dialogs->fillVariables(prompt->content());
+    std::optional<QString> text = prompt.content();
+    if (!extractVariables(prompt.content()).isEmpty()) {
+        QCoro::Task<std::optional<QString>> filling = m_dependencies.dialogs->fillVariables(prompt.content());
         text = co_await filling;
         if (!self || !text)
             co_return;
@@ -158,41 +193,37 @@ QCoro::Task<> LibraryActions::copyWithVariablesFlow(QObject *screen, QString pro
         co_return;
     if (screenGuard)
         m_dependencies.notices->show(Texts::get(TextId::VariablesReplacedAndCopied, chinese()));
-    AnalyticsProperties properties = promptProperty(promptId);
+    AnalyticsProperties properties = promptProperty(prompt.id());
     properties.set(QStringLiteral("content_length"), text->size());
     analytics().capture(QStringLiteral("prompt_variable_copied"), properties);
 }
 
-QCoro::Task<> LibraryActions::editPromptFlow(QString promptId)
+QCoro::Task<> LibraryActions::editPromptFlow(Prompt prompt)
 {
     const QPointer<LibraryActions> self(this);
-    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
-    if (!prompt)
-        co_return;
-    analytics().capture(QStringLiteral("prompt_edit_started"), promptProperty(promptId));
+    analytics().capture(QStringLiteral("prompt_edit_started"), promptProperty(prompt.id()));
     QCoro::Task<std::optional<Prompt>> editing = m_dependencies.dialogs->editPrompt(prompt);
     const std::optional<Prompt> edited = co_await editing;
     if (!self || !edited)
         co_return;
+    // The store puts the edit in place of the first record with this id.
     m_dependencies.store->updatePrompt(*edited);
-    analytics().capture(QStringLiteral("prompt_edited"), promptProperty(promptId));
+    analytics().capture(QStringLiteral("prompt_edited"), promptProperty(prompt.id()));
 }
 
-QCoro::Task<> LibraryActions::deletePromptFlow(QString promptId)
+QCoro::Task<> LibraryActions::deletePromptFlow(Prompt prompt)
 {
     const QPointer<LibraryActions> self(this);
-    const std::optional<Prompt> prompt = m_dependencies.store->promptById(promptId);
-    if (!prompt)
-        co_return;
     const bool chineseNow = chinese();
     const QString title = Texts::get(TextId::DeletePromptTitle, chineseNow);
-    const QString message = Texts::deleteMessage(prompt->title(), chineseNow);
+    const QString message = Texts::deleteMessage(prompt.title(), chineseNow);
     QCoro::Task<bool> asking = m_dependencies.dialogs->confirm(title, message);
     const bool confirmed = co_await asking;
     if (!self || !confirmed)
         co_return;
-    m_dependencies.store->removePrompt(promptId);
-    analytics().capture(QStringLiteral("prompt_deleted"), promptProperty(promptId));
+    // The store removes every record with this id.
+    m_dependencies.store->removePrompt(prompt.id());
+    analytics().capture(QStringLiteral("prompt_deleted"), promptProperty(prompt.id()));
 }
 
 QCoro::Task<> LibraryActions::createPromptFlow(QObject *screen)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/prompt.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -44,24 +47,28 @@ public:
     Q_INVOKABLE void nextPage();
     Q_INVOKABLE void previousPage();
 
-    // One prompt's card.
-    Q_INVOKABLE void toggleFavorite(const QString &promptId, bool shownAsFavorite);
-    Q_INVOKABLE void duplicatePrompt(const QString &promptId);
-    Q_INVOKABLE void copyPrompt(QObject *screen, const QString &promptId) { copyPromptFlow(screen, promptId); }
-    Q_INVOKABLE void copyWithVariables(QObject *screen, const QString &promptId) { copyWithVariablesFlow(screen, promptId); }
-    Q_INVOKABLE void editPrompt(const QString &promptId) { editPromptFlow(promptId); }
-    Q_INVOKABLE void deletePrompt(const QString &promptId) { deletePromptFlow(promptId); }
+    // One prompt's card. Each action works on the record its card shows (the model's "prompt" role): a library
+    // may hold two records with one id, and the second card must copy, edit, name and duplicate its own. The
+    // store's operations still pick their records by id.
+    Q_INVOKABLE void toggleFavorite(const QVariant &prompt);
+    Q_INVOKABLE void duplicatePrompt(const QVariant &prompt);
+    Q_INVOKABLE void copyPrompt(QObject *screen, const QVariant &prompt);
+    Q_INVOKABLE void copyWithVariables(QObject *screen, const QVariant &prompt);
+    Q_INVOKABLE void editPrompt(const QVariant &prompt);
+    Q_INVOKABLE void deletePrompt(const QVariant &prompt);
 
     // The page's New button, and the title bar's export and import.
     Q_INVOKABLE void createPrompt(QObject *screen) { createPromptFlow(screen); }
     Q_INVOKABLE void exportJson(QObject *screen) { exportJsonFlow(screen); }
     Q_INVOKABLE void importJson(QObject *screen) { importJsonFlow(screen); }
 
-    // The flows themselves, for callers that wait for their end.
-    QCoro::Task<> copyPromptFlow(QObject *screen, QString promptId);
-    QCoro::Task<> copyWithVariablesFlow(QObject *screen, QString promptId);
-    QCoro::Task<> editPromptFlow(QString promptId);
-    QCoro::Task<> deletePromptFlow(QString promptId);
+    // The card's actions on a record at hand, and the flows themselves for callers that wait for their end.
+    void toggleFavorite(Prompt prompt);
+    void duplicatePrompt(Prompt prompt);
+    QCoro::Task<> copyPromptFlow(QObject *screen, Prompt prompt);
+    QCoro::Task<> copyWithVariablesFlow(QObject *screen, Prompt prompt);
+    QCoro::Task<> editPromptFlow(Prompt prompt);
+    QCoro::Task<> deletePromptFlow(Prompt prompt);
     QCoro::Task<> createPromptFlow(QObject *screen);
     QCoro::Task<> exportJsonFlow(QObject *screen);
     QCoro::Task<> importJsonFlow(QObject *screen);
