@@ -10,6 +10,7 @@
 
 #include "l10n/applocalizations.h"
 #include "l10n/localecontroller.h"
+#include "l10n/texts.h"
 #include "services/updateservice.h"
 #include "store/promptstore.h"
 
@@ -62,6 +63,14 @@ AppRoot::AppRoot(Options options)
         .clipboard = clipboard,
         .isChinese = [this] { return m_frameLanguage->language() == QStringLiteral("zh"); },
     });
+    // The store has no screen of its own: its word about the prompt file reaches the person as a notice, in the
+    // language of the moment.
+    const auto chinese = [this] { return m_frameLanguage->language() == QStringLiteral("zh"); };
+    QObject::connect(m_store.get(), &PromptStore::savingFailed, m_dialogs.get(), [this, chinese](const QString &reason, const QString &path) {
+        m_dialogs->show(Texts::saveFailedNotice(reason, path, chinese()));
+    });
+    QObject::connect(m_store.get(), &PromptStore::savingRecovered, m_dialogs.get(),
+                     [this, chinese] { m_dialogs->show(Texts::get(TextId::LibrarySavedAgain, chinese())); });
     m_updateDialogs = std::make_unique<WindowUpdateDialogs>(
         m_dialogs.get(), [this] { return AppLocalizations::forLanguage(m_frameLanguage->language()); });
     m_settingsActions = std::make_unique<SettingsActions>(SettingsActions::Dependencies{

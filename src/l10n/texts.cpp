@@ -73,6 +73,7 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::Navigation, u"导航", u"Navigation" },
     { TextId::ClearSearch, u"清除搜索", u"Clear search" },
     { TextId::ShowMenu, u"显示菜单", u"Show menu" },
+    { TextId::LibrarySavedAgain, u"提示词库已重新保存", u"The prompt library is saved again" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -132,6 +133,13 @@ QString Texts::exportedNotice(const QString &filePath, bool chinese)
 QString Texts::exportFailed(const QString &error, bool chinese)
 {
     return Texts::get(TextId::ExportFailedPrefix, chinese) + error;
+}
+
+QString Texts::saveFailedNotice(const QString &reason, const QString &filePath, bool chinese)
+{
+    if (chinese)
+        return u"无法保存提示词库："_s + reason + u"（文件："_s + filePath + u"）。更改仍在程序中，会自动重试保存。"_s;
+    return u"The prompt library could not be saved: "_s + reason + u" (file: "_s + filePath + u"). Your changes are kept and saving is retried."_s;
 }
 
 QString Texts::fillVariablesMessage(const QString &name, bool chinese)

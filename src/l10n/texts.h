@@ -61,6 +61,8 @@ enum class TextId {
     Navigation,
     ClearSearch,
     ShowMenu,
+    // Notices about the prompt file.
+    LibrarySavedAgain,
     Count // not a text; the number of entries
 };
 
@@ -82,6 +84,9 @@ public:
     [[nodiscard]] static QString exportedNotice(const QString &filePath, bool chinese);
     // "导出失败: E" / "Export failed: E"
     [[nodiscard]] static QString exportFailed(const QString &error, bool chinese);
+    // "无法保存提示词库：R（文件：P）。更改仍在程序中，会自动重试保存。" /
+    // "The prompt library could not be saved: R (file: P). Your changes are kept and saving is retried."
+    [[nodiscard]] static QString saveFailedNotice(const QString &reason, const QString &filePath, bool chinese);
     // "填写变量name" / "Fill variablesname": the variable's name follows without any separator.
     [[nodiscard]] static QString fillVariablesMessage(const QString &name, bool chinese);
 };

@@ -10,7 +10,12 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace lumarquill::promptfile
 {
@@ -84,13 +89,31 @@ std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    errno = 0;
     if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
-        const QString error = file.errorString();
+        // A write cut short (a full disk, a file-size limit) leaves no error in the device, only in errno.
+        const int code = errno;
+        QString error = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+        if (error.isEmpty())
+            error = code != 0 ? qt_error_string(code) : QStringLiteral("the file was written only in part");
         file.cancelWriting();
         return error;
     }
     if (!file.commit())
         return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> keepAside(const QString &path, const QString &aside)
+{
+    // A second name for the same file first: the unreadable file stays in place until a complete new one
+    // replaces it, so there is no moment at which neither is there. A copy where links are not possible.
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
+        return std::nullopt;
+#endif
+    if (!QFile::copy(path, aside))
+        return QStringLiteral("%1 could not be kept as %2").arg(path, aside);
     return std::nullopt;
 }
 
@@ -108,6 +131,17 @@ QString keptAsidePath(const QString &path, const Timestamp &now)
 
 namespace lumarquill
 {
+PromptFileWriter::PromptFileWriter(promptfile::WriteFunction writeFile)
+    : m_writeFile(writeFile ? std::move(writeFile) : promptfile::WriteFunction(&promptfile::writeAtomically))
+{
+}
+
+quint64 PromptFileWriter::writtenSerial() const
+{
+    const QMutexLocker locker(&m_mutex);
+    return m_writtenSerial;
+}
+
 void PromptFileWriter::keepAsideBeforeNextWrite(const QString &path)
 {
     const QMutexLocker locker(&m_mutex);
@@ -120,7 +154,8 @@ void PromptFileWriter::setSizeHint(qsizetype bytes)
     m_sizeHint = bytes;
 }
 
-PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &path, const QList<Prompt> &snapshot, const Timestamp &now)
+PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial,
+                                                const Timestamp &now)
 {
     Result result;
     if (!path) {
@@ -137,13 +172,14 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
     }
     if (keepAside && *keepAside == *path && QFile::exists(*path)) {
         const QString aside = promptfile::keptAsidePath(*path, now);
-        if (!QFile::rename(*path, aside)) {
+        if (std::optional<QString> error = promptfile::keepAside(*path, aside)) {
             // Never overwrite what could not be read: this save is given up, and the next one tries again.
-            result.keepAsideError = QStringLiteral("%1 could not be renamed to %2").arg(*path, aside);
+            result.keepAsideError = std::move(error);
             result.error = result.keepAsideError;
             return result;
         }
-        result.keptAsideAs = aside;
+        const QMutexLocker locker(&m_mutex);
+        m_keptAsideUnreported = aside;
     }
     if (keepAside) {
         const QMutexLocker locker(&m_mutex);
@@ -153,14 +189,16 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
     JsonWriter writer(sizeHint > 0 ? sizeHint + sizeHint / 16 + 4096 : 0);
     promptdocument::write(writer, snapshot);
     const std::string_view bytes = writer.view();
-    if (std::optional<QString> error = promptfile::writeAtomically(*path, QByteArrayView(bytes.data(), qsizetype(bytes.size())))) {
-        result.error = std::move(error);
+    const std::optional<QString> error = m_writeFile(*path, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const QMutexLocker locker(&m_mutex);
+    if (error) {
+        result.error = error;
+        result.keptAsideUnsaved = m_keptAsideUnreported;
         return result;
     }
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_sizeHint = qsizetype(bytes.size());
-    }
+    m_sizeHint = qsizetype(bytes.size());
+    m_writtenSerial = std::max(m_writtenSerial, serial);
+    result.keptAsideAs = std::exchange(m_keptAsideUnreported, std::nullopt);
     result.written = true;
     return result;
 }

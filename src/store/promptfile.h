@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace lumarquill
@@ -34,6 +35,12 @@ struct ReadResult {
 // Gives the failure's text, nothing on success.
 [[nodiscard]] std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes);
 
+// How the prompt file's bytes reach the disk: writeAtomically, or a stand-in that fails on purpose in tests.
+using WriteFunction = std::function<std::optional<QString>(const QString &path, QByteArrayView bytes)>;
+
+// Keeps the file at path also under the name aside, leaving it in place. Gives the failure's text.
+[[nodiscard]] std::optional<QString> keepAside(const QString &path, const QString &aside);
+
 // The name a file that could not be read is kept under, next to it: "prompts.unreadable-<time stamp>.json".
 [[nodiscard]] QString keptAsidePath(const QString &path, const Timestamp &now);
 }
@@ -47,20 +54,31 @@ public:
     struct Result {
         bool written = false;
         std::optional<QString> error;
-        std::optional<QString> keptAsideAs;       // where the unreadable file went
-        std::optional<QString> keepAsideError;    // why it could not be moved (nothing was written then)
+        // Where the unreadable file is kept, reported once: by the first write that really saved the prompts
+        // after it was put aside.
+        std::optional<QString> keptAsideAs;
+        // Put aside by this write, which then failed: the prompts are not saved yet.
+        std::optional<QString> keptAsideUnsaved;
+        std::optional<QString> keepAsideError; // why it could not be kept aside (nothing was written then)
     };
+
+    explicit PromptFileWriter(promptfile::WriteFunction writeFile = {});
 
     // From the UI thread, before any save can run: the file at path failed to load and must not be overwritten.
     void keepAsideBeforeNextWrite(const QString &path);
     void setSizeHint(qsizetype bytes);
 
-    // On the writer thread. path is absent when the system has no application-support folder.
-    [[nodiscard]] Result write(const std::optional<QString> &path, const QList<Prompt> &snapshot, const Timestamp &now);
+    // On the writer thread. path is absent when the system has no application-support folder. serial names the
+    // state of the library the snapshot shows; the newest one written is writtenSerial().
+    [[nodiscard]] Result write(const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial, const Timestamp &now);
+    [[nodiscard]] quint64 writtenSerial() const;
 
 private:
-    QMutex m_mutex;
+    promptfile::WriteFunction m_writeFile;
+    mutable QMutex m_mutex;
     std::optional<QString> m_keepAside;
+    std::optional<QString> m_keptAsideUnreported;
     qsizetype m_sizeHint = 0;
+    quint64 m_writtenSerial = 0;
 };
 }

@@ -68,10 +68,16 @@ PromptStore::PromptStore(QObject *parent)
 PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
+    , m_retryDelay(m_dependencies.retryDelay)
     , m_pageModel(new PromptListModel(this))
-    , m_writer(std::make_shared<PromptFileWriter>())
+    , m_writer(std::make_shared<PromptFileWriter>(m_dependencies.writeFile))
 {
     m_writerPool.setMaxThreadCount(1);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (hasUnsavedChanges())
+            static_cast<void>(save());
+    });
 }
 
 PromptStore::~PromptStore()
@@ -83,24 +89,68 @@ PromptStore::~PromptStore()
     for (const std::coroutine_handle<> waiting : std::exchange(m_delayWaiters, {}))
         waiting.resume();
     m_writerPool.waitForDone();
-    // A change whose save was still waiting out its delay is written now, so closing the window loses nothing.
-    if (m_unsavedChanges && !m_loading) {
+    // A change whose save was still waiting out its delay, or whose saves failed, is written now, so closing
+    // the window loses nothing that can still be written; what cannot is at least on record.
+    if (hasUnsavedChanges() && !m_loading) {
         const std::optional<QString> path = promptFilePath();
-        reportWrite(m_writer->write(path, m_prompts, now()), path);
+        const PromptFileWriter::Result result = m_writer->write(path, m_prompts, m_changeSerial, now());
+        reportWrite(result, path);
+        if (!result.written)
+            log().error(QStringLiteral("The prompt library could not be saved to %1 before closing; its latest changes are lost")
+                            .arg(path.value_or(QString())),
+                        result.error);
     }
+}
+
+bool PromptStore::hasUnsavedChanges() const
+{
+    return m_writer->writtenSerial() != m_changeSerial;
+}
+
+void PromptStore::changedLibrary()
+{
+    ++m_changeSerial;
 }
 
 void PromptStore::reportWrite(const PromptFileWriter::Result &result, const std::optional<QString> &path)
 {
+    const QString file = path.value_or(QString());
     if (result.keptAsideAs)
         log().warning(QStringLiteral("The prompt file could not be read completely, so it was kept as %1; the prompts in memory "
                                      "are saved to %2")
-                          .arg(*result.keptAsideAs, path.value_or(QString())));
-    if (result.keepAsideError) {
-        log().error(QStringLiteral("The prompt file that could not be read was not overwritten; changes stay unsaved until it can "
-                                   "be kept aside"),
-                    *result.keepAsideError);
-        m_unsavedChanges = true;
+                          .arg(*result.keptAsideAs, file));
+    if (result.keptAsideUnsaved)
+        log().warning(QStringLiteral("The prompt file could not be read completely, so it was kept as %1; the prompts in memory "
+                                     "are not saved yet")
+                          .arg(*result.keptAsideUnsaved));
+    if (m_destroying)
+        return;
+
+    if (result.written) {
+        m_retryTimer.stop();
+        m_retryDelay = m_dependencies.retryDelay;
+        if (std::exchange(m_saveFailing, false)) {
+            log().info(QStringLiteral("The prompt library is saved again to ") + file);
+            Q_EMIT savingRecovered(file);
+        }
+        return;
+    }
+    // One log entry and one signal per streak of failures, not one per change; the retries go on meanwhile.
+    const QString reason = result.error.value_or(QString());
+    if (!std::exchange(m_saveFailing, true)) {
+        if (result.keepAsideError)
+            log().error(QStringLiteral("The prompt file that could not be read was not overwritten; changes stay unsaved until it can "
+                                       "be kept aside"),
+                        reason);
+        else
+            log().error(QStringLiteral("The prompt library could not be saved to %1; changes stay in memory and saving is retried")
+                            .arg(file),
+                        reason);
+        Q_EMIT savingFailed(reason, file);
+    }
+    if (!m_retryTimer.isActive() && hasUnsavedChanges()) {
+        m_retryTimer.start(m_retryDelay);
+        m_retryDelay = std::min(m_retryDelay * 2, m_dependencies.maxRetryDelay);
     }
 }
 
@@ -208,11 +258,11 @@ QCoro::Task<> PromptStore::save()
 
     const std::optional<QString> path = promptFilePath();
     const QList<Prompt> snapshot = m_prompts;
+    const quint64 serial = m_changeSerial;
     const Timestamp savedAt = now();
-    m_unsavedChanges = false;
     const std::shared_ptr<PromptFileWriter> writer = m_writer;
-    QFuture<PromptFileWriter::Result> writing =
-        QtConcurrent::run(&m_writerPool, [writer, path, snapshot, savedAt] { return writer->write(path, snapshot, savedAt); });
+    QFuture<PromptFileWriter::Result> writing = QtConcurrent::run(
+        &m_writerPool, [writer, path, snapshot, serial, savedAt] { return writer->write(path, snapshot, serial, savedAt); });
     const PromptFileWriter::Result result = co_await writing;
     if (!self || m_destroying)
         co_return;
@@ -254,7 +304,7 @@ void PromptStore::addPrompt(const Prompt &prompt)
     // they sort, after any tag equal to them when lower-cased, without going through the whole library.
     if (tagsKnown)
         rememberTags(withTagsOf(m_allTags, prompt));
-    m_unsavedChanges = true;
+    changedLibrary();
     notify();
     static_cast<void>(scheduleSave());
 }
@@ -268,7 +318,7 @@ void PromptStore::updatePrompt(const Prompt &prompt)
     m_prompts[index] = prompt;
     m_index.replace(index, prompt);
     libraryChanged(true);
-    m_unsavedChanges = true;
+    changedLibrary();
     // The save's notification is the one for this change.
     static_cast<void>(save());
 }
@@ -287,7 +337,7 @@ void PromptStore::removePrompt(const QString &id)
     }
     m_currentPage = 1;
     libraryChanged(!removed.empty());
-    m_unsavedChanges = true;
+    changedLibrary();
     notify();
     static_cast<void>(scheduleSave());
 }
@@ -307,7 +357,7 @@ void PromptStore::toggleFavorite(const QString &id)
     m_prompts[index] = m_prompts[index].copyWith({.favorite = !m_prompts[index].favorite()});
     m_index.setFavorite(index, m_prompts[index].favorite());
     libraryChanged(false);
-    m_unsavedChanges = true;
+    changedLibrary();
     notify();
     static_cast<void>(scheduleSave());
 }
@@ -334,7 +384,7 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     m_currentPage = 1;
     libraryChanged(true);
     rememberTags(std::move(imported.tags));
-    m_unsavedChanges = true;
+    changedLibrary();
     QCoro::Task<> saving = save();
     co_await saving;
     if (!self || m_destroying)

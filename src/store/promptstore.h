@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <chrono>
 #include <coroutine>
@@ -58,18 +59,26 @@ public:
         Clipboard *clipboard = nullptr;  // without one, exports fail with "no clipboard is available"
         std::function<Timestamp()> clock = {}; // the local clock (Timestamp::now) when empty
         std::chrono::milliseconds saveDelay{500};
+        // After a failed save the library is written again after this delay, doubled after each further
+        // failure up to maxRetryDelay, until a write succeeds.
+        std::chrono::milliseconds retryDelay{2000};
+        std::chrono::milliseconds maxRetryDelay{60000};
+        promptfile::WriteFunction writeFile = {}; // promptfile::writeAtomically when empty
     };
 
     explicit PromptStore(QObject *parent = nullptr);
     explicit PromptStore(Dependencies dependencies, QObject *parent = nullptr);
-    // Writes the list once more if a change has not reached a save yet (a save still waiting out its delay).
+    // Writes the list once more if the file does not hold the latest change yet (a save still waiting out its
+    // delay, or saves that failed); a failure then is logged, as the window is gone.
     ~PromptStore() override;
 
     // --- Life cycle and persistence --------------------------------------------------------------------
     // Reads the prompt file and appends its records; notifies when done, whatever happened.
     QCoro::Task<> load();
-    // Writes the list of this moment to the prompt file, then notifies. Never fails to its caller. A save
-    // started while the file is still being loaded waits for the load, so it never overwrites unread prompts.
+    // Writes the list of this moment to the prompt file, then notifies. Never fails to its caller: a failure
+    // keeps the library unsaved, starts the retries and, once per streak of failures, is logged and signalled
+    // (savingFailed). A save started while the file is still being loaded waits for the load, so it never
+    // overwrites unread prompts.
     QCoro::Task<> save();
     // Waits the save delay (500 ms), then saves. Every call saves by itself.
     QCoro::Task<> scheduleSave();
@@ -108,6 +117,8 @@ public:
     [[nodiscard]] bool showOnlyFavorites() const { return m_showOnlyFavorites; }
     [[nodiscard]] int currentPage() const { return m_currentPage; }
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
+    // Whether the prompt file lacks a change of the library (not written yet, or the writes failed).
+    [[nodiscard]] bool hasUnsavedChanges() const;
 
     [[nodiscard]] QList<Prompt> filteredPrompts() const;
     [[nodiscard]] int filteredCount() const;
@@ -126,6 +137,10 @@ Q_SIGNALS:
     void searchTextChanged();
     // After each save, just before its notification: whether the file was written.
     void saveFinished(bool written);
+    // The first failed save after saves that worked: why, and the file (empty when there is no path).
+    void savingFailed(const QString &reason, const QString &filePath);
+    // The first save that worked after a failed one.
+    void savingRecovered(const QString &filePath);
 
 private:
     struct LoadWait;
@@ -147,8 +162,9 @@ private:
     void libraryChanged(bool tagsMayChange);
     void notify();
     void finishLoading();
-    // Logs what a write did with a file that could not be read.
+    // Logs what a write did with a file that could not be read, and starts or ends a streak of failures.
     void reportWrite(const PromptFileWriter::Result &result, const std::optional<QString> &path);
+    void changedLibrary();
     // Takes a tag list made elsewhere (on a worker) as the current allTags.
     void rememberTags(QStringList tags) const;
 
@@ -164,7 +180,10 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     bool m_destroying = false;
-    bool m_unsavedChanges = false; // a change no save has taken a snapshot of yet
+    quint64 m_changeSerial = 0; // counts the changes of the library; the writer knows the newest one on disk
+    bool m_saveFailing = false; // in a streak of failed saves
+    std::chrono::milliseconds m_retryDelay;
+    QTimer m_retryTimer;
     std::vector<std::coroutine_handle<>> m_loadWaiters;
     std::vector<std::coroutine_handle<>> m_delayWaiters;
 

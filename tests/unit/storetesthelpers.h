@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -88,6 +89,47 @@ inline QStringList titlesOf(const QList<Prompt> &prompts)
     return titles;
 }
 
+// The file layer's write with a switch: while failure is set, every write of the prompt file fails with that
+// text and touches nothing, as on a full disk or in a read-only folder (which root could still write to).
+class FaultyDisk
+{
+public:
+    void fail(const QString &reason)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_failure = reason;
+    }
+    void heal()
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_failure.reset();
+    }
+    [[nodiscard]] int refusedWrites() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_refused;
+    }
+    // Called on the store's writer thread.
+    [[nodiscard]] promptfile::WriteFunction writeFunction()
+    {
+        return [this](const QString &path, QByteArrayView bytes) -> std::optional<QString> {
+            {
+                const QMutexLocker locker(&m_mutex);
+                if (m_failure) {
+                    ++m_refused;
+                    return m_failure;
+                }
+            }
+            return promptfile::writeAtomically(path, bytes);
+        };
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::optional<QString> m_failure;
+    int m_refused = 0;
+};
+
 // One store in a temporary home: its own folders, log file, clipboard and a clock that stands still.
 class StoreFixture
 {
@@ -119,6 +161,8 @@ public:
         dependencies.clipboard = &clipboard;
         dependencies.clock = [this] { return now; };
         dependencies.saveDelay = saveDelay;
+        dependencies.retryDelay = retryDelay;
+        dependencies.writeFile = disk.writeFunction();
         store = std::make_unique<PromptStore>(dependencies);
         changes = std::make_unique<QSignalSpy>(store.get(), &PromptStore::changed);
         saves = std::make_unique<QSignalSpy>(store.get(), &PromptStore::saveFinished);
@@ -171,6 +215,8 @@ public:
     TestClipboard clipboard;
     Timestamp now = stamp(2024, 3, 9, 14, 5, 31, 123456);
     std::chrono::milliseconds saveDelay;
+    std::chrono::milliseconds retryDelay{std::chrono::hours(1)}; // retries only where a test asks for them
+    FaultyDisk disk;
     std::unique_ptr<LogService> log;
     std::unique_ptr<PromptStore> store;
     std::unique_ptr<QSignalSpy> changes;

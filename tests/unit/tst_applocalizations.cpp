@@ -133,6 +133,11 @@ void TestAppLocalizations::composedTexts_data()
                                        << u"Exported to clipboard, file: C:\\Users\\u\\p %1.json"_s;
     QTest::newRow("export failed zh") << u"exportFailed"_s << true << QVariantList { u"disk full"_s } << u"导出失败: disk full"_s;
     QTest::newRow("export failed en") << u"exportFailed"_s << false << QVariantList { u"disk full"_s } << u"Export failed: disk full"_s;
+    QTest::newRow("save failed zh") << u"saveFailed"_s << true << QVariantList { u"No space left on device"_s, u"/home/u/p.json"_s }
+                                    << u"无法保存提示词库：No space left on device（文件：/home/u/p.json）。更改仍在程序中，会自动重试保存。"_s;
+    QTest::newRow("save failed en, %1 in the path") << u"saveFailed"_s << false << QVariantList { u"Permission denied"_s, u"/home/%1/p.json"_s }
+                                                    << u"The prompt library could not be saved: Permission denied (file: /home/%1/p.json). "
+                                                       u"Your changes are kept and saving is retried."_s;
     QTest::newRow("fill variable zh") << u"fill"_s << true << QVariantList { u"topic"_s } << u"填写变量topic"_s;
     QTest::newRow("fill variable en") << u"fill"_s << false << QVariantList { u"topic"_s } << u"Fill variablestopic"_s;
 }
@@ -155,6 +160,8 @@ void TestAppLocalizations::composedTexts()
         text = Texts::exportedNotice(values[0].toString(), chinese);
     else if (kind == u"exportFailed"_s)
         text = Texts::exportFailed(values[0].toString(), chinese);
+    else if (kind == u"saveFailed"_s)
+        text = Texts::saveFailedNotice(values[0].toString(), values[1].toString(), chinese);
     else if (kind == u"fill"_s)
         text = Texts::fillVariablesMessage(values[0].toString(), chinese);
     QCOMPARE(text, expected);

@@ -219,7 +219,12 @@ void TestPromptStorePersistence::saveFailureStillNotifies()
     QCOMPARE(fixture.saves->first().first().toBool(), false);
     QCOMPARE(fixture.changes->size(), 1);
     QCOMPARE(fixture.store->prompts().size(), 1);
-    QCOMPARE(fixture.logEntries().size(), entries); // dropped without a log line
+    QVERIFY(fixture.store->hasUnsavedChanges());
+    // Logged once, with the file it could not write.
+    const QStringList after = fixture.logEntries();
+    QCOMPARE(after.size(), entries + 1);
+    QVERIFY2(after.last().startsWith(QStringLiteral("ERROR: The prompt library could not be saved to ") + fixture.promptFile()),
+             qPrintable(after.last()));
 }
 
 void TestPromptStorePersistence::twoChangesWithinTheDelayGiveTwoSaves()
