@@ -50,6 +50,7 @@ private slots:
     void accessiblePressActionsPress();
     void keyboardOnly();
     void languageSwitchKeepsTheStore();
+    void failedSaveAndItsEndAreShown();
 
 private:
     [[nodiscard]] QQuickWindow *window() const;
@@ -514,6 +515,26 @@ void TestLibraryView::languageSwitchKeepsTheStore()
         entries.append(entry->property("text").toString());
     }
     QCOMPARE(entries, (QStringList{QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"), QStringLiteral("粘贴(&P)"), QStringLiteral("全选")}));
+}
+
+void TestLibraryView::failedSaveAndItsEndAreShown()
+{
+    QVERIFY(m_root->localeController().setChoice(QStringLiteral("en")));
+    // A file where the prompt file's folder belongs: the folder cannot be made, whoever runs the test.
+    const QString blocker = *m_folders.applicationSupportFolder + QStringLiteral("/lumarquill");
+    QVERIFY(storetest::writeBytes(blocker, "in the way"));
+    const QString file = blocker + QStringLiteral("/prompts.json");
+    addPrompts(1);
+    QTRY_VERIFY2(noticeText().startsWith(QStringLiteral("The prompt library could not be saved: ")), qPrintable(noticeText()));
+    QVERIFY2(noticeText().endsWith(QStringLiteral(" (file: ") + file + QStringLiteral("). Your changes are kept and saving is retried.")),
+             qPrintable(noticeText()));
+
+    // Told in the language of the moment, when saving works again.
+    QVERIFY(m_root->localeController().setChoice(QStringLiteral("zh")));
+    QVERIFY(QFile::remove(blocker));
+    m_root->store().toggleFavorite(QStringLiteral("id-0"));
+    QTRY_COMPARE(noticeText(), QStringLiteral("提示词库已重新保存"));
+    QVERIFY(storetest::readBytes(file).contains("\"id\":\"id-0\""));
 }
 
 QTEST_MAIN(TestLibraryView)
