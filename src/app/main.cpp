@@ -1,4 +1,5 @@
 #include "approot.h"
+#include "buildconfig.h"
 #include "quitsignals.h"
 
 #include "platform/console.h"
@@ -28,8 +29,8 @@ int main(int argc, char *argv[])
 
     // The GUI binding comes first so platform services are usable before the window shows.
     QGuiApplication application(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("Lumarquill"));
-    QGuiApplication::setApplicationName(QStringLiteral("Lumarquill"));
+    QGuiApplication::setOrganizationName(QString::fromUtf8(build::companyName));
+    QGuiApplication::setApplicationName(QString::fromUtf8(build::productName));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumarquill"));
     Platform::instance().registerSystemFacilities();
     quitOnTerminationSignals(application);

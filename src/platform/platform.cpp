@@ -2,6 +2,8 @@
 
 #include "platform/console.h"
 
+#include "buildconfig.h"
+
 #include <exception>
 
 namespace lumarquill
@@ -83,7 +85,14 @@ Platform::Platform()
 void Platform::registerSystemFacilities()
 {
     registerFacility(m_appVersion, "application version", [] { return std::make_unique<BuiltInAppVersion>(); });
-    registerFacility(m_knownFolders, "known folders", [] { return std::make_unique<StandardKnownFolders>(); });
+    registerFacility(m_knownFolders, "known folders", []() -> std::unique_ptr<KnownFolders> {
+#ifdef Q_OS_WIN
+        return std::make_unique<WindowsKnownFolders>(&WindowsKnownFolders::shellRoamingAppData, QString::fromUtf8(build::companyName),
+                                                     QString::fromUtf8(build::productName));
+#else
+        return std::make_unique<StandardKnownFolders>();
+#endif
+    });
     registerFacility(m_settings, "settings store", [] { return std::make_unique<QSettingsStore>(); });
     registerFacility(m_linkOpener, "link opener", [] {
 #ifdef Q_OS_WIN

@@ -1,6 +1,7 @@
 #include "platform/appversion.h"
 #include "platform/platform.h"
 #include "platform/settingsstore.h"
+#include "store/promptstore.h"
 
 #include <QTest>
 
@@ -15,6 +16,8 @@ private slots:
     void versionSplitsAtFirstPlus();
     void builtInVersionDefaults();
     void settingsStoreRoundTrip();
+    void windowsPromptFileInRoamingAppData_data();
+    void windowsPromptFileInRoamingAppData();
 };
 
 void TestPlatform::versionSplitsAtFirstPlus_data()
@@ -55,6 +58,38 @@ void TestPlatform::settingsStoreRoundTrip()
     QCOMPARE(QSettingsStore().value(key), std::optional(QStringLiteral("zh")));
     QVERIFY(store.remove(key));
     QCOMPARE(QSettingsStore().value(key), std::nullopt);
+}
+
+void TestPlatform::windowsPromptFileInRoamingAppData_data()
+{
+    QTest::addColumn<std::optional<QString>>("roamingAppData");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<std::optional<QString>>("promptFile");
+
+    const QString roaming = QStringLiteral("C:/Users/Ann/AppData/Roaming");
+    QTest::newRow("company, then product") << std::optional(roaming) << QStringLiteral("Acme Ltd") << QStringLiteral("Quill")
+                                           << std::optional<QString>(roaming + QStringLiteral("/Acme Ltd/Quill/lumarquill/prompts.json"));
+    QTest::newRow("this build's names") << std::optional(roaming) << QStringLiteral("Lumarquill") << QStringLiteral("Lumarquill")
+                                        << std::optional<QString>(roaming + QStringLiteral("/Lumarquill/Lumarquill/lumarquill/prompts.json"));
+    QTest::newRow("no roaming folder") << std::optional<QString>() << QStringLiteral("Lumarquill") << QStringLiteral("Lumarquill")
+                                       << std::optional<QString>();
+    QTest::newRow("empty roaming folder") << std::optional(QString()) << QStringLiteral("Lumarquill") << QStringLiteral("Lumarquill")
+                                          << std::optional<QString>();
+}
+
+void TestPlatform::windowsPromptFileInRoamingAppData()
+{
+    // The shell's lookup is faked; the composition and the store's path on top of it are the real ones.
+    QFETCH(std::optional<QString>, roamingAppData);
+    QFETCH(QString, company);
+    QFETCH(QString, product);
+    QFETCH(std::optional<QString>, promptFile);
+    WindowsKnownFolders folders([roamingAppData] { return roamingAppData; }, company, product);
+    const PromptStore store(PromptStore::Dependencies{.folders = &folders});
+    QCOMPARE(store.promptFilePath(), promptFile);
+    // The other folders stay those of QStandardPaths.
+    QCOMPARE(folders.documents(), StandardKnownFolders().documents());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
