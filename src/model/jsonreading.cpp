@@ -262,11 +262,20 @@ simdjson::error_code numberText(simdjson::ondemand::value &value, QString &out)
     return simdjson::SUCCESS;
 }
 
+simdjson::error_code prepareParser(simdjson::ondemand::parser &parser, size_t documentSize)
+{
+    return parser.allocate(documentSize, size_t(maxNesting) + 2);
+}
+
 simdjson::error_code skipValue(simdjson::ondemand::value &value, std::string *compact)
 {
     simdjson::ondemand::json_type type;
     if (const auto error = value.type().get(type))
         return error;
+    // The level is the document's, wherever the walk started, so no caller can get past the limit.
+    if ((type == simdjson::ondemand::json_type::array || type == simdjson::ondemand::json_type::object)
+        && value.current_depth() > maxNesting)
+        return simdjson::DEPTH_ERROR;
     switch (type) {
     case simdjson::ondemand::json_type::array: {
         simdjson::ondemand::array array;

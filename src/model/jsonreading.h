@@ -23,8 +23,18 @@ simdjson::error_code readUtf8(simdjson::ondemand::value &value, std::string_view
 // Text from UTF-8 bytes, without the spare capacity QString::fromUtf8 leaves behind.
 QString toQString(std::string_view utf8);
 
+// The deepest nesting of arrays and objects that is read (the document's top-level value is level 1). Deeper
+// text is refused with DEPTH_ERROR: the readers that walk into nested values recurse once per level, and the
+// stack of a worker thread must hold that walk in every build, sanitizers included.
+inline constexpr int maxNesting = 1024;
+
+// Prepares a parser for a document of the given size that may nest up to maxNesting levels (simdjson's own
+// bookkeeping in checked builds is sized by its depth limit, which must lie above ours).
+simdjson::error_code prepareParser(simdjson::ondemand::parser &parser, size_t documentSize);
+
 // Reads and checks the value without keeping it. When compact is given, the value's JSON text is appended to it
 // without insignificant white space: numbers as written, strings escaped as the prompt file writes them.
+// An array or object nested deeper than maxNesting gives DEPTH_ERROR.
 simdjson::error_code skipValue(simdjson::ondemand::value &value, std::string *compact = nullptr);
 
 // The text of a number as a tag: an integer as written; any other number as the shortest decimal text that

@@ -36,12 +36,14 @@ public:
         std::optional<bool> favorite = {};
     };
 
-    // Why a record could not be read from JSON: the document itself is broken (not JSON), or it is JSON but
-    // the value is not a prompt object that the reading rules accept.
+    // Why a record could not be read from JSON: the document itself is broken (not JSON), it is JSON but the
+    // value is not a prompt object that the reading rules accept, or the value nests arrays and objects deeper
+    // than the reader follows (json::maxNesting), so whether it is JSON at all is left unknown.
     enum class ReadFailure {
         None,
         Syntax,
         Content,
+        TooDeep,
     };
 
     using ReadResult = PromptReadResult;

@@ -47,9 +47,10 @@ QString keyText(Key key)
     return u'"' + QString::fromLatin1(keyNames[size_t(key)].data(), qsizetype(keyNames[size_t(key)].size())) + u'"';
 }
 
-Prompt::ReadResult syntaxFailure(simdjson::error_code error)
+Prompt::ReadResult jsonFailure(simdjson::error_code error)
 {
-    return {std::nullopt, Prompt::ReadFailure::Syntax, json::errorText(error)};
+    return {std::nullopt, error == simdjson::DEPTH_ERROR ? Prompt::ReadFailure::TooDeep : Prompt::ReadFailure::Syntax,
+            json::errorText(error)};
 }
 
 Prompt::ReadResult contentFailure(QString error)
@@ -110,16 +111,16 @@ Prompt::ReadResult Prompt::fromJson(JsonValue &jsonValue, const Timestamp &readi
     simdjson::ondemand::value &value = jsonValue.value;
     json_type type;
     if (const auto error = value.type().get(type))
-        return syntaxFailure(error);
+        return jsonFailure(error);
     if (type != json_type::object) {
         if (const auto error = json::skipValue(value))
-            return syntaxFailure(error);
+            return jsonFailure(error);
         return contentFailure(QStringLiteral("the element is not an object"));
     }
 
     simdjson::ondemand::object object;
     if (const auto error = value.get_object().get(object))
-        return syntaxFailure(error);
+        return jsonFailure(error);
 
     std::array<Presence, KeyCount> presence;
     presence.fill(Presence::Missing);
@@ -131,14 +132,14 @@ Prompt::ReadResult Prompt::fromJson(JsonValue &jsonValue, const Timestamp &readi
     for (auto field : object) {
         std::string_view name;
         if (const auto error = field.unescaped_key().get(name))
-            return syntaxFailure(error);
+            return jsonFailure(error);
         const Key key = keyOf(name);
         simdjson::ondemand::value fieldValue;
         if (const auto error = field.value().get(fieldValue))
-            return syntaxFailure(error);
+            return jsonFailure(error);
         json_type fieldType;
         if (const auto error = fieldValue.type().get(fieldType))
-            return syntaxFailure(error);
+            return jsonFailure(error);
 
         simdjson::error_code error = simdjson::SUCCESS;
         Presence seen = Presence::Present;
@@ -171,7 +172,7 @@ Prompt::ReadResult Prompt::fromJson(JsonValue &jsonValue, const Timestamp &readi
         if (seen == Presence::WrongKind)
             error = json::skipValue(fieldValue);
         if (error)
-            return syntaxFailure(error);
+            return jsonFailure(error);
         if (key != UnknownKey)
             presence[size_t(key)] = seen;
     }
@@ -205,24 +206,26 @@ Prompt::ReadResult Prompt::fromJson(QByteArrayView json, const Timestamp &readin
 {
     simdjson::padded_string padded(json.data(), size_t(json.size()));
     simdjson::ondemand::parser parser;
+    if (const auto error = json::prepareParser(parser, padded.size()))
+        return jsonFailure(error);
     simdjson::ondemand::document document;
     if (const auto error = parser.iterate(padded).get(document))
-        return syntaxFailure(error);
+        return jsonFailure(error);
     bool scalar = false;
     if (const auto error = document.is_scalar().get(scalar))
-        return syntaxFailure(error);
+        return jsonFailure(error);
     if (scalar) {
         // Never a prompt, but it may still be broken JSON.
         if (const auto error = json::checkDocument(document))
-            return syntaxFailure(error);
+            return jsonFailure(error);
         return contentFailure(QStringLiteral("the element is not an object"));
     }
     JsonValue value;
     if (const auto error = document.get_value().get(value.value))
-        return syntaxFailure(error);
+        return jsonFailure(error);
     ReadResult result = fromJson(value, readingTime);
-    if (result.failure != ReadFailure::Syntax && !document.current_location().error())
-        return syntaxFailure(simdjson::TRAILING_CONTENT);
+    if (result.failure != ReadFailure::Syntax && result.failure != ReadFailure::TooDeep && !document.current_location().error())
+        return jsonFailure(simdjson::TRAILING_CONTENT);
     return result;
 }
 }

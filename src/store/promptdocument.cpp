@@ -69,6 +69,8 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
         return failure(QStringLiteral("internal error: the text lacks its padding"));
 
     simdjson::ondemand::parser parser;
+    if (const auto error = json::prepareParser(parser, size_t(json.size())))
+        return failure(QStringLiteral("the text is not JSON: ") + json::errorText(error));
     simdjson::ondemand::document document;
     const simdjson::padded_string_view view(json.data(), size_t(json.size()), size_t(json.capacity()));
     if (const auto error = parser.iterate(view).get(document))
@@ -102,16 +104,23 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
         ++index;
         if (decoded.error) {
             // An element was refused; the rest is still read to find out whether the text is JSON at all.
-            if (const auto error = json::skipValue(value.value))
+            if (const auto error = json::skipValue(value.value)) {
+                if (error == simdjson::DEPTH_ERROR && mode == Mode::KeepReadPrompts)
+                    return decoded; // nesting too deep to check: what was read before the refusal stands
                 return syntaxError(error);
+            }
             continue;
         }
         Prompt::ReadResult read = Prompt::fromJson(value, readingTime);
-        if (read.failure == Prompt::ReadFailure::Syntax)
+        if (read.failure == Prompt::ReadFailure::Syntax
+            || (read.failure == Prompt::ReadFailure::TooDeep && mode == Mode::AllOrNothing))
             return failure(QStringLiteral("the text is not JSON: ") + read.error, byteLocation(json, document));
-        if (read.failure == Prompt::ReadFailure::Content) {
+        if (read.failure != Prompt::ReadFailure::None) {
             decoded.error = QStringLiteral("element %1 cannot be read as a prompt: %2").arg(index).arg(read.error);
             decoded.location = QStringLiteral("element %1, ").arg(index) + byteLocation(json, document);
+            // Past nesting too deep to follow nothing can be read: the load stops at this element.
+            if (read.failure == Prompt::ReadFailure::TooDeep)
+                return decoded;
             continue;
         }
         decoded.prompts.append(std::move(*read.prompt));

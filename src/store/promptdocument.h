@@ -54,7 +54,8 @@ struct Decoded {
 
 // Reads the text as a JSON array of prompt objects. The text must be JSON throughout (a syntax error anywhere
 // keeps no record at all, and is what the error says), and an array; then its elements are read in order with
-// Prompt::fromJson.
+// Prompt::fromJson. Arrays and objects nested deeper than json::maxNesting are not followed: for an import
+// that makes the text not JSON; a load takes the element that holds them as unreadable and stops there.
 [[nodiscard]] Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode);
 }
 }

@@ -18,6 +18,12 @@ Timestamp stamp(int year, int month, int day, int hour, int minute, int second, 
 }
 
 const Timestamp readingTime = stamp(2024, 3, 9, 14, 5, 31, 250000);
+
+// count arrays one inside the other around inner: "[[inner]]" for 2.
+QByteArray nestedArrays(qsizetype count, const QByteArray &inner = {})
+{
+    return QByteArray(count, '[') + inner + QByteArray(count, ']');
+}
 }
 
 class TestPrompt : public QObject
@@ -266,6 +272,29 @@ void TestPrompt::fromJson_data()
     QTest::newRow("an array is not a prompt") << QByteArray("[]") << content << QByteArray();
     QTest::newRow("a string is not a prompt") << QByteArray(R"("x")") << content << QByteArray();
     QTest::newRow("null is not a prompt") << QByteArray("null") << content << QByteArray();
+
+    // Nesting: the object is level 1, its "tags" array level 2; json::maxNesting (1024) levels are read.
+    const int tooDeep = int(Prompt::ReadFailure::TooDeep);
+    const QByteArray atLimit = nestedArrays(1022);
+    const QByteArray escapedAtLimit = '"' + atLimit + '"';
+    QTest::newRow("tag nested to the limit") << R"({"id":"x","tags":[)" + atLimit + "]}" << none
+                                             << record(R"("x")", R"("")", R"("")", '[' + escapedAtLimit + ']', readAt, "null", false);
+    QTest::newRow("tag nested one level deeper") << R"({"id":"x","tags":[)" + nestedArrays(1023) + "]}" << tooDeep << QByteArray();
+    QTest::newRow("tag nested 200,000 levels") << R"({"id":"x","tags":[)" + nestedArrays(200000) + "]}" << tooDeep << QByteArray();
+    QTest::newRow("deep tag after an element") << R"({"id":"x","tags":["a",[{"k":)" + nestedArrays(1021) + "}]]}" << tooDeep << QByteArray();
+    const auto nestedObjects = [](qsizetype count) -> QByteArray {
+        QByteArray text;
+        for (qsizetype i = 0; i < count; ++i)
+            text += R"({"k":)";
+        return text + "1" + QByteArray(count, '}');
+    };
+    QTest::newRow("unknown key nested to the limit") << R"({"id":"x","extra":)" + nestedObjects(1023) + "}" << none
+                                                     << record(R"("x")", R"("")", R"("")", "[]", readAt, "null", false);
+    QTest::newRow("unknown key nested one level deeper") << R"({"id":"x","extra":)" + nestedObjects(1024) + "}" << tooDeep << QByteArray();
+    QTest::newRow("favorite nested too deep") << R"({"id":"x","favorite":)" + nestedArrays(1024) + "}" << tooDeep << QByteArray();
+    QTest::newRow("title of the wrong kind nested too deep") << R"({"id":"x","title":)" + nestedArrays(1024) + "}" << tooDeep << QByteArray();
+    QTest::newRow("array nested to the limit") << nestedArrays(1024) << content << QByteArray();
+    QTest::newRow("array nested one level deeper") << nestedArrays(1025) << tooDeep << QByteArray();
 
     QTest::newRow("trailing comma") << QByteArray(R"({"id":"x",})") << syntax << QByteArray();
     QTest::newRow("broken value in an unknown key") << QByteArray(R"({"id":"x","extra":[tru]})") << syntax << QByteArray();

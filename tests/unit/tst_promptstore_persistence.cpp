@@ -63,6 +63,8 @@ private slots:
     void closingTheStoreWritesAPendingChange();
     void import_data();
     void import();
+    void deepNesting_data();
+    void deepNesting();
     void exportWritesClipboardAndFile();
     void exportFolder_data();
     void exportFolder();
@@ -376,6 +378,78 @@ void TestPromptStorePersistence::import()
     QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
     if (!ids.isEmpty())
         QCOMPARE(fixture.store->prompts().first().favorite(), text.contains(QStringLiteral("true")));
+}
+
+void TestPromptStorePersistence::deepNesting_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("loaded"); // what the load keeps; the import takes the document only when it reads whole
+
+    // Nesting levels: the document's array is level 1, a prompt level 2, its "tags" level 3.
+    const auto nested = [](qsizetype count) -> QByteArray { return QByteArray(count, '[') + QByteArray(count, ']'); };
+    const QByteArray head = promptdocument::encode(library().mid(0, 2)).chopped(1) + ',';
+    const QStringList firstTwo{QStringLiteral("a1"), QStringLiteral("b2")};
+    QTest::newRow("tag nested to the limit") << head + R"({"id":"z","tags":[)" + nested(1021) + R"(]},{"id":"w"}])"
+                                             << QStringList{QStringLiteral("a1"), QStringLiteral("b2"), QStringLiteral("z"), QStringLiteral("w")};
+    QTest::newRow("tag nested one level deeper") << head + R"({"id":"z","tags":[)" + nested(1022) + R"(]},{"id":"w"}])" << firstTwo;
+    QTest::newRow("tags of 200,000 nested arrays") << head + R"({"id":"z","tags":)" + nested(200000) + R"(},{"id":"w"}])" << firstTwo;
+    QTest::newRow("an element of 200,000 nested arrays") << head + nested(200000) + R"(,{"id":"w"}])" << firstTwo;
+    // The load stops at the deep element: it neither reads nor checks what follows.
+    QTest::newRow("too deep, then broken text") << head + R"({"id":"z","tags":)" + nested(1100) + R"(},{"id":"w",])" << firstTwo;
+    QTest::newRow("too deep after a refused element") << head + R"({"title":"no id"},{"id":"z","tags":)" + nested(1100) + "}]" << firstTwo;
+    QTest::newRow("a whole document nested too deep") << nested(200000) << QStringList();
+}
+
+void TestPromptStorePersistence::deepNesting()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, loaded);
+    const bool readsWhole = loaded.contains(QStringLiteral("w"));
+
+    // The prompt file: the records before the deep element stay, the failure is logged, and the file is moved
+    // aside by the next save instead of being overwritten.
+    {
+        StoreFixture fixture;
+        QVERIFY(writeBytes(fixture.promptFile(), text));
+        fixture.load();
+        QStringList ids;
+        for (const Prompt &prompt : fixture.store->prompts())
+            ids.append(prompt.id());
+        QCOMPARE(ids, loaded);
+        if (readsWhole)
+            QCOMPARE(fixture.store->prompts()[2].tags(), QStringList{QString::fromLatin1(QByteArray(1021, '[') + QByteArray(1021, ']'))});
+        const QString last = fixture.logEntries().last();
+        if (readsWhole) {
+            QCOMPARE(last, QStringLiteral("INFO: Loaded 4 prompts from storage"));
+        } else {
+            QVERIFY2(last.startsWith(QStringLiteral("ERROR: Error initializing PromptStore\nError: ")), qPrintable(last));
+            fixture.store->addPrompt(library().last());
+            QVERIFY(fixture.saves->wait(2000));
+            const QString folder = QFileInfo(fixture.promptFile()).path();
+            const QStringList files = filesIn(folder);
+            QCOMPARE(files.size(), 2);
+            QCOMPARE(readBytes(folder + u'/' + files.last()), text);
+        }
+    }
+
+    // The same text pasted into the import: taken whole, or refused as not JSON with the library untouched.
+    StoreFixture fixture;
+    fixture.load();
+    seed(fixture, library());
+    const QByteArray file = readBytes(fixture.promptFile());
+    QCOMPARE(QCoro::waitFor(fixture.store->importJson(QString::fromUtf8(text))), readsWhole);
+    fixture.settle();
+    if (readsWhole) {
+        QCOMPARE(fixture.store->prompts().size(), 4);
+    } else {
+        QVERIFY(sameRecords(fixture.store->prompts(), library()));
+        QCOMPARE(readBytes(fixture.promptFile()), file);
+    }
+    const promptdocument::Decoded imported =
+        promptdocument::decode(JsonText(QByteArrayView(text)), stamp(2024, 3, 9, 14, 5, 31), promptdocument::Mode::AllOrNothing);
+    QCOMPARE(imported.error.has_value(), !readsWhole);
+    if (imported.error)
+        QVERIFY2(imported.error->startsWith(QStringLiteral("the text is not JSON: ")), qPrintable(*imported.error));
 }
 
 void TestPromptStorePersistence::exportWritesClipboardAndFile()
