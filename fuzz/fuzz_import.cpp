@@ -4,6 +4,7 @@
 // - what is accepted writes back to a document that reads back to the same prompts;
 // - loading keeps only records that the import would also read, in order;
 // - the store's importJson either replaces the library by exactly the records read, or leaves it untouched.
+#include "model/jsonreading.h"
 #include "platform/knownfolders.h"
 #include "services/logservice.h"
 #include "store/promptdocument.h"
@@ -95,12 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(promptdocument::encode(again.prompts) == written, "writing is not stable");
     }
 
-    // 3. Loading keeps the records read before the first refused element, and nothing if the text is not JSON.
+    // 3. Loading keeps the records read before the first refused element, and nothing if the text is not JSON
+    //    (unless nesting too deep to follow ended the load: then the records before it stay).
     const promptdocument::Decoded loaded = promptdocument::decode(json, readingTime, promptdocument::Mode::KeepReadPrompts);
     if (!imported.error)
         check(!loaded.error && same(loaded.prompts, imported.prompts), "load and import disagree on a good document");
+    const bool tooDeep = notJson && imported.error->endsWith(json::errorText(simdjson::DEPTH_ERROR));
     if (notJson)
-        check(loaded.error && loaded.prompts.isEmpty(), "load kept prompts of a text that is not JSON");
+        check(loaded.error && (tooDeep || loaded.prompts.isEmpty()), "load kept prompts of a text that is not JSON");
 
     // 4. The store: replaced by exactly the records read, or untouched. (The pasted text is Unicode: bytes that
     //    are not UTF-8 arrive as replacement characters.)
