@@ -426,9 +426,9 @@ void TestPromptStorePersistence::deepNesting()
             fixture.store->addPrompt(library().last());
             QVERIFY(fixture.saves->wait(2000));
             const QString folder = QFileInfo(fixture.promptFile()).path();
-            const QStringList files = filesIn(folder);
-            QCOMPARE(files.size(), 2);
-            QCOMPARE(readBytes(folder + u'/' + files.last()), text);
+            const QString keptName = QStringLiteral("prompts.unreadable-2024-03-09T14-05-31.123456.json");
+            QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("prompts.json"), keptName}));
+            QCOMPARE(readBytes(folder + u'/' + keptName), text);
         }
     }
 
