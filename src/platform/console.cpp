@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/controlescape.h"
+
 #include <cstdio>
 
 namespace lumarquill::console
@@ -15,11 +17,13 @@ Sink &currentSink()
 
 void line(const QString &text)
 {
+    // File names and failure texts come from outside; on a terminal they must not start sequences or new lines.
+    const QString escaped = escapeControls(text);
     if (const Sink &sink = currentSink()) {
-        sink(text);
+        sink(escaped);
         return;
     }
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = escaped.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -1,5 +1,8 @@
 #include "platform/settingsstore.h"
 
+#include "platform/privatefiles.h"
+
+#include <QFileInfo>
 #include <QSettings>
 
 namespace lumarquill
@@ -10,6 +13,27 @@ namespace
 QSettings openSettings()
 {
     return QSettings(QSettings::UserScope, QStringLiteral("Lumarquill"), QStringLiteral("Lumarquill"));
+}
+
+// Writes the settings, the file private to its owner. The folder is made (0700) before QSettings would make
+// it, so the file is never within others' reach, and both are narrowed after the write because QSettings replaces
+// the file with a new one at every write, made with the default mode.
+bool writePrivately(QSettings &settings)
+{
+#ifndef Q_OS_WIN // the registry there
+    const QString folder = QFileInfo(settings.fileName()).absolutePath();
+    if (!privatefiles::makeFolder(folder))
+        return false;
+    privatefiles::restrict(folder);
+#endif
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return false;
+#ifndef Q_OS_WIN
+    // The value is stored either way; a mode that cannot be narrowed (a file someone else owns) does not undo that.
+    privatefiles::restrict(settings.fileName());
+#endif
+    return true;
 }
 }
 
@@ -26,15 +50,13 @@ bool QSettingsStore::setValue(const QString &key, const QString &value)
 {
     QSettings settings = openSettings();
     settings.setValue(key, value);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return writePrivately(settings);
 }
 
 bool QSettingsStore::remove(const QString &key)
 {
     QSettings settings = openSettings();
     settings.remove(key);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return writePrivately(settings);
 }
 }

@@ -1,7 +1,9 @@
 #include "services/logservice.h"
 
 #include "platform/console.h"
+#include "platform/controlescape.h"
 #include "platform/platform.h"
+#include "platform/privatefiles.h"
 
 #include <QDir>
 
@@ -60,20 +62,23 @@ void LogService::init()
     }
     // Joined with "/" as plain text, whatever the platform's own separator.
     const QString folder = *documents + QStringLiteral("/logs");
-    if (!QDir().mkpath(folder)) {
-        console::line(QStringLiteral("Failed to initialize logging service: could not create the folder ") + folder);
+    if (QString error; !privatefiles::makeFolder(folder, &error)) {
+        console::line(QStringLiteral("Failed to initialize logging service: ") + error);
         return;
     }
+    // Entries name the user's prompts and addresses: the folder is theirs alone, also when an older version made it.
+    privatefiles::restrict(folder);
 
     cleanUp(folder);
 
     const QString date = m_dependencies.now().date().toString(QStringLiteral("yyyy-MM-dd"));
     auto sink = std::make_unique<QFile>(folder + u'/' + filePrefix + date + fileSuffix);
     // Append, never truncate: a second start on the same day continues the day's file.
-    if (!sink->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!sink->open(QIODevice::WriteOnly | QIODevice::Append, privatefiles::filePermissions)) {
         console::line(QStringLiteral("Failed to initialize logging service: ") + sink->errorString());
         return;
     }
+    privatefiles::restrict(sink->fileName());
     m_logFilePath = sink->fileName();
     m_sink = std::move(sink);
     m_initialized = true;
@@ -84,59 +89,80 @@ void LogService::cleanUp(const QString &folder)
 {
     const QDateTime cutOff = m_dependencies.now().addMSecs(-retentionMicroseconds / 1000);
 
+    // Stepped through with error codes, never exceptions: a listing that fails at any point, even after some
+    // entries, ends the clean-up with its console line, and start-up goes on.
     std::error_code listError;
-    std::filesystem::directory_iterator entries(toFsPath(folder), listError);
-    if (listError) {
+    std::filesystem::directory_iterator entry(toFsPath(folder), listError);
+    injectListingFault(0, listError);
+    const std::filesystem::directory_iterator end;
+    for (int step = 1; !listError && entry != end; ++step) {
+        cleanUpEntry(*entry, cutOff);
+        entry.increment(listError);
+        injectListingFault(step, listError);
+    }
+    if (listError)
         console::line(QStringLiteral("Error during log cleanup: ") + QString::fromStdString(listError.message()));
+}
+
+void LogService::injectListingFault(int step, std::error_code &error) const
+{
+    if (!error && m_dependencies.listingFault)
+        error = m_dependencies.listingFault(step);
+}
+
+void LogService::cleanUpEntry(const std::filesystem::directory_entry &entry, const QDateTime &cutOff)
+{
+    std::error_code typeError;
+    if (!entry.is_regular_file(typeError))
+        return;
+    const QString path = fromFsPath(entry.path());
+    const QString name = fromFsPath(entry.path().filename());
+    if (!name.startsWith(filePrefix) || !name.endsWith(fileSuffix))
+        return;
+
+    const QString dateText = name.mid(filePrefix.size(), name.size() - filePrefix.size() - fileSuffix.size());
+    const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) {
+        console::line(QStringLiteral("Could not parse date from log file: ") + name);
         return;
     }
-    for (const std::filesystem::directory_entry &entry : entries) {
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError))
-            continue;
-        const QString path = fromFsPath(entry.path());
-        const QString name = fromFsPath(entry.path().filename());
-        if (!name.startsWith(filePrefix) || !name.endsWith(fileSuffix))
-            continue;
-
-        const QString dateText = name.mid(filePrefix.size(), name.size() - filePrefix.size() - fileSuffix.size());
-        const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
-        if (!date.isValid()) {
-            console::line(QStringLiteral("Could not parse date from log file: ") + name);
-            continue;
-        }
-        if (date.startOfDay() >= cutOff)
-            continue;
-        if (!QFile::remove(path)) {
-            console::line(QStringLiteral("Could not parse date from log file: ") + name);
-            continue;
-        }
-        console::line(QStringLiteral("Deleted old log file: ") + path);
+    if (date.startOfDay() >= cutOff)
+        return;
+    if (!QFile::remove(path)) {
+        console::line(QStringLiteral("Could not parse date from log file: ") + name);
+        return;
     }
+    console::line(QStringLiteral("Deleted old log file: ") + path);
 }
 
 void LogService::info(const QString &message)
 {
-    writeEntry(QStringLiteral("INFO: ") + message);
+    writeEntry(QStringLiteral("INFO: ") + escapeControls(message));
 }
 
 void LogService::warning(const QString &message)
 {
-    writeEntry(QStringLiteral("WARNING: ") + message);
+    writeEntry(QStringLiteral("WARNING: ") + escapeControls(message));
 }
 
 void LogService::debug(const QString &message)
 {
-    writeEntry(QStringLiteral("DEBUG: ") + message);
+    writeEntry(QStringLiteral("DEBUG: ") + escapeControls(message));
 }
 
 void LogService::error(const QString &message, const std::optional<QString> &err, const std::optional<QString> &trace)
 {
-    QString text = QStringLiteral("ERROR: ") + message;
+    // The entry's own line breaks (before "Error:", before "Stack trace:" and between the trace's frames) are its
+    // structure; every other control character in the texts is escaped like in any entry.
+    QString text = QStringLiteral("ERROR: ") + escapeControls(message);
     if (err)
-        text += QStringLiteral("\nError: ") + *err;
-    if (trace)
-        text += QStringLiteral("\nStack trace:\n") + *trace;
+        text += QStringLiteral("\nError: ") + escapeControls(*err);
+    if (trace) {
+        QStringList frames = trace->split(u'\n');
+        for (QString &frame : frames)
+            frame = escapeControls(frame);
+        text += QStringLiteral("\nStack trace:\n") + frames.join(u'\n');
+    }
     writeEntry(text);
 }
 

@@ -1,4 +1,5 @@
 #include "consolecapture.h"
+#include "filemode.h"
 #include "services/logservice.h"
 
 #include <QDir>
@@ -41,6 +42,13 @@ private slots:
     void cleanUp_data();
     void cleanUp();
     void writeFailureGoesToConsole();
+    void entriesStayOneLine_data();
+    void entriesStayOneLine();
+    void consoleLinesStayOneLine();
+    void filesArePrivate_data();
+    void filesArePrivate();
+    void listingFailsPartWay_data();
+    void listingFailsPartWay();
 };
 
 void TestLogService::writesEntriesInOrderAfterInitialisation()
@@ -229,6 +237,151 @@ void TestLogService::writeFailureGoesToConsole()
     QCOMPARE(console.lines.size(), 2);
     for (const QString &line : console.lines)
         QVERIFY2(line.startsWith(QStringLiteral("Failed to write to log file: ")), qPrintable(line));
+}
+
+void TestLogService::entriesStayOneLine_data()
+{
+    QTest::addColumn<QString>("level"); // info, warning, debug or error
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<std::optional<QString>>("err");
+    QTest::addColumn<std::optional<QString>>("trace");
+    QTest::addColumn<QString>("expected"); // the file's content after the initialisation line
+
+    const QString stamp = QStringLiteral("[2024-03-09 14:05:31] ");
+    const QString forged = QStringLiteral("Saved prompt: x\n[2024-03-09 14:05:31] INFO: Application started");
+    const QString forgedEscaped = QStringLiteral("Saved prompt: x\\n[2024-03-09 14:05:31] INFO: Application started");
+    const std::optional<QString> none;
+    QTest::newRow("info: forged entry") << QStringLiteral("info") << forged << none << none
+                                        << stamp + QStringLiteral("INFO: ") + forgedEscaped + u'\n';
+    QTest::newRow("warning: carriage return") << QStringLiteral("warning") << QStringLiteral("half\rway") << none << none
+                                              << stamp + QStringLiteral("WARNING: half\\rway\n");
+    QTest::newRow("debug: terminal sequence") << QStringLiteral("debug") << QStringLiteral("Latest version from URL: \x1b[2J1.0.0") << none << none
+                                              << stamp + QStringLiteral("DEBUG: Latest version from URL: \\x1b[2J1.0.0\n");
+    QTest::newRow("info: line separator") << QStringLiteral("info") << QStringLiteral("a\u2028b") << none << none
+                                          << stamp + QStringLiteral("INFO: a\\u2028b\n");
+    // The error entry keeps its own lines; what the texts bring in is escaped.
+    QTest::newRow("error: every part") << QStringLiteral("error") << QStringLiteral("Error downloading update\nfake")
+                                       << std::optional(QStringLiteral("Could not create /tmp/a\nb: denied\r"))
+                                       << std::optional(QStringLiteral("  at HttpsFetch::get (https://h/\x1b[0m)\n  at UpdateService::downloadAndInstall"))
+                                       << stamp
+            + QStringLiteral("ERROR: Error downloading update\\nfake\nError: Could not create /tmp/a\\nb: denied\\r\nStack trace:\n"
+                             "  at HttpsFetch::get (https://h/\\x1b[0m)\n  at UpdateService::downloadAndInstall\n");
+}
+
+void TestLogService::entriesStayOneLine()
+{
+    QFETCH(QString, level);
+    QFETCH(QString, message);
+    QFETCH(std::optional<QString>, err);
+    QFETCH(std::optional<QString>, trace);
+    QFETCH(QString, expected);
+
+    QTemporaryDir documents;
+    LogService log({[] { return fixedNow; }, [&] { return std::optional(documents.path()); }});
+    log.init();
+    if (level == QStringLiteral("info"))
+        log.info(message);
+    else if (level == QStringLiteral("warning"))
+        log.warning(message);
+    else if (level == QStringLiteral("debug"))
+        log.debug(message);
+    else
+        log.error(message, err, trace);
+    const QString content = readAll(log.logFilePath());
+    QCOMPARE(content.mid(content.indexOf(u'\n') + 1), expected);
+}
+
+void TestLogService::consoleLinesStayOneLine()
+{
+    // A file name is whatever someone put in the folder; on the console it must stay one harmless line.
+    QTemporaryDir documents;
+    const QString folder = documents.path() + QStringLiteral("/logs");
+    QVERIFY(QDir().mkpath(folder));
+    touch(folder + QStringLiteral("/log_\n\x1b[2J.txt"));
+    touch(folder + QStringLiteral("/log_2024-01-01\r.txt"));
+
+    ConsoleCapture console;
+    LogService log({[] { return fixedNow; }, [&] { return std::optional(documents.path()); }});
+    log.init();
+
+    QStringList lines = console.lines;
+    lines.sort();
+    QCOMPARE(lines, (QStringList {QStringLiteral("Could not parse date from log file: log_2024-01-01\\r.txt"),
+                                  QStringLiteral("Could not parse date from log file: log_\\n\\x1b[2J.txt")}));
+}
+
+void TestLogService::filesArePrivate_data()
+{
+    QTest::addColumn<bool>("alreadyThere"); // the folder and the day's file, with the modes an older version left
+
+    QTest::newRow("made now") << false;
+    QTest::newRow("made earlier, readable by all") << true;
+}
+
+void TestLogService::filesArePrivate()
+{
+    QFETCH(bool, alreadyThere);
+
+    QTemporaryDir documents;
+    QVERIFY(setFileMode(documents.path(), 0755));
+    const QString folder = documents.path() + QStringLiteral("/logs");
+    const QString file = folder + QStringLiteral("/log_2024-03-09.txt");
+    if (alreadyThere) {
+        QVERIFY(QDir().mkpath(folder));
+        touch(file);
+        QVERIFY(setFileMode(folder, 0755) && setFileMode(file, 0644));
+    }
+
+    LogService log({[] { return fixedNow; }, [&] { return std::optional(documents.path()); }});
+    log.init();
+    QVERIFY(log.isInitialized());
+
+    QCOMPARE(fileMode(folder), 0700);
+    QCOMPARE(fileMode(file), 0600);
+    QCOMPARE(fileMode(documents.path()), 0755); // the documents folder is the user's, not ours
+}
+
+void TestLogService::listingFailsPartWay_data()
+{
+    QTest::addColumn<int>("failingStep"); // 0: opening the listing; n: after the n-th entry
+    QTest::addColumn<int>("deletedBefore"); // old files deleted before the failure
+
+    QTest::newRow("opening the folder") << 0 << 0;
+    QTest::newRow("after the first entry") << 1 << 1;
+    QTest::newRow("after the second entry") << 2 << 2;
+}
+
+void TestLogService::listingFailsPartWay()
+{
+    QFETCH(int, failingStep);
+    QFETCH(int, deletedBefore);
+
+    QTemporaryDir documents;
+    const QString folder = documents.path() + QStringLiteral("/logs");
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList old {QStringLiteral("log_2024-01-01.txt"), QStringLiteral("log_2024-01-02.txt"), QStringLiteral("log_2024-01-03.txt")};
+    for (const QString &name : old)
+        touch(folder + u'/' + name);
+
+    ConsoleCapture console;
+    const std::error_code failure = std::make_error_code(std::errc::io_error);
+    LogService log({[] { return fixedNow; }, [&] { return std::optional(documents.path()); },
+                    [&](int step) { return step == failingStep ? failure : std::error_code(); }});
+    log.init();
+
+    // The clean-up stops with its console line where the listing failed; start-up goes on.
+    QCOMPARE(console.lines.size(), deletedBefore + 1);
+    for (int i = 0; i < deletedBefore; ++i)
+        QVERIFY2(console.lines[i].startsWith(QStringLiteral("Deleted old log file: ")), qPrintable(console.lines[i]));
+    QCOMPARE(console.lines.last(), QStringLiteral("Error during log cleanup: ") + QString::fromStdString(failure.message()));
+    qsizetype remaining = 0;
+    for (const QString &name : old)
+        remaining += QFile::exists(folder + u'/' + name);
+    QCOMPARE(remaining, old.size() - deletedBefore);
+    QVERIFY(log.isInitialized());
+    log.info(QStringLiteral("Application started"));
+    QCOMPARE(readAll(log.logFilePath()),
+             QStringLiteral("[2024-03-09 14:05:31] Logging service initialized\n[2024-03-09 14:05:31] INFO: Application started\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLogService)

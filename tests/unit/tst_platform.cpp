@@ -1,8 +1,15 @@
+#include "filemode.h"
+
 #include "platform/appversion.h"
+#include "platform/controlescape.h"
 #include "platform/platform.h"
+#include "platform/privatefiles.h"
 #include "platform/settingsstore.h"
 #include "store/promptstore.h"
 
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumarquill;
@@ -18,6 +25,12 @@ private slots:
     void settingsStoreRoundTrip();
     void windowsPromptFileInRoamingAppData_data();
     void windowsPromptFileInRoamingAppData();
+    void settingsFileIsPrivate_data();
+    void settingsFileIsPrivate();
+    void privateFolders();
+    void restrictLeavesLinksAlone();
+    void escapeControls_data();
+    void escapeControls();
 };
 
 void TestPlatform::versionSplitsAtFirstPlus_data()
@@ -90,6 +103,107 @@ void TestPlatform::windowsPromptFileInRoamingAppData()
     QCOMPARE(store.promptFilePath(), promptFile);
     // The other folders stay those of QStandardPaths.
     QCOMPARE(folders.documents(), StandardKnownFolders().documents());
+}
+
+void TestPlatform::settingsFileIsPrivate_data()
+{
+    QTest::addColumn<bool>("folderExists"); // with the loose modes an older version (or the test sandbox) left
+
+    QTest::newRow("folder and file already there") << true;
+    QTest::newRow("nothing there yet") << false;
+}
+
+void TestPlatform::settingsFileIsPrivate()
+{
+    QFETCH(bool, folderExists);
+
+    const QString file = QSettings(QSettings::UserScope, QStringLiteral("Lumarquill"), QStringLiteral("Lumarquill")).fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    QVERIFY2(folder.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")) && !qEnvironmentVariable("XDG_CONFIG_HOME").isEmpty(),
+             "runs only in the test sandbox");
+    QVERIFY(QDir(folder).removeRecursively());
+    if (folderExists) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile loose(file);
+        QVERIFY(loose.open(QIODevice::WriteOnly));
+        loose.close();
+        QVERIFY(setFileMode(folder, 0755) && setFileMode(file, 0644));
+    }
+
+    QSettingsStore store;
+    QVERIFY(store.setValue(QStringLiteral("feedback.address"), QStringLiteral("someone@example.org")));
+    QCOMPARE(fileMode(folder), 0700);
+    QCOMPARE(fileMode(file), 0600);
+    // Every write makes a new file; it stays private.
+    QVERIFY(store.remove(QStringLiteral("feedback.address")));
+    QCOMPARE(fileMode(file), 0600);
+    QCOMPARE(QSettingsStore().value(QStringLiteral("feedback.address")), std::nullopt);
+}
+
+void TestPlatform::privateFolders()
+{
+    QTemporaryDir root;
+    QVERIFY(setFileMode(root.path(), 0755));
+    const QString deepest = root.path() + QStringLiteral("/a/b/c");
+    QVERIFY(privatefiles::makeFolder(deepest));
+    for (const QString &made : QStringList {root.path() + QStringLiteral("/a"), root.path() + QStringLiteral("/a/b"), deepest})
+        QCOMPARE(fileMode(made), 0700);
+    QCOMPARE(fileMode(root.path()), 0755); // not made here, not changed
+    QVERIFY(privatefiles::makeFolder(deepest)); // already there
+
+    // A file in the way is reported, not replaced.
+    QFile blocker(root.path() + QStringLiteral("/file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    QVERIFY(!privatefiles::makeFolder(blocker.fileName() + QStringLiteral("/sub"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestPlatform::restrictLeavesLinksAlone()
+{
+    QTemporaryDir root;
+    const QString target = root.path() + QStringLiteral("/elsewhere.txt");
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(setFileMode(target, 0644));
+    const QString link = root.path() + QStringLiteral("/link.txt");
+    QVERIFY(QFile::link(target, link));
+
+    QVERIFY(privatefiles::restrict(link));
+    QCOMPARE(fileMode(target), 0644);
+    QVERIFY(privatefiles::restrict(target));
+    QCOMPARE(fileMode(target), 0600);
+    QVERIFY(privatefiles::restrict(root.path()));
+    QCOMPARE(fileMode(root.path()), 0700);
+}
+
+void TestPlatform::escapeControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+
+    QTest::newRow("plain") << QStringLiteral("Starting download from: https://h/a.run") << QStringLiteral("Starting download from: https://h/a.run");
+    QTest::newRow("forged entry") << QStringLiteral("title\n[2024-03-09 14:05:31] INFO: fake") << QStringLiteral("title\\n[2024-03-09 14:05:31] INFO: fake");
+    QTest::newRow("carriage return") << QStringLiteral("a\r\nb") << QStringLiteral("a\\r\\nb");
+    QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\\tb");
+    QTest::newRow("terminal sequence") << QStringLiteral("\x1b]0;owned\x07\x1b[2J") << QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J");
+    QTest::newRow("NUL and DEL") << QString(QChar(0)) + QStringLiteral("x\x7f") << QStringLiteral("\\x00x\\x7f");
+    QTest::newRow("C1: next line and CSI") << QStringLiteral("a\u0085b\u009b31m") << QStringLiteral("a\\u0085b\\u009b31m");
+    QTest::newRow("last C1") << QStringLiteral("\u009f") << QStringLiteral("\\u009f");
+    QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\\u2028b\\u2029c");
+    QTest::newRow("backslashes kept") << QStringLiteral("C:\\Users\\me\\Temp\\n.exe") << QStringLiteral("C:\\Users\\me\\Temp\\n.exe");
+    QTest::newRow("first printable after C1 kept") << QStringLiteral("\u00a0\u00e9") << QStringLiteral("\u00a0\u00e9");
+    QTest::newRow("Chinese and emoji kept") << QStringLiteral("提示词 😀") << QStringLiteral("提示词 😀");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestPlatform::escapeControls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+    QCOMPARE(lumarquill::escapeControls(text), escaped);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
