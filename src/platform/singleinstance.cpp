@@ -11,6 +11,9 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace lumarquill
 {
@@ -147,6 +150,11 @@ bool SingleInstance::handOver()
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(1000))
         return false;
+#ifdef Q_OS_WIN
+    // Windows lets only the process the user just started take the foreground; this launch passes that on, so
+    // the running window really comes to the front instead of flashing in the task bar.
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
     socket.write(activateRequest.data(), activateRequest.size());
     if (!socket.waitForBytesWritten(1000))
         return false;
