@@ -246,11 +246,30 @@ simdjson::error_code readUtf8(simdjson::ondemand::value &value, std::string_view
     return value.get_string().get(out);
 }
 
+namespace
+{
+// A number's value. simdjson's get_double refuses exponents of more than 18 digits that its full parser reads
+// (1e-99999999999999999999 is 0), and get_number refuses the integers beyond 64 bits that get_double reads:
+// the number is JSON when either reads it. Works for a value and for a scalar document.
+template<typename Value>
+simdjson::error_code readDouble(Value &value, double &out)
+{
+    const simdjson::error_code error = value.get_double().get(out);
+    if (error != simdjson::NUMBER_ERROR)
+        return error;
+    simdjson::ondemand::number number;
+    if (value.get_number().get(number))
+        return error;
+    out = number.as_double();
+    return simdjson::SUCCESS;
+}
+}
+
 simdjson::error_code numberText(simdjson::ondemand::value &value, QString &out)
 {
     const std::string_view token = trimmedToken(value.raw_json_token());
     double number = 0;
-    if (const auto error = value.get_double().get(number))
+    if (const auto error = readDouble(value, number))
         return error;
     if (token.find_first_of(".eE") == std::string_view::npos) {
         out = QString::fromLatin1(token.data(), qsizetype(token.size()));
@@ -338,7 +357,7 @@ simdjson::error_code skipValue(simdjson::ondemand::value &value, std::string *co
         if (compact)
             compact->append(trimmedToken(value.raw_json_token()));
         double number = 0;
-        return value.get_double().get(number);
+        return readDouble(value, number);
     }
     case simdjson::ondemand::json_type::boolean: {
         bool flag = false;
@@ -378,7 +397,7 @@ simdjson::error_code checkDocument(simdjson::ondemand::document &document)
             error = document.get_string().get(text);
         } else if (type == simdjson::ondemand::json_type::number) {
             double number = 0;
-            error = document.get_double().get(number);
+            error = readDouble(document, number);
         } else if (type == simdjson::ondemand::json_type::boolean) {
             bool flag = false;
             error = document.get_bool().get(flag);

@@ -229,6 +229,9 @@ void TestPrompt::fromJson_data()
     QTest::newRow("numbers as tags") << QByteArray(R"({"id":"x","tags":[1.50,1e3,-0,-7,0.1,123456789012345678901234567890]})") << none
                                      << record(R"("x")", R"("")", R"("")", R"(["1.5","1000","-0","-7","0.1","123456789012345678901234567890"])",
                                                readAt, "null", false);
+    QTest::newRow("numbers with exponents of many digits") << QByteArray(R"({"id":"x","tags":[1e-99999999999999999999,-0E-0000000000000000000000001,12345678901234567890123],"n":1e-99999999999999999999})")
+                                                          << none << record(R"("x")", R"("")", R"("")", R"(["0","-0","12345678901234567890123"])", readAt, "null", false);
+    QTest::newRow("a number too large for a double") << QByteArray(R"({"id":"x","tags":[1e99999999999999999999]})") << syntax << QByteArray();
     QTest::newRow("nested tags as compact JSON") << QByteArray(R"({"id":"x","tags":[ ["a" , 1] , {"k" : "v\"" } ]})") << none
                                                  << record(R"("x")", R"("")", R"("")", R"(["[\"a\",1]","{\"k\":\"v\\\"\"}"])", readAt, "null", false);
 
@@ -272,6 +275,7 @@ void TestPrompt::fromJson_data()
     QTest::newRow("an array is not a prompt") << QByteArray("[]") << content << QByteArray();
     QTest::newRow("a string is not a prompt") << QByteArray(R"("x")") << content << QByteArray();
     QTest::newRow("null is not a prompt") << QByteArray("null") << content << QByteArray();
+    QTest::newRow("a number with a long exponent is not a prompt") << QByteArray("1e-99999999999999999999") << content << QByteArray();
 
     // Nesting: the object is level 1, its "tags" array level 2; json::maxNesting (1024) levels are read.
     const int tooDeep = int(Prompt::ReadFailure::TooDeep);
