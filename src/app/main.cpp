@@ -1,5 +1,6 @@
 #include "approot.h"
 #include "buildconfig.h"
+#include "commandline.h"
 #include "quitsignals.h"
 
 #include "platform/console.h"
@@ -26,6 +27,10 @@ int main(int argc, char *argv[])
     // Console lines must reach a pipe or file at once, even if the process is stopped right after.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     installTerminationHandlers();
+
+    // --version, --help and mistakes end here, before any window, lock, log or analytics exists.
+    if (const std::optional<int> exitCode = commandline::handle(argc, argv))
+        return *exitCode;
 
     // The GUI binding comes first so platform services are usable before the window shows.
     QGuiApplication application(argc, argv);

@@ -1,0 +1,84 @@
+#include "commandline.h"
+
+#include "buildconfig.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace lumarquill::commandline
+{
+namespace
+{
+// The options QGuiApplication and Qt Quick take from the command line themselves; they are known to the parser
+// only so that they are not refused, and stay out of the help text.
+void addQtOptions(QCommandLineParser &parser)
+{
+    static const char *const withValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
+                                            "qwindowgeometry", "geometry", "qwindowicon", "icon", "qwindowtitle", "title",
+                                            "display", "name", "session", "style", "stylesheet", "fontengine"};
+    static const char *const flags[] = {"reverse", "nograb", "dograb", "sync", "widgetcount", "testability"};
+    for (const char *name : withValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : flags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+}
+
+std::optional<int> handle(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (arguments.isEmpty())
+        arguments.append(QStringLiteral("lumarquill"));
+
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words ("-platform offscreen"), so single-dash words are never read as
+    // bundles of one-letter options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Lumarquill keeps a personal library of prompts for AI chat tools.\n"
+                       "Started without options it opens its window; Qt's own options (such as -platform or -style) "
+                       "are passed on to Qt."));
+    // Not addHelpOption(): its --help-all would list Qt's options as if they were ours.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+                                  QStringLiteral("Displays this help."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    addQtOptions(parser);
+
+    if (!parser.parse(arguments)) {
+        print(stderr, QStringLiteral("lumarquill: %1\nTry 'lumarquill --help' for the options.\n").arg(parser.errorText()));
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        print(stderr, QStringLiteral("lumarquill: unexpected argument '%1'\nTry 'lumarquill --help' for the options.\n")
+                          .arg(parser.positionalArguments().constFirst()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        // Without an application object the parser cannot know the program's name.
+        print(stdout, parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("lumarquill")));
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        print(stdout, QStringLiteral("Lumarquill %1\n").arg(QString::fromUtf8(build::productVersion)));
+        return 0;
+    }
+    return std::nullopt;
+}
+}
