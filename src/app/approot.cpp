@@ -6,11 +6,13 @@
 #include "qmldialogs.h"
 #include "qmlshared.h"
 #include "settingsactions.h"
+#include "windowmemory.h"
 #include "windowupdatedialogs.h"
 
 #include "l10n/applocalizations.h"
 #include "l10n/localecontroller.h"
 #include "l10n/texts.h"
+#include "platform/platform.h"
 #include "services/updateservice.h"
 #include "store/promptstore.h"
 
@@ -52,6 +54,7 @@ AppRoot::AppRoot(Options options)
     , m_frameLanguage(std::make_unique<FrameLanguage>(m_engine.get(), m_localeController.get()))
     , m_navigator(std::make_unique<Navigator>())
     , m_dialogs(std::make_unique<QmlDialogs>())
+    , m_windowMemory(std::make_unique<WindowMemory>(Platform::instance().settings()))
     , m_updates(options.updates ? options.updates : &UpdateService::instance())
 {
     Clipboard *clipboard = options.clipboard ? options.clipboard : m_systemClipboard.get();
@@ -101,6 +104,8 @@ AppRoot::~AppRoot()
 {
     // Stops the periodic checks; a download already under way runs to its end.
     m_updates->dispose();
+    // Where the window stood is kept for the next start, however the program ends.
+    m_windowMemory->save();
     // The window goes first, so nothing on screen outlives the objects it shows.
     m_engine.reset();
 }
@@ -108,8 +113,11 @@ AppRoot::~AppRoot()
 bool AppRoot::show()
 {
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Lumarquill/Main.qml")));
-    if (m_engine->rootObjects().isEmpty())
+    auto *window = qobject_cast<QWindow *>(m_engine->rootObjects().value(0));
+    if (!window)
         return false;
+    // The window declares itself hidden so it appears once, already in its place.
+    m_windowMemory->restoreAndShow(window);
     m_navigator->push(QStringLiteral("/"));
     // Handed over at every build of the root; the settings page may hand over its own later.
     m_updates->setDialogContext(m_updateDialogs.get());

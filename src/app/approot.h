@@ -20,6 +20,7 @@ class RouteLogObserver;
 class ScreenEventObserver;
 class SettingsActions;
 class UpdateService;
+class WindowMemory;
 class WindowUpdateDialogs;
 
 // The application root: owns the window's QML engine and the objects shared by every screen (the prompt store,
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<LibraryActions> m_library;
     std::unique_ptr<WindowUpdateDialogs> m_updateDialogs;
     std::unique_ptr<SettingsActions> m_settingsActions;
+    std::unique_ptr<WindowMemory> m_windowMemory;
     UpdateService *m_updates;
 };
 }

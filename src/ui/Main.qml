@@ -10,7 +10,7 @@ ApplicationWindow {
     height: 760
     minimumWidth: 640
     minimumHeight: 480
-    visible: true
+    // Shown by the application root once it has fitted the window to the screen (or put it back where it was).
     title: "Lumarquill"
     color: Theme.windowBackground
 
