@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -81,14 +84,33 @@ ReadResult read(const QString &path, const Timestamp &readingTime)
     return {ReadResult::Status::Loaded, std::move(decoded.prompts), {}, {}, size};
 }
 
+bool makePrivatePath(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink())
+        return false;
+    const QString parent = info.absolutePath();
+    if (parent == info.absoluteFilePath() || !makePrivatePath(parent))
+        return false;
+    return QDir().mkdir(info.absoluteFilePath(), privateFolder) || QFileInfo(folder).isDir();
+}
+
 std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes)
 {
     const QString folder = QFileInfo(path).path();
-    if (!QDir().mkpath(folder))
+    if (!makePrivatePath(folder))
         return QStringLiteral("the folder %1 cannot be created").arg(folder);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    // Set on the temporary file, so the finished file is never readable by others, not even for a moment.
+    if (!file.setPermissions(privateFile)) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
     errno = 0;
     if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
         // A write cut short (a full disk, a file-size limit) leaves no error in the device, only in errno.
@@ -109,23 +131,52 @@ std::optional<QString> keepAside(const QString &path, const QString &aside)
     // A second name for the same file first: the unreadable file stays in place until a complete new one
     // replaces it, so there is no moment at which neither is there. A copy where links are not possible.
 #ifdef Q_OS_UNIX
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
+        // The same file under two names: made private under both, the old name is replaced soon anyway.
+        QFile::setPermissions(aside, privateFile);
         return std::nullopt;
+    }
 #endif
     if (!QFile::copy(path, aside))
         return QStringLiteral("%1 could not be kept as %2").arg(path, aside);
+    QFile::setPermissions(aside, privateFile);
     return std::nullopt;
 }
 
-QString keptAsidePath(const QString &path, const Timestamp &now)
+QString besidePath(const QString &path, const QString &kind, const Timestamp &now)
 {
     const QFileInfo info(path);
     const QString stamp = formatTimestamp(now).replace(u':', u'-');
-    const QString stem = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".unreadable-") + stamp;
+    const QString stem = info.path() + u'/' + info.completeBaseName() + u'.' + kind + u'-' + stamp;
     QString candidate = stem + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(candidate); ++n)
         candidate = stem + QStringLiteral("-%1.json").arg(n);
     return candidate;
+}
+
+void pruneCopies(const QString &path, const QString &kind, int keep)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.completeBaseName() + u'.' + kind + u'-';
+    // Newest first: by the time stamp in the name, then by the number a second copy of the same moment got.
+    static const QRegularExpression name(QStringLiteral("^(.+?)(?:-(\\d+))?\\.json$"));
+    struct Copy {
+        QString stamp;
+        int number;
+        QString file;
+    };
+    std::vector<Copy> copies;
+    const QStringList files = QDir(info.path()).entryList({prefix + QStringLiteral("*.json")}, QDir::Files);
+    for (const QString &file : files) {
+        const QRegularExpressionMatch match = name.match(file.mid(prefix.size()));
+        if (match.hasMatch())
+            copies.push_back({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), file});
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
+    });
+    for (size_t i = size_t(std::max(keep, 0)); i < copies.size(); ++i)
+        QFile::remove(info.path() + u'/' + copies[i].file);
 }
 }
 
@@ -146,6 +197,13 @@ void PromptFileWriter::keepAsideBeforeNextWrite(const QString &path)
 {
     const QMutexLocker locker(&m_mutex);
     m_keepAside = path;
+}
+
+void PromptFileWriter::backUpBeforeNextWrite(const QList<Prompt> &library, const Timestamp &at)
+{
+    const QMutexLocker locker(&m_mutex);
+    if (!m_backup)
+        m_backup = Backup{library, at};
 }
 
 void PromptFileWriter::setSizeHint(qsizetype bytes)
@@ -171,7 +229,7 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         sizeHint = m_sizeHint;
     }
     if (keepAside && *keepAside == *path && QFile::exists(*path)) {
-        const QString aside = promptfile::keptAsidePath(*path, now);
+        const QString aside = promptfile::besidePath(*path, QStringLiteral("unreadable"), now);
         if (std::optional<QString> error = promptfile::keepAside(*path, aside)) {
             // Never overwrite what could not be read: this save is given up, and the next one tries again.
             result.keepAsideError = std::move(error);
@@ -184,6 +242,25 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
     if (keepAside) {
         const QMutexLocker locker(&m_mutex);
         m_keepAside.reset();
+    }
+
+    std::optional<Backup> backup;
+    {
+        const QMutexLocker locker(&m_mutex);
+        backup = m_backup;
+    }
+    if (backup) {
+        // The library an import replaced goes beside the file before the file changes; until it is there, the
+        // file keeps that library and nothing is written.
+        const QString backupPath = promptfile::besidePath(*path, QStringLiteral("before-import"), backup->at);
+        if (std::optional<QString> error = m_writeFile(backupPath, promptdocument::encode(backup->library))) {
+            result.error = QStringLiteral("the library before the import could not be kept as %1: %2").arg(backupPath, *error);
+            return result;
+        }
+        promptfile::pruneCopies(*path, QStringLiteral("before-import"), importBackups);
+        result.backedUpAs = backupPath;
+        const QMutexLocker locker(&m_mutex);
+        m_backup.reset();
     }
 
     JsonWriter writer(sizeHint > 0 ? sizeHint + sizeHint / 16 + 4096 : 0);

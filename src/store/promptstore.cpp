@@ -123,6 +123,8 @@ void PromptStore::reportWrite(const PromptFileWriter::Result &result, const std:
         log().warning(QStringLiteral("The prompt file could not be read completely, so it was kept as %1; the prompts in memory "
                                      "are not saved yet")
                           .arg(*result.keptAsideUnsaved));
+    if (result.backedUpAs)
+        log().info(QStringLiteral("The library before the import is kept as ") + *result.backedUpAs);
     if (m_destroying)
         return;
 
@@ -378,6 +380,9 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     if (!self || m_destroying || !imported.accepted)
         co_return false;
 
+    // What the import replaces is kept beside the file by the save below, before the file changes.
+    if (!m_prompts.isEmpty())
+        m_writer->backUpBeforeNextWrite(m_prompts, now());
     // The replacement and the page reset in one step: no view ever sees half a library.
     m_prompts = std::move(imported.read.prompts);
     m_index = std::move(*imported.index);

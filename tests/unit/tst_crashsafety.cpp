@@ -1,10 +1,12 @@
 // A process that saves the library over and over is killed (SIGKILL) at random moments; whatever moment it
-// dies at, the prompt file must load completely afterwards.
+// dies at, the prompt file must load completely afterwards. Started on a file it cannot read completely, it
+// is killed while keeping that file aside and saving: no prompt of either may be lost.
 #include "storetesthelpers.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -80,7 +82,31 @@ class TestCrashSafety : public QObject
 
 private slots:
     void killedWhileSavingLeavesALoadableFile();
+    void killedWhileKeepingAnUnreadableFileAsideLosesNothing();
 };
+
+namespace
+{
+// Starts a saving child on the folder and kills it after the given pause once it has loaded.
+bool runAndKill(const QString &support, int pauseMs)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), support);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForStarted(10000) || !child.waitForReadyRead(60000) || child.readLine().trimmed() != "ready")
+        return false;
+    QTest::qSleep(pauseMs);
+    child.kill();
+    return child.waitForFinished(10000) && child.exitStatus() == QProcess::CrashExit;
+}
+
+promptdocument::Decoded decodeAll(const QByteArray &bytes)
+{
+    return promptdocument::decode(JsonText(QByteArrayView(bytes)), stamp(2024, 1, 1, 0, 0, 0), promptdocument::Mode::AllOrNothing);
+}
+}
 
 void TestCrashSafety::killedWhileSavingLeavesALoadableFile()
 {
@@ -131,6 +157,50 @@ void TestCrashSafety::killedWhileSavingLeavesALoadableFile()
         QVERIFY2(!decoded.error, qPrintable(name));
     }
     qInfo("%lld files in the folder after the kills", qint64(names.size()));
+}
+
+void TestCrashSafety::killedWhileKeepingAnUnreadableFileAsideLosesNothing()
+{
+    QTemporaryDir home;
+    const QString support = home.path() + QStringLiteral("/support");
+    const QString file = support + QStringLiteral("/lumarquill/prompts.json");
+    QDir folder(QFileInfo(file).path());
+    QList<Prompt> base;
+    for (int i = 0; i < basePrompts; ++i)
+        base.append(promptFor(QStringLiteral("b%1").arg(i)));
+    // Every record but the last can be read.
+    const QByteArray unreadable = promptdocument::encode(base).chopped(1) + R"(,{"title":"no id"}])";
+
+    QRandomGenerator random(20240310);
+    constexpr int rounds = 20;
+    int keptAside = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QVERIFY(folder.removeRecursively());
+        QVERIFY(writeBytes(file, unreadable));
+        QVERIFY2(runAndKill(support, int(random.bounded(0, 25))), "the child did not start, load or die as planned");
+
+        // The unreadable file is either still in place or kept aside whole, and then the new file holds every
+        // prompt that could be read.
+        const QByteArray current = readBytes(file);
+        bool originalKept = current == unreadable;
+        for (const QString &name : folder.entryList({QStringLiteral("prompts.unreadable-*.json")}, QDir::Files))
+            originalKept = originalKept || readBytes(folder.filePath(name)) == unreadable;
+        QVERIFY2(originalKept, qPrintable(QStringLiteral("round %1: the unreadable file is gone").arg(round)));
+        if (current == unreadable)
+            continue;
+        ++keptAside;
+        const promptdocument::Decoded decoded = decodeAll(current);
+        QVERIFY2(!decoded.error, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(decoded.error.value_or(QString()))));
+        QSet<QString> ids;
+        for (const Prompt &prompt : decoded.prompts) {
+            QVERIFY2(prompt.content() == contentFor(prompt.id()), qPrintable(prompt.id()));
+            ids.insert(prompt.id());
+        }
+        for (const Prompt &prompt : base)
+            QVERIFY2(ids.contains(prompt.id()), qPrintable(QStringLiteral("round %1: %2 lost").arg(round).arg(prompt.id())));
+    }
+    qInfo("%d kills, %d after the file was replaced", rounds, keptAside);
+    QVERIFY(keptAside > 0); // some children got as far as writing
 }
 
 int main(int argc, char **argv)
