@@ -12,12 +12,14 @@
 #include "storetesthelpers.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "windowtree.h"
@@ -52,6 +54,12 @@ private slots:
     void languageSwitchKeepsTheStore();
     void failedSaveAndItsEndAreShown();
 
+    // Layout: every dialog fits the window, its buttons stay clear of its fields, and its fields can be reached.
+    void dialogsFitTheWindow_data();
+    void dialogsFitTheWindow();
+    void manyVariablesFilledFromTheKeyboard_data();
+    void manyVariablesFilledFromTheKeyboard();
+
 private:
     [[nodiscard]] QQuickWindow *window() const;
     template<typename T = QQuickItem>
@@ -64,6 +72,10 @@ private:
     [[nodiscard]] QStringList logLines() const;
     [[nodiscard]] QString noticeText() const;
     void addPrompts(int count);
+    void showAt(const QString &language, QSize size);
+    void typeKeys(const QString &text);
+    [[nodiscard]] QQuickItem *inPopup(QObject *popup, const QString &name) const;
+    void checkDialogGeometry(QObject *dialog);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     storetest::TestFolders m_folders;
@@ -535,6 +547,288 @@ void TestLibraryView::failedSaveAndItsEndAreShown()
     m_root->store().toggleFavorite(QStringLiteral("id-0"));
     QTRY_COMPARE(noticeText(), QStringLiteral("提示词库已重新保存"));
     QVERIFY(storetest::readBytes(file).contains("\"id\":\"id-0\""));
+}
+
+namespace
+{
+QRectF sceneRect(const QQuickItem *item);
+}
+
+void TestLibraryView::showAt(const QString &language, QSize size)
+{
+    // The saved choice (a previous test's) is read from the event loop; it must not come in after ours.
+    QTRY_VERIFY(m_root->localeController().isLoaded());
+    QSignalSpy stored(&m_root->localeController(), &LocaleController::changed);
+    QVERIFY(m_root->localeController().setChoice(language));
+    QTRY_VERIFY(!stored.isEmpty());
+    QTRY_COMPARE(find(QStringLiteral("newButton"))->property("text").toString(), language == u"zh" ? QStringLiteral("新建") : QStringLiteral("New"));
+    window()->resize(size);
+    QTRY_COMPARE(window()->contentItem()->size(), QSizeF(size));
+    // The title bar's last button stands inside the narrower window once the layout has followed.
+    QTRY_VERIFY(sceneRect(find(QStringLiteral("importAction"))).right() <= size.width());
+}
+
+void TestLibraryView::typeKeys(const QString &text)
+{
+    for (const QChar character : text) {
+        const auto key = character.isLetterOrNumber() ? Qt::Key(character.toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, window(), key, QString(character), Qt::NoModifier);
+    }
+}
+
+namespace
+{
+// The item's own geometry (a text item's bounding rectangle follows its text instead).
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The part of an item that is drawn: its rectangle cut by every clipping item around it and by the window.
+QRectF shownRect(const QQuickItem *item)
+{
+    QRectF rect = sceneRect(item).intersected(QRectF(QPointF(0, 0), QSizeF(item->window()->size())));
+    for (const QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        if (ancestor->clip())
+            rect = rect.intersected(sceneRect(ancestor));
+    }
+    return rect;
+}
+
+bool isField(const QString &name)
+{
+    static const QStringList names{QStringLiteral("importField"), QStringLiteral("titleField"), QStringLiteral("contentField"),
+                                   QStringLiteral("tagsField")};
+    return names.contains(name) || name.startsWith(QStringLiteral("variableField:"));
+}
+
+void collectFields(QQuickItem *item, QList<QQuickItem *> &found)
+{
+    if (isField(item->objectName()) && item->isVisible())
+        found.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectFields(child, found);
+}
+
+QString rectText(const QRectF &rect)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+}
+
+QQuickItem *TestLibraryView::inPopup(QObject *popup, const QString &name) const
+{
+    // The popup's own item holds its header, body and footer; the background is one of its children.
+    auto *background = popup->property("background").value<QQuickItem *>();
+    if (!background || !background->parentItem())
+        return nullptr;
+    QList<QQuickItem *> found;
+    windowtree::collectItems(background->parentItem(), name, found);
+    for (QQuickItem *item : found) {
+        if (item->isVisible())
+            return item;
+    }
+    return nullptr;
+}
+
+// The frame lies inside the window with a margin above and below; both buttons lie inside the frame and no
+// field is drawn under a button or outside the frame.
+void TestLibraryView::checkDialogGeometry(QObject *dialog)
+{
+    QVERIFY(dialog);
+    auto *background = dialog->property("background").value<QQuickItem *>();
+    QVERIFY(background);
+    const QRectF frame = sceneRect(background);
+    const QRectF windowRect(QPointF(0, 0), QSizeF(window()->size()));
+    QVERIFY2(frame.top() >= 16 && frame.bottom() <= windowRect.bottom() - 16, qPrintable(rectText(frame)));
+    QVERIFY2(windowRect.contains(frame), qPrintable(rectText(frame)));
+
+    QList<QRectF> buttons;
+    for (const QString &name : {QStringLiteral("cancelButton"), QStringLiteral("confirmButton")}) {
+        QQuickItem *button = inPopup(dialog, name);
+        QVERIFY2(button, qPrintable(name));
+        const QRectF rect = sceneRect(button);
+        QVERIFY2(frame.contains(rect), qPrintable(name + rectText(rect) + rectText(frame)));
+        QCOMPARE(shownRect(button), rect);
+        buttons.append(rect);
+    }
+
+    QList<QQuickItem *> fields;
+    collectFields(background->parentItem(), fields);
+    bool anyShown = false;
+    for (QQuickItem *field : std::as_const(fields)) {
+        const QRectF shown = shownRect(field);
+        if (shown.isEmpty())
+            continue;
+        anyShown = true;
+        QVERIFY2(frame.contains(shown), qPrintable(field->objectName() + rectText(shown) + rectText(frame)));
+        for (const QRectF &button : std::as_const(buttons))
+            QVERIFY2(!button.intersects(shown), qPrintable(field->objectName() + rectText(shown) + rectText(button)));
+    }
+    QVERIFY(fields.isEmpty() || anyShown);
+}
+
+void TestLibraryView::dialogsFitTheWindow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("lastField");
+    const QList<std::pair<QString, QString>> dialogs{
+        {QStringLiteral("import"), QString()},
+        {QStringLiteral("variables"), QStringLiteral("variableField:var14")},
+        {QStringLiteral("editor"), QStringLiteral("tagsField")},
+        {QStringLiteral("confirm"), QString()},
+    };
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        for (const QSize size : {QSize(640, 480), QSize(1100, 760)}) {
+            for (const auto &[dialog, lastField] : dialogs) {
+                const QString tag = QStringLiteral("%1 %2x%3 %4").arg(language).arg(size.width()).arg(size.height()).arg(dialog);
+                QTest::newRow(qPrintable(tag)) << language << size << dialog << lastField;
+            }
+        }
+    }
+}
+
+void TestLibraryView::dialogsFitTheWindow()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    QFETCH(QString, dialog);
+    QFETCH(QString, lastField);
+    showAt(language, size);
+
+    QStringList placeholders;
+    for (int i = 1; i <= 14; ++i)
+        placeholders.append(QStringLiteral("{var%1}").arg(i));
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    const QString content = dialog == u"variables" ? placeholders.join(u' ') : lines.join(u'\n');
+    m_root->store().addPrompt(makePrompt(QStringLiteral("p"), QStringLiteral("A title long enough to wrap the confirmation's message onto a second line"),
+                                         {QStringLiteral("t")}, false, content));
+
+    QPointer<QObject> popup;
+    auto *card = find(QStringLiteral("promptCard:p"));
+    QVERIFY(card);
+    if (dialog == u"import") {
+        click(find(QStringLiteral("importAction")));
+        popup = waitForPopup(QStringLiteral("importDialog"));
+    } else if (dialog == u"variables") {
+        click(card->findChild<QQuickItem *>(QStringLiteral("variablesButton")));
+        popup = waitForPopup(QStringLiteral("variablesDialog"));
+    } else {
+        click(card->findChild<QQuickItem *>(QStringLiteral("menuButton")));
+        QVERIFY(waitForPopup(QStringLiteral("cardMenu")));
+        click(find(dialog == u"editor" ? QStringLiteral("editItem") : QStringLiteral("deleteItem")));
+        popup = waitForPopup(dialog == u"editor" ? QStringLiteral("editorDialog") : QStringLiteral("confirmDialog"));
+    }
+    QVERIFY(popup);
+    checkDialogGeometry(popup);
+    if (QTest::currentTestFailed())
+        return;
+
+    if (dialog == u"import") {
+        // A large paste scrolls inside the field, which stays between 8 and 10 lines high; the frame holds it.
+        QQuickItem *field = inPopup(popup, QStringLiteral("importField"));
+        QVERIFY(field);
+        const qreal lineHeight = QFontMetricsF(field->property("font").value<QFont>()).height();
+        QString pasted;
+        for (int i = 0; i < 300; ++i)
+            pasted += QStringLiteral("{\"id\":\"%1\",\"title\":\"t\"},\n").arg(i);
+        field->setProperty("text", pasted);
+        QTRY_VERIFY(shownRect(field).height() >= 8 * lineHeight);
+        QVERIFY(shownRect(field).height() <= 10 * lineHeight + 24 + 1);
+        checkDialogGeometry(popup);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    if (!lastField.isEmpty()) {
+        // Tab reaches the last field and brings it whole into view, clear of the buttons.
+        for (int i = 0; i < 20 && !inPopup(popup, lastField)->hasActiveFocus(); ++i)
+            QTest::keyClick(window(), Qt::Key_Tab);
+        QQuickItem *field = inPopup(popup, lastField);
+        QVERIFY(field->hasActiveFocus());
+        QTRY_COMPARE(shownRect(field), sceneRect(field));
+        checkDialogGeometry(popup);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(isClosed(popup));
+}
+
+void TestLibraryView::manyVariablesFilledFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("message");
+    for (const QSize size : {QSize(640, 480), QSize(1100, 760)}) {
+        const QString dimensions = QStringLiteral(" %1x%2").arg(size.width()).arg(size.height());
+        QTest::newRow(qPrintable(QStringLiteral("en") + dimensions)) << QStringLiteral("en") << size << QStringLiteral("Fill variablesvar14");
+        QTest::newRow(qPrintable(QStringLiteral("zh") + dimensions)) << QStringLiteral("zh") << size << QStringLiteral("填写变量var14");
+    }
+}
+
+// Fourteen fields do not fit: Tab walks them all in view, the confirming key with the last one empty brings
+// that field and its message into view, and the copy completes without the mouse.
+void TestLibraryView::manyVariablesFilledFromTheKeyboard()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    QFETCH(QString, message);
+    showAt(language, size);
+    QStringList placeholders;
+    QStringList values;
+    for (int i = 1; i <= 14; ++i) {
+        placeholders.append(QStringLiteral("{var%1}").arg(i));
+        values.append(QStringLiteral("v%1").arg(i));
+    }
+    m_root->store().addPrompt(makePrompt(QStringLiteral("p"), QStringLiteral("Many"), {}, false, placeholders.join(u' ')));
+
+    QQuickItem *start = find(QStringLiteral("promptCard:p"))->findChild<QQuickItem *>(QStringLiteral("variablesButton"));
+    start->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QPointer<QObject> dialog = waitForPopup(QStringLiteral("variablesDialog"));
+    QVERIFY(dialog);
+
+    const auto field = [&](int number) { return inPopup(dialog, QStringLiteral("variableField:var%1").arg(number)); };
+    const auto checkFocusedAndShown = [&](int number) {
+        QQuickItem *item = field(number);
+        QVERIFY(item);
+        QTRY_VERIFY2(item->hasActiveFocus(), qPrintable(QString::number(number)));
+        QTRY_COMPARE(shownRect(item), sceneRect(item));
+    };
+    for (int i = 1; i <= 13; ++i) {
+        checkFocusedAndShown(i);
+        if (QTest::currentTestFailed())
+            return;
+        typeKeys(values[i - 1]);
+        QTest::keyClick(window(), Qt::Key_Tab);
+    }
+    checkFocusedAndShown(14);
+    for (int i = 13; i >= 1; --i) {
+        QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        checkFocusedAndShown(i);
+    }
+    QVERIFY(shownRect(field(14)).isEmpty());
+
+    QTest::keyClick(window(), Qt::Key_Return, Qt::ControlModifier);
+    QQuickItem *error = nullptr;
+    QTRY_VERIFY((error = inPopup(dialog, QStringLiteral("variableError:var14"))));
+    QCOMPARE(error->property("text").toString(), message);
+    QVERIFY(!inPopup(dialog, QStringLiteral("variableError:var1")));
+    checkFocusedAndShown(14);
+    QTRY_COMPARE(shownRect(error), sceneRect(error));
+    QVERIFY(m_clipboard.texts.isEmpty());
+
+    typeKeys(values[13]);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(isClosed(dialog));
+    QTRY_COMPARE(m_clipboard.texts, QStringList{values.join(u' ')});
+    QCOMPARE(m_analytics->events().last().name, QStringLiteral("prompt_variable_copied"));
 }
 
 QTEST_MAIN(TestLibraryView)

@@ -5,6 +5,8 @@ import Lumarquill
 
 // A modal dialog of the window: reports itself as a route while open, puts the plain cancelling button first
 // and the filled confirming button second. Escape and a click beside it dismiss it.
+// It is never taller than the window less a margin: what a dialog declares goes into a body that scrolls
+// (by wheel, and to wherever the keyboard focus goes), while the title and the buttons stay in place.
 Dialog {
     id: dialog
 
@@ -12,6 +14,15 @@ Dialog {
     property string cancelText: Strings.cancel
     property string confirmText: Strings.ok
     property bool dismissible: true
+    // Space kept free between the dialog and the window's top and bottom edges.
+    property real windowMargin: 24
+
+    default property alias bodyData: bodyColumn.data
+    readonly property alias confirmButton: confirmButton
+    readonly property alias cancelButton: cancelButton
+
+    // Scrolls the body so that the item (part of the body) is seen.
+    function reveal(item) { focusInView.reveal(item) }
 
     signal cancelPressed()
     signal confirmPressed()
@@ -23,6 +34,39 @@ Dialog {
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     padding: 24
     topPadding: 8
+    height: parent ? Math.min(implicitHeight, parent.height - 2 * windowMargin) : implicitHeight
+
+    contentItem: Flickable {
+        id: body
+        objectName: "dialogBody"
+        implicitWidth: bodyColumn.implicitWidth
+        implicitHeight: bodyColumn.implicitHeight
+        contentWidth: width
+        contentHeight: bodyColumn.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        // Still when everything fits, so a drag in a field selects text instead of moving the body.
+        interactive: contentHeight > height
+        // In the padding beside the body, so it never covers a field.
+        ScrollBar.vertical: ScrollBar {
+            parent: body.parent
+            anchors.top: body.top
+            anchors.bottom: body.bottom
+            anchors.left: body.right
+            anchors.leftMargin: 6
+            policy: body.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        Column {
+            id: bodyColumn
+            width: body.width
+        }
+    }
+
+    FocusInView {
+        id: focusInView
+        flickable: body
+    }
 
     background: Rectangle {
         color: Theme.colors.surfaceContainerHigh

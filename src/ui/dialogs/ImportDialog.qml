@@ -23,12 +23,18 @@ AppDialog {
 
     FontMetrics { id: metrics; font: area.font }
 
+    // Between 8 and 10 lines high whatever is pasted; longer text scrolls inside.
     ScrollView {
+        id: scroll
         width: parent ? parent.width : 720
         height: Math.min(Math.max(area.implicitHeight, metrics.height * 8 + 24), metrics.height * 10 + 24)
+        implicitHeight: height
+        contentWidth: availableWidth
 
         AppTextArea {
             id: area
+            // Wraps at the field's width instead of widening with the longest line.
+            width: scroll.availableWidth
             objectName: "importField"
             placeholderText: Strings.importHint
             font.family: "monospace"

@@ -27,8 +27,14 @@ AppDialog {
     }
     onConfirmPressed: {
         const result = form.submit(titleField.text, contentArea.text, tagsField.text)
-        if (result === undefined || result === null)
+        if (result === undefined || result === null) {
+            // The first field in error takes the focus, which brings it into view.
+            if (form.titleInvalid)
+                titleField.forceActiveFocus()
+            else if (form.contentInvalid)
+                contentArea.forceActiveFocus()
             return
+        }
         request.accept(result)
         close()
     }
@@ -55,11 +61,14 @@ AppDialog {
         ScrollView {
             id: contentScroll
             Layout.fillWidth: true
+            contentWidth: availableWidth
             Layout.preferredHeight: Math.min(Math.max(contentArea.implicitHeight, metrics.height * 6 + 24),
                                              metrics.height * 14 + 24)
             AppTextArea {
                 id: contentArea
                 objectName: "contentField"
+                // Wraps at the field's width instead of widening with the longest line.
+                width: contentScroll.availableWidth
                 text: form.initialContent
                 hasError: form.contentInvalid
                 Accessible.name: Strings.contentLabel

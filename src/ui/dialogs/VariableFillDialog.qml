@@ -31,8 +31,12 @@ AppDialog {
     onCancelPressed: close()
     onConfirmPressed: {
         const text = form.submit(values())
-        if (text === undefined || text === null)
+        if (text === undefined || text === null) {
+            // The first empty field takes the focus, which brings it and its message into view.
+            if (form.invalidFields.length > 0)
+                fields.itemAt(form.invalidFields[0]).forceField()
             return
+        }
         request.accept(text)
         close()
     }
@@ -49,6 +53,8 @@ AppDialog {
                 required property string modelData
                 required property int index
                 property alias text: field.text
+                // Scrolled into view with its label and message, not the field alone.
+                readonly property bool revealWhole: true
                 function forceField() { field.forceActiveFocus() }
 
                 Layout.fillWidth: true
