@@ -381,37 +381,59 @@ simdjson::error_code skipValue(simdjson::ondemand::value &value, std::string *co
     return simdjson::INCORRECT_TYPE;
 }
 
-simdjson::error_code checkDocument(simdjson::ondemand::document &document)
+namespace
+{
+// A document that is a single string, number or literal. simdjson's getters for such a document may take
+// letters glued to a literal ("falsex", "false|") and refuse a value followed by much white space, so literals
+// are compared as text and the rest is read again without the white space around it.
+simdjson::error_code checkScalarDocument(std::string_view text)
+{
+    constexpr std::string_view whiteSpace = " \t\n\r";
+    const size_t first = text.find_first_not_of(whiteSpace);
+    if (first == std::string_view::npos)
+        return simdjson::EMPTY;
+    text = text.substr(first, text.find_last_not_of(whiteSpace) + 1 - first);
+    switch (text.front()) {
+    case 't':
+        return text == "true" ? simdjson::SUCCESS : simdjson::T_ATOM_ERROR;
+    case 'f':
+        return text == "false" ? simdjson::SUCCESS : simdjson::F_ATOM_ERROR;
+    case 'n':
+        return text == "null" ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+    default:
+        break;
+    }
+    const simdjson::padded_string padded(text);
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    simdjson::ondemand::json_type type;
+    simdjson::error_code error = parser.iterate(padded).get(document);
+    if (error || (error = document.type().get(type)))
+        return error;
+    if (type == simdjson::ondemand::json_type::string) {
+        std::string_view content;
+        error = document.get_string().get(content);
+    } else if (type == simdjson::ondemand::json_type::number) {
+        double number = 0;
+        error = readDouble(document, number);
+    } else {
+        error = simdjson::INCORRECT_TYPE;
+    }
+    if (error)
+        return error;
+    // Not every getter looks past its value.
+    return document.current_location().error() ? simdjson::SUCCESS : simdjson::TRAILING_CONTENT;
+}
+}
+
+simdjson::error_code checkDocument(simdjson::ondemand::document &document, std::string_view text)
 {
     bool scalar = false;
     if (const auto error = document.is_scalar().get(scalar))
         return error;
+    if (scalar)
+        return checkScalarDocument(text);
     simdjson::error_code error = simdjson::SUCCESS;
-    if (scalar) {
-        // A scalar document cannot be taken as a value; its own getters check it.
-        simdjson::ondemand::json_type type;
-        if ((error = document.type().get(type)))
-            return error;
-        if (type == simdjson::ondemand::json_type::string) {
-            std::string_view text;
-            error = document.get_string().get(text);
-        } else if (type == simdjson::ondemand::json_type::number) {
-            double number = 0;
-            error = readDouble(document, number);
-        } else if (type == simdjson::ondemand::json_type::boolean) {
-            bool flag = false;
-            error = document.get_bool().get(flag);
-        } else {
-            bool isNull = false;
-            error = document.is_null().get(isNull);
-            if (!error && !isNull)
-                error = simdjson::INCORRECT_TYPE;
-        }
-        if (error)
-            return error;
-        // Not every getter looks past its value.
-        return document.current_location().error() ? simdjson::SUCCESS : simdjson::TRAILING_CONTENT;
-    }
     simdjson::ondemand::value value;
     if ((error = document.get_value().get(value)))
         return error;

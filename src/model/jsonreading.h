@@ -42,8 +42,8 @@ simdjson::error_code skipValue(simdjson::ondemand::value &value, std::string *co
 simdjson::error_code numberText(simdjson::ondemand::value &value, QString &out);
 
 // Reads and checks a whole document that is not expected to hold what the caller wants (to tell "not JSON" from
-// "JSON of another shape"). Includes the check for anything after the value.
-simdjson::error_code checkDocument(simdjson::ondemand::document &document);
+// "JSON of another shape"). Includes the check for anything after the value. text is the document's whole text.
+simdjson::error_code checkDocument(simdjson::ondemand::document &document, std::string_view text);
 
 [[nodiscard]] QString errorText(simdjson::error_code error);
 }

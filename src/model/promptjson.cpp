@@ -216,7 +216,7 @@ Prompt::ReadResult Prompt::fromJson(QByteArrayView json, const Timestamp &readin
         return jsonFailure(error);
     if (scalar) {
         // Never a prompt, but it may still be broken JSON.
-        if (const auto error = json::checkDocument(document))
+        if (const auto error = json::checkDocument(document, std::string_view(json.data(), size_t(json.size()))))
             return jsonFailure(error);
         return contentFailure(QStringLiteral("the element is not an object"));
     }

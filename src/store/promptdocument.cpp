@@ -85,7 +85,7 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
         return syntaxError(error);
     if (type != simdjson::ondemand::json_type::array) {
         // Read it through, so the log can say whether it is JSON of another shape or no JSON at all.
-        if (const auto error = json::checkDocument(document))
+        if (const auto error = json::checkDocument(document, std::string_view(json.data(), size_t(json.size()))))
             return syntaxError(error);
         return failure(QStringLiteral("the JSON text is not an array"));
     }

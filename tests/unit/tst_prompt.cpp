@@ -307,6 +307,12 @@ void TestPrompt::fromJson_data()
     QTest::newRow("text after a string") << QByteArray(R"("x" [{"id":"y"}])") << syntax << QByteArray();
     QTest::newRow("lone surrogate escape") << QByteArray(R"({"id":"\ud800"})") << syntax << QByteArray();
     QTest::newRow("invalid UTF-8") << QByteArray("{\"id\":\"\xC3\x28\"}") << syntax << QByteArray();
+    // A literal is only the word itself, also as the whole text.
+    for (const char *text : {"false|", "falsex", "false1", "truex", "true|", "nullx", "null|", "false |"})
+        QTest::addRow("glued literal %s", text) << QByteArray(text) << syntax << QByteArray();
+    QTest::newRow("a literal with white space is not a prompt") << QByteArray(" false \n") << content << QByteArray();
+    QTest::newRow("a number with much white space is not a prompt") << "12.5" + QByteArray(2000, ' ') << content << QByteArray();
+    QTest::newRow("a string with much white space is not a prompt") << "\"x\"" + QByteArray(2000, '\n') << content << QByteArray();
 }
 
 void TestPrompt::fromJson()
