@@ -6,6 +6,7 @@
 #include "qmldialogs.h"
 #include "qmlshared.h"
 #include "settingsactions.h"
+#include "startuptrace.h"
 #include "windowmemory.h"
 #include "windowupdatedialogs.h"
 
@@ -17,6 +18,7 @@
 #include "store/promptstore.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QWindow>
 
@@ -121,6 +123,7 @@ bool AppRoot::show()
     m_navigator->push(QStringLiteral("/"));
     // Handed over at every build of the root; the settings page may hand over its own later.
     m_updates->setDialogContext(m_updateDialogs.get());
+    traceStartup(qobject_cast<QQuickWindow *>(window), m_store.get());
     // The library fills in when the file has been read; the first frame does not wait for it.
     m_store->load();
     return true;

@@ -1,0 +1,13 @@
+#pragma once
+
+class QQuickWindow;
+
+namespace lumarquill
+{
+class PromptStore;
+
+// For measuring start-up from outside (bench/bench_startup): when LUMARQUILL_STARTUP_TRACE is set, prints one
+// console line when the window's first frame is on screen ("startup: first frame") and one when the library has
+// been read and applied ("startup: loaded <count> prompts"). Otherwise does nothing.
+void traceStartup(QQuickWindow *window, PromptStore *store);
+}
