@@ -5,7 +5,8 @@
 // on the same machine in the same run (ratio = loaded / jq).
 //
 // The executable reports both moments on its console when LUMARQUILL_STARTUP_TRACE is set; it is stopped
-// with SIGTERM once loaded. LUMARQUILL_BENCH_EXECUTABLE overrides the executable's path.
+// with SIGTERM once loaded. LUMARQUILL_BENCH_EXECUTABLE overrides the executable's path; with
+// LUMARQUILL_BENCH_KEEP_HOMES=<folder> the homes are made below that folder and kept (for profiling by hand).
 #include "librarygenerator.h"
 
 #include "store/promptdocument.h"
@@ -44,6 +45,11 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+QString keptHomes()
+{
+    return qEnvironmentVariable("LUMARQUILL_BENCH_KEEP_HOMES");
+}
+
 // A home with a generated library of count prompts in the prompt file's place.
 struct Home {
     QTemporaryDir root;
@@ -51,7 +57,10 @@ struct Home {
     qint64 fileBytes = 0;
 
     explicit Home(int count)
+        : root(keptHomes().isEmpty() ? QDir::tempPath() + QStringLiteral("/lumarquill-bench-XXXXXX")
+                                     : keptHomes() + QStringLiteral("/home-%1-XXXXXX").arg(count))
     {
+        root.setAutoRemove(keptHomes().isEmpty());
         for (const char *folder : {"home/Documents", "config/Lumarquill", "data/lumarquill", "cache", "state", "runtime", "tmp"})
             QDir(root.path()).mkpath(QString::fromUtf8(folder));
         QFile::setPermissions(root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
