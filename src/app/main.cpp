@@ -10,6 +10,7 @@
 #include "services/logservice.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QScopeGuard>
@@ -37,6 +38,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QString::fromUtf8(build::companyName));
     QGuiApplication::setApplicationName(QString::fromUtf8(build::productName));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumarquill"));
+    // Ties the window to the installed desktop entry (the Wayland app id) and gives it the application's icon.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(build::appId));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lumarquill/lumarquill.svg")));
     Platform::instance().registerSystemFacilities();
     quitOnTerminationSignals(application);
 

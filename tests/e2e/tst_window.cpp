@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
@@ -92,6 +93,26 @@ void TestWindow::windowShowsTheSeededLibrary()
         // The window background and enough other colours for text, cards and icons.
         return colours.contains(qRgb(0xF8, 0xFA, 0xFD)) && colours.size() > 20;
     }()), 30000);
+
+    // Docks and launchers tie the window to the installed desktop entry by its WM_CLASS, and show its icon.
+    QFile desktopEntry(QStringLiteral(LUMARQUILL_DESKTOP_FILE));
+    QVERIFY(desktopEntry.open(QIODevice::ReadOnly));
+    const QString startupClass =
+        QRegularExpression(QStringLiteral("^StartupWMClass=(.*)$"), QRegularExpression::MultilineOption).match(QString::fromUtf8(desktopEntry.readAll())).captured(1);
+    QVERIFY(!startupClass.isEmpty());
+    auto x11 = [&](const QString &program, const QStringList &arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(program, arguments);
+        tool.waitForFinished(20000);
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    };
+    const QRegularExpressionMatch window =
+        QRegularExpression(QStringLiteral("^\\s*(0x[0-9a-f]+) \"Lumarquill\": \\(\"lumarquill\" \"%1\"\\)").arg(startupClass),
+                           QRegularExpression::MultilineOption)
+            .match(x11(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
+    QVERIFY2(window.hasMatch(), "no window of class lumarquill/StartupWMClass");
+    QVERIFY(x11(QStringLiteral("xprop"), {QStringLiteral("-id"), window.captured(1), QStringLiteral("_NET_WM_ICON")}).startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) = ")));
 
     QCOMPARE(app.state(), QProcess::Running);
     app.terminate();
