@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --
 desktop=share/applications/$app_id.desktop
 metainfo=share/metainfo/$app_id.metainfo.xml
 expected=(bin/lumarquill "$desktop" "$metainfo" "share/icons/hicolor/scalable/apps/$app_id.svg"
-          share/doc/lumarquill/copyright share/doc/lumarquill/changelog.gz)
+          share/doc/lumarquill/copyright share/doc/lumarquill/changelog.gz share/man/man1/lumarquill.1.gz)
 for size in "$@"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
