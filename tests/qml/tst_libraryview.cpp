@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -21,6 +22,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include "windowtree.h"
 
@@ -59,6 +61,15 @@ private slots:
     void dialogsFitTheWindow();
     void manyVariablesFilledFromTheKeyboard_data();
     void manyVariablesFilledFromTheKeyboard();
+
+    // Keyboard focus: it walks every card in order, stays in sight and shows where it is.
+    void tabWalksEveryCardInSight_data();
+    void tabWalksEveryCardInSight();
+    void tagRowFollowsFocusAndWheel();
+    void confirmationOpensOnItsDefaultButton_data();
+    void confirmationOpensOnItsDefaultButton();
+    void cutTitleIsToldWhole_data();
+    void cutTitleIsToldWhole();
 
 private:
     [[nodiscard]] QQuickWindow *window() const;
@@ -138,6 +149,8 @@ void TestLibraryView::click(QQuickItem *item)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    // Positioners place what was just added with the next frame; press the control where it is drawn.
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
 }
@@ -829,6 +842,257 @@ void TestLibraryView::manyVariablesFilledFromTheKeyboard()
     QTRY_VERIFY(isClosed(dialog));
     QTRY_COMPARE(m_clipboard.texts, QStringList{values.join(u' ')});
     QCOMPARE(m_analytics->events().last().name, QStringLiteral("prompt_variable_copied"));
+}
+
+namespace
+{
+// A focused control as "promptCard:<id>/<control>" inside a card, else by its own name.
+QString focusName(const QQuickItem *item)
+{
+    if (!item)
+        return QStringLiteral("(nothing)");
+    for (const QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        if (ancestor->objectName().startsWith(u"promptCard:"))
+            return ancestor->objectName() + u'/' + item->objectName();
+    }
+    return item->objectName();
+}
+
+bool hasVisibleRing(const QQuickItem *item, bool descend)
+{
+    for (const QQuickItem *child : item->childItems()) {
+        if (child->objectName() == u"focusRing" && child->isVisible())
+            return true;
+        if (descend && hasVisibleRing(child, true))
+            return true;
+    }
+    return false;
+}
+
+// The focus ring shows in the control or, for a text inside a box, on the box around it.
+bool hasShownFocusRing(const QQuickItem *item)
+{
+    return hasVisibleRing(item, true) || (item->parentItem() && hasVisibleRing(item->parentItem(), false));
+}
+
+// The text of the tooltip that is open in the window, if any.
+QString shownToolTip(const QQuickItem *item)
+{
+    if (const QObject *owner = item->parent(); owner && owner->inherits("QQuickToolTip") && owner->property("visible").toBool())
+        return owner->property("text").toString();
+    for (const QQuickItem *child : item->childItems()) {
+        if (QString text = shownToolTip(child); !text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+void turnWheel(QQuickWindow *window, QPointF position, int degreesTimesEight, Qt::KeyboardModifiers modifiers)
+{
+    QWheelEvent event(position, window->mapToGlobal(position.toPoint()), QPoint(), QPoint(0, degreesTimesEight), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &event);
+}
+}
+
+void TestLibraryView::tabWalksEveryCardInSight_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << QStringLiteral("en");
+    QTest::newRow("zh") << QStringLiteral("zh");
+}
+
+// A page of ten cards is far taller than the list at the window's smallest size. Tab goes from the search box
+// through the chips and every control of every card, in order, to New; each focused control is drawn whole
+// inside the list (or the tag row) and wears its focus ring.
+void TestLibraryView::tabWalksEveryCardInSight()
+{
+    QFETCH(QString, language);
+    showAt(language, QSize(640, 480));
+    addPrompts(12);
+    QTRY_VERIFY(find(QStringLiteral("promptCard:id-9")));
+
+    QStringList expected{QStringLiteral("allChip"), QStringLiteral("favoriteChip"), QStringLiteral("tagChip:even"),
+                         QStringLiteral("tagChip:odd")};
+    for (int i = 0; i < 10; ++i) {
+        for (const char *control : {"favoriteButton", "menuButton", "cardContent", "copyButton", "variablesButton"})
+            expected.append(QStringLiteral("promptCard:id-%1/%2").arg(i).arg(QLatin1String(control)));
+    }
+    expected.append(QStringLiteral("newButton"));
+
+    const QRectF listArea = sceneRect(find(QStringLiteral("promptList")));
+    const auto checkInSight = [&](const QString &name) {
+        QQuickItem *focused = window()->activeFocusItem();
+        QVERIFY(focused);
+        QTRY_COMPARE(shownRect(focused), sceneRect(focused));
+        QVERIFY2(hasShownFocusRing(focused), qPrintable(name));
+        if (name.startsWith(u"promptCard:"))
+            QVERIFY2(listArea.contains(sceneRect(focused)), qPrintable(name + rectText(sceneRect(focused))));
+    };
+
+    find(QStringLiteral("searchField"))->forceActiveFocus(Qt::TabFocusReason);
+    QStringList visited;
+    while (visited.size() < expected.size()) {
+        QTest::keyClick(window(), Qt::Key_Tab);
+        visited.append(focusName(window()->activeFocusItem()));
+        checkInSight(visited.last());
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(visited, expected);
+
+    // Back from New to the last card's last control, brought into sight again from the top of the list.
+    find(QStringLiteral("promptList"))->setProperty("contentY", 0);
+    QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(window()->activeFocusItem()), QStringLiteral("promptCard:id-9/variablesButton"));
+    checkInSight(QStringLiteral("promptCard:id-9/variablesButton"));
+}
+
+// A row of tags far wider than the window: Tab brings each chip whole into view, and Space then selects the tag
+// of the chip seen. A vertical wheel over the row, with or without Shift, moves it sideways up to its ends.
+void TestLibraryView::tagRowFollowsFocusAndWheel()
+{
+    showAt(QStringLiteral("en"), QSize(640, 480));
+    QStringList tags;
+    for (int i = 0; i < 16; ++i)
+        tags.append(QStringLiteral("tag number %1").arg(i, 2, 10, QLatin1Char('0')));
+    m_root->store().addPrompt(makePrompt(QStringLiteral("p"), QStringLiteral("Tagged"), tags, false, QStringLiteral("x")));
+    m_analytics->clear();
+    QQuickItem *bar = find(QStringLiteral("tagFilterBar"));
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->property("contentWidth").toReal() > 3 * bar->width());
+    const auto contentX = [&] { return bar->property("contentX").toReal(); };
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    const qreal end = bar->property("contentWidth").toReal() - bar->width();
+
+    QStringList chips{QStringLiteral("allChip"), QStringLiteral("favoriteChip")};
+    for (const QString &tag : std::as_const(tags))
+        chips.append(QStringLiteral("tagChip:") + tag);
+    find(QStringLiteral("searchField"))->forceActiveFocus(Qt::TabFocusReason);
+    for (const QString &name : std::as_const(chips)) {
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QQuickItem *chip = window()->activeFocusItem();
+        QCOMPARE(focusName(chip), name);
+        QTRY_COMPARE(shownRect(chip), sceneRect(chip));
+        QVERIFY2(hasShownFocusRing(chip), qPrintable(name));
+    }
+    QCOMPARE(contentX(), end);
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTRY_COMPARE(m_root->store().selectedTags(), QStringList{tags.last()});
+    QCOMPARE(m_analytics->events(), (QList<Event>{Event::event(QStringLiteral("tag_filter_toggled"),
+                                                               {{QStringLiteral("tag"), tags.last()}, {QStringLiteral("selected"), true}})}));
+    QCOMPARE(focusName(window()->activeFocusItem()), chips.last());
+
+    // All, now far out of view, comes back with Shift+Tab.
+    for (qsizetype i = chips.size() - 1; i > 0; --i)
+        QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QQuickItem *all = find(QStringLiteral("allChip"));
+    QVERIFY(all->hasActiveFocus());
+    QTRY_COMPARE(shownRect(all), sceneRect(all));
+    QCOMPARE(contentX(), 0.0);
+
+    // The wheel turned over a chip: down moves towards the end and up back, with Shift or without.
+    const QPointF overChip = sceneRect(all).center();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        turnWheel(window(), overChip, -120, modifiers);
+        QTRY_VERIFY(contentX() > 0);
+        const qreal oneTurn = contentX();
+        turnWheel(window(), overChip, -120, modifiers);
+        QTRY_VERIFY(contentX() > oneTurn);
+        for (int i = 0; i < 2; ++i)
+            turnWheel(window(), overChip, 120, modifiers);
+        QTRY_COMPARE(contentX(), 0.0);
+    }
+    // It stops at either end.
+    for (int i = 0; i < 200 && contentX() < end; ++i)
+        turnWheel(window(), overChip, -120, Qt::NoModifier);
+    QCOMPARE(contentX(), end);
+    turnWheel(window(), overChip, -120, Qt::NoModifier);
+    QCOMPARE(contentX(), end);
+    QQuickItem *selected = find(QStringLiteral("tagChip:") + tags.last());
+    QCOMPARE(shownRect(selected), sceneRect(selected));
+    turnWheel(window(), overChip, 120 * 200, Qt::ShiftModifier);
+    QTRY_COMPARE(contentX(), 0.0);
+    QCOMPARE(shownRect(all), sceneRect(all));
+}
+
+void TestLibraryView::confirmationOpensOnItsDefaultButton_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("okText");
+    for (const auto &[language, okText] : {std::pair{QStringLiteral("en"), QStringLiteral("OK")}, std::pair{QStringLiteral("zh"), QStringLiteral("确定")}}) {
+        QTest::newRow(qPrintable(language + QStringLiteral(" Return"))) << language << int(Qt::Key_Return) << okText;
+        QTest::newRow(qPrintable(language + QStringLiteral(" keypad Enter"))) << language << int(Qt::Key_Enter) << okText;
+    }
+}
+
+// The delete confirmation opens with the focus, and its ring, on OK: Enter confirms.
+void TestLibraryView::confirmationOpensOnItsDefaultButton()
+{
+    QFETCH(QString, language);
+    QFETCH(int, key);
+    QFETCH(QString, okText);
+    showAt(language, QSize(1100, 760));
+    addPrompts(2);
+    auto *card = find(QStringLiteral("promptCard:id-1"));
+    QVERIFY(card);
+    click(card->findChild<QQuickItem *>(QStringLiteral("menuButton")));
+    QVERIFY(waitForPopup(QStringLiteral("cardMenu")));
+    click(find(QStringLiteral("deleteItem")));
+    QPointer<QObject> dialog = waitForPopup(QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    QQuickItem *ok = inPopup(dialog, QStringLiteral("confirmButton"));
+    QVERIFY(ok);
+    QCOMPARE(ok->property("text").toString(), okText);
+    QTRY_VERIFY(ok->hasActiveFocus());
+    QVERIFY(hasShownFocusRing(ok));
+
+    QTest::keyClick(window(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_VERIFY(isClosed(dialog));
+    QVERIFY(!m_root->store().promptById(QStringLiteral("id-1")));
+    QCOMPARE(m_analytics->events(), (QList<Event>{Event::event(QStringLiteral("prompt_deleted"), {{QStringLiteral("prompt_id"), QStringLiteral("id-1")}})}));
+}
+
+void TestLibraryView::cutTitleIsToldWhole_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << QStringLiteral("Weekly summary") << false;
+    QTest::newRow("long") << QStringLiteral("A weekly summary of everything the team shipped, reviewed, postponed and argued about, with links")
+                          << true;
+    QTest::newRow("long Chinese") << QStringLiteral("每周总结：团队本周完成、审阅、推迟以及讨论过的所有事项，并附上相关链接和后续安排，供大家参考") << true;
+}
+
+// A title cut with an ellipsis shows whole in a tooltip on the pointer and as its accessible description; a
+// title shown whole needs neither.
+void TestLibraryView::cutTitleIsToldWhole()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, cut);
+    showAt(QStringLiteral("en"), QSize(640, 480));
+    m_root->store().addPrompt(makePrompt(QStringLiteral("p"), title, {}, false, QStringLiteral("x")));
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = find(QStringLiteral("promptCard:p"))));
+    auto *label = card->findChild<QQuickItem *>(QStringLiteral("cardTitle"));
+    QVERIFY(label);
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    QCOMPARE(label->property("truncated").toBool(), cut);
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), title);
+    QCOMPARE(accessible->text(QAccessible::Description), cut ? title : QString());
+
+    // From the content below onto the title, so that the pointer does arrive there.
+    QTest::mouseMove(window(), (sceneRect(label).center() + QPointF(0, 60)).toPoint());
+    QTest::mouseMove(window(), sceneRect(label).center().toPoint());
+    if (cut) {
+        QTRY_COMPARE(shownToolTip(window()->contentItem()), title);
+    } else {
+        QTest::qWait(1000); // past the tooltip's delay
+        QCOMPARE(shownToolTip(window()->contentItem()), QString());
+    }
 }
 
 QTEST_MAIN(TestLibraryView)

@@ -44,8 +44,6 @@ Button {
         implicitHeight: 40
         radius: height / 2
         color: button.filled ? (button.enabled ? Theme.colors.primary : Theme.colors.surfaceContainerHigh) : "transparent"
-        border.width: button.visualFocus ? 2 : 0
-        border.color: button.filled ? Theme.colors.onPrimaryContainer : Theme.colors.primary
 
         Rectangle {
             anchors.fill: parent
@@ -53,6 +51,7 @@ Button {
             color: button.filled ? Theme.colors.onPrimary : Theme.colors.primary
             opacity: button.down ? 0.12 : button.hovered ? 0.08 : 0
         }
+        FocusRing { shown: button.visualFocus; controlRadius: parent.radius }
     }
 
     Accessible.role: Accessible.Button

@@ -39,7 +39,8 @@ AbstractButton {
         radius: 8
         color: chip.selected ? Theme.colors.secondaryContainer : (chip.hovered ? Theme.colors.surfaceContainerHigh : "white")
         border.width: chip.selected ? 0 : 1
-        border.color: chip.visualFocus ? Theme.colors.primary : Theme.colors.outlineVariant
+        border.color: Theme.colors.outlineVariant
+        FocusRing { shown: chip.visualFocus; controlRadius: parent.radius }
     }
 
     Accessible.role: Accessible.CheckBox

@@ -16,6 +16,9 @@ ToolButton {
     text: tooltip
     focusPolicy: Qt.StrongFocus
 
+    // A circle around the icon, inside the button's own square.
+    FocusRing { shown: button.visualFocus; controlRadius: Math.min(button.width, button.height) / 2; gap: -8 }
+
     ToolTip.visible: tooltip.length > 0 && (hovered || visualFocus)
     ToolTip.delay: 500
     ToolTip.text: tooltip

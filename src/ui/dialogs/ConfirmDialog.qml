@@ -22,6 +22,8 @@ AppDialog {
         color: Theme.colors.onSurfaceVariant
     }
 
+    // OK is the default button: it holds the focus, so Enter confirms as in any desktop dialog.
+    onOpened: confirmButton.forceActiveFocus(Qt.TabFocusReason)
     onCancelPressed: close()
     onConfirmPressed: {
         request.accept(true)

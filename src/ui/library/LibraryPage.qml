@@ -39,27 +39,46 @@ Page {
         TagFilterBar {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
+            // The chips keep room beside them for their focus ring and still line up with the search box.
+            Layout.leftMargin: -4
+            Layout.rightMargin: -4
         }
 
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ListView {
+            // The page holds at most ten cards, so all of them exist at once: Tab walks through every card in
+            // order, and the list scrolls to whatever control the keyboard focus reaches.
+            Flickable {
                 id: list
                 objectName: "promptList"
                 anchors.fill: parent
                 visible: PromptStore.filteredCount > 0
                 clip: true
-                spacing: 12
-                model: PromptStore.pageModel
-                reuseItems: false
+                contentWidth: width
+                contentHeight: cards.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
-                activeFocusOnTab: false
-                delegate: PromptCard {
-                    width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
-                }
                 ScrollBar.vertical: ScrollBar { id: scrollBar }
+
+                FocusInView { flickable: list }
+
+                // Another page, search or filter starts at the top of the list.
+                Connections {
+                    target: PromptStore.pageModel
+                    function onModelReset() { list.contentY = list.originY }
+                }
+
+                Column {
+                    id: cards
+                    width: list.width - (scrollBar.visible ? scrollBar.width : 0)
+                    spacing: 12
+
+                    Repeater {
+                        model: PromptStore.pageModel
+                        delegate: PromptCard { width: cards.width }
+                    }
+                }
             }
 
             Column {

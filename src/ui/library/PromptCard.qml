@@ -16,6 +16,8 @@ AppCard {
     required property string dateText
     // The record this card shows: its actions work on it, not on whichever record first has its id.
     required property var prompt
+    // The keyboard focus on one of its controls brings the whole card into view when it fits.
+    readonly property bool revealWhole: true
 
     Accessible.role: Accessible.Grouping
     Accessible.name: title
@@ -29,6 +31,7 @@ AppCard {
             spacing: 4
 
             Label {
+                objectName: "cardTitle"
                 Layout.fillWidth: true
                 text: card.title
                 elide: Text.ElideRight
@@ -38,6 +41,13 @@ AppCard {
                 color: Theme.colors.onSurface
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
+                // A title cut short is told whole, on the pointer and to assistive technology.
+                Accessible.description: truncated ? text : ""
+
+                HoverHandler { id: titleHover }
+                ToolTip.visible: truncated && titleHover.hovered
+                ToolTip.delay: 500
+                ToolTip.text: text
             }
             IconButton {
                 objectName: "favoriteButton"
@@ -61,6 +71,8 @@ AppCard {
             radius: 12
             color: Theme.colors.surfaceContainerLow
 
+            FocusRing { shown: contentText.activeFocus; controlRadius: parent.radius }
+
             TextLineHeight {
                 document: contentText.textDocument
                 factor: 1.35
@@ -68,6 +80,7 @@ AppCard {
 
             TextEdit {
                 id: contentText
+                objectName: "cardContent"
                 anchors.fill: parent
                 anchors.margins: 12
                 text: card.content
