@@ -177,7 +177,9 @@ void TestCrashSafety::killedWhileKeepingAnUnreadableFileAsideLosesNothing()
     for (int round = 0; round < rounds; ++round) {
         QVERIFY(folder.removeRecursively());
         QVERIFY(writeBytes(file, unreadable));
-        QVERIFY2(runAndKill(support, int(random.bounded(0, 25))), "the child did not start, load or die as planned");
+        // Mostly kills within the first save; the last rounds wait long enough for a write also on a busy machine.
+        const int pauseMs = round < rounds - 3 ? int(random.bounded(0, 25)) : 250 << (round - (rounds - 3));
+        QVERIFY2(runAndKill(support, pauseMs), "the child did not start, load or die as planned");
 
         // The unreadable file is either still in place or kept aside whole, and then the new file holds every
         // prompt that could be read.
