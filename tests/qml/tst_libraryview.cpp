@@ -66,6 +66,7 @@ private slots:
     void tabWalksEveryCardInSight_data();
     void tabWalksEveryCardInSight();
     void tagRowFollowsFocusAndWheel();
+    void anotherPageStartsAtTheTop();
     void confirmationOpensOnItsDefaultButton_data();
     void confirmationOpensOnItsDefaultButton();
     void cutTitleIsToldWhole_data();
@@ -1014,6 +1015,29 @@ void TestLibraryView::tagRowFollowsFocusAndWheel()
     turnWheel(window(), overChip, 120 * 200, Qt::ShiftModifier);
     QTRY_COMPARE(contentX(), 0.0);
     QCOMPARE(shownRect(all), sceneRect(all));
+}
+
+// Scrolled to the last card, the list shows the next page from its first card; a favourite marked on the page
+// keeps the place.
+void TestLibraryView::anotherPageStartsAtTheTop()
+{
+    showAt(QStringLiteral("en"), QSize(640, 480));
+    addPrompts(20);
+    QQuickItem *list = find(QStringLiteral("promptList"));
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    const auto contentY = [&] { return list->property("contentY").toReal(); };
+    const qreal bottom = list->property("contentHeight").toReal() - list->height();
+    QVERIFY(bottom > 0);
+    list->setProperty("contentY", bottom);
+
+    click(find(QStringLiteral("promptCard:id-9"))->findChild<QQuickItem *>(QStringLiteral("favoriteButton")));
+    QTRY_VERIFY(m_root->store().promptById(QStringLiteral("id-9"))->favorite());
+    QCOMPARE(contentY(), bottom);
+
+    click(find(QStringLiteral("nextButton")));
+    QTRY_COMPARE(m_root->store().currentPage(), 2);
+    QTRY_VERIFY(find(QStringLiteral("promptCard:id-10")));
+    QCOMPARE(contentY(), 0.0);
 }
 
 void TestLibraryView::confirmationOpensOnItsDefaultButton_data()
