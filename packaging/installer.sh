@@ -9,6 +9,9 @@
 # and puts the desktop entry, metainfo and icons under ${XDG_DATA_HOME:-~/.local/share}. The switch to the new
 # version is one rename: a Lumarquill that is running keeps its own folder until the next update. Nothing is
 # changed when a step fails. The prompt library, settings and logs are never touched.
+# Started as "sh <file>", it runs itself again with bash (a shell reads one command at a time, so this line runs
+# before any bash-only line is read).
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
 umask 022
 

@@ -39,8 +39,8 @@ unchanged_since() { # what the tree looked like before a refused install
     [ "$(cd "$HOME" && find . | sort)" = "$1" ] || fail "$2 left changes behind: $(diff <(echo "$1") <(cd "$HOME" && find . | sort))"
 }
 
-# 1. A first install.
-run "$(make_run 1.0.0)" || fail "installing 1.0.0 failed: $(cat "$work/out")"
+# 1. A first install, started with sh as the README shows.
+run sh "$(make_run 1.0.0)" || fail "installing 1.0.0 failed: $(cat "$work/out")"
 [ "$(installed_version)" = "Lumarquill 1.0.0+1" ] || fail "~/.local/bin/lumarquill reports '$(installed_version)'"
 [ "$(current)" = 1.0.0 ] || fail "current names '$(current)'"
 desktop=$XDG_DATA_HOME/applications/$app_id.desktop
