@@ -76,6 +76,15 @@ AppRoot::AppRoot(Options options)
     });
     QObject::connect(m_store.get(), &PromptStore::savingRecovered, m_dialogs.get(),
                      [this, chinese] { m_dialogs->show(Texts::get(TextId::LibrarySavedAgain, chinese())); });
+    // Another program changed the prompt file while the window was open.
+    QObject::connect(m_store.get(), &PromptStore::reloadedFromFile, m_dialogs.get(),
+                     [this, chinese] { m_dialogs->show(Texts::get(TextId::ReloadedFromFile, chinese())); });
+    QObject::connect(m_store.get(), &PromptStore::mergedWithFile, m_dialogs.get(),
+                     [this, chinese](const QString &keptAs) { m_dialogs->show(Texts::mergedNotice(keptAs, chinese())); });
+    QObject::connect(m_store.get(), &PromptStore::unreadableFileReplaced, m_dialogs.get(),
+                     [this, chinese](const QString &keptAs) { m_dialogs->show(Texts::unreadableReplacedNotice(keptAs, chinese())); });
+    QObject::connect(m_store.get(), &PromptStore::removedFileRewritten, m_dialogs.get(),
+                     [this, chinese] { m_dialogs->show(Texts::get(TextId::RemovedFileRewritten, chinese())); });
     m_updateDialogs = std::make_unique<WindowUpdateDialogs>(
         m_dialogs.get(), [this] { return AppLocalizations::forLanguage(m_frameLanguage->language()); });
     m_settingsActions = std::make_unique<SettingsActions>(SettingsActions::Dependencies{

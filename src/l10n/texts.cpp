@@ -74,6 +74,10 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::ClearSearch, u"清除搜索", u"Clear search" },
     { TextId::ShowMenu, u"显示菜单", u"Show menu" },
     { TextId::LibrarySavedAgain, u"提示词库已重新保存", u"The prompt library is saved again" },
+    { TextId::ReloadedFromFile, u"提示词文件已被其他程序修改，已重新加载。",
+      u"The prompt file was changed by another program; the library was reloaded." },
+    { TextId::RemovedFileRewritten, u"提示词文件已被其他程序删除，已重新写入您的提示词库。",
+      u"The prompt file was removed by another program; your library was written to it again." },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -140,6 +144,24 @@ QString Texts::saveFailedNotice(const QString &reason, const QString &filePath, 
     if (chinese)
         return u"无法保存提示词库："_s + reason + u"（文件："_s + filePath + u"）。更改仍在程序中，会自动重试保存。"_s;
     return u"The prompt library could not be saved: "_s + reason + u" (file: "_s + filePath + u"). Your changes are kept and saving is retried."_s;
+}
+
+QString Texts::mergedNotice(const QString &keptAs, bool chinese)
+{
+    if (chinese)
+        return u"提示词文件已被其他程序修改，已与您未保存的更改合并。合并前的文件保存为："_s + keptAs;
+    return u"The prompt file was changed by another program and has been merged with your unsaved changes. The file as it was "
+           u"before is kept as "_s
+        + keptAs;
+}
+
+QString Texts::unreadableReplacedNotice(const QString &keptAs, bool chinese)
+{
+    if (chinese)
+        return u"提示词文件已被其他程序修改，但无法读取，已重新写入您的提示词库。无法读取的文件保存为："_s + keptAs;
+    return u"The prompt file was changed by another program but could not be read, so your library was written to it again. The "
+           u"unreadable file is kept as "_s
+        + keptAs;
 }
 
 QString Texts::fillVariablesMessage(const QString &name, bool chinese)

@@ -63,6 +63,8 @@ enum class TextId {
     ShowMenu,
     // Notices about the prompt file.
     LibrarySavedAgain,
+    ReloadedFromFile,
+    RemovedFileRewritten,
     Count // not a text; the number of entries
 };
 
@@ -87,6 +89,14 @@ public:
     // "无法保存提示词库：R（文件：P）。更改仍在程序中，会自动重试保存。" /
     // "The prompt library could not be saved: R (file: P). Your changes are kept and saving is retried."
     [[nodiscard]] static QString saveFailedNotice(const QString &reason, const QString &filePath, bool chinese);
+    // "提示词文件已被其他程序修改，已与您未保存的更改合并。合并前的文件保存为：P" /
+    // "The prompt file was changed by another program and has been merged with your unsaved changes. The file as
+    // it was before is kept as P"
+    [[nodiscard]] static QString mergedNotice(const QString &keptAs, bool chinese);
+    // "提示词文件已被其他程序修改，但无法读取，已重新写入您的提示词库。无法读取的文件保存为：P" /
+    // "The prompt file was changed by another program but could not be read, so your library was written to it
+    // again. The unreadable file is kept as P"
+    [[nodiscard]] static QString unreadableReplacedNotice(const QString &keptAs, bool chinese);
     // "填写变量name" / "Fill variablesname": the variable's name follows without any separator.
     [[nodiscard]] static QString fillVariablesMessage(const QString &name, bool chinese);
 };

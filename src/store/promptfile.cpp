@@ -26,7 +26,7 @@ namespace
 {
 ReadResult failed(QString error, QString trace, QList<Prompt> prompts = {}, qsizetype size = 0)
 {
-    return {ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), size};
+    return {ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), size, {}};
 }
 
 // Reads the whole file into a buffer that already has the reader's padding behind it. Reads up to the end
@@ -64,24 +64,83 @@ std::optional<QByteArray> readPadded(QFile &file)
 }
 }
 
+namespace
+{
+// The file's bytes (with the reader's padding behind them) and the fingerprint of exactly these bytes.
+struct Raw {
+    std::optional<QByteArray> bytes;
+    FileFingerprint fingerprint;
+    QString error;
+};
+
+Raw readRaw(const QString &path)
+{
+    Raw raw;
+    // Taken before reading: whatever the file held after this moment may differ from what was read.
+    const qint64 started = fingerprint::nowNs();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        raw.error = QStringLiteral("the prompt file cannot be opened: ") + file.errorString();
+        raw.fingerprint = fingerprint::status(path);
+        return raw;
+    }
+    raw.bytes = readPadded(file);
+    raw.fingerprint = fingerprint::status(file);
+    if (!raw.bytes) {
+        raw.error = QStringLiteral("the prompt file cannot be read: ") + file.errorString();
+        return raw;
+    }
+    if (raw.fingerprint.size >= 0)
+        raw.fingerprint.size = raw.bytes->size();
+    raw.fingerprint.hash = fingerprint::hash(*raw.bytes);
+    raw.fingerprint.verifiedNs = started;
+    return raw;
+}
+
+ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime)
+{
+    const QString trace = QStringLiteral("PromptStore::load\n  file: ") + path;
+    if (!raw.bytes) {
+        ReadResult result = failed(raw.error, trace);
+        result.fingerprint = raw.fingerprint;
+        return result;
+    }
+    const qsizetype size = raw.bytes->size();
+    const JsonText json = JsonText::adopt(std::move(*raw.bytes));
+    promptdocument::Decoded decoded = promptdocument::decode(json, readingTime, promptdocument::Mode::KeepReadPrompts);
+    ReadResult result = decoded.error
+        ? failed(*decoded.error, decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts),
+                 size)
+        : ReadResult{ReadResult::Status::Loaded, std::move(decoded.prompts), {}, {}, size, {}};
+    result.fingerprint = raw.fingerprint;
+    return result;
+}
+}
+
 ReadResult read(const QString &path, const Timestamp &readingTime)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return {};
-    const QString trace = QStringLiteral("PromptStore::load\n  file: ") + path;
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("the prompt file cannot be opened: ") + file.errorString(), trace);
-    std::optional<QByteArray> bytes = readPadded(file);
-    if (!bytes)
-        return failed(QStringLiteral("the prompt file cannot be read: ") + file.errorString(), trace);
-    const qsizetype size = bytes->size();
-    const JsonText json = JsonText::adopt(std::move(*bytes));
-    promptdocument::Decoded decoded = promptdocument::decode(json, readingTime, promptdocument::Mode::KeepReadPrompts);
-    if (decoded.error)
-        return failed(*decoded.error, decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace,
-                      std::move(decoded.prompts), size);
-    return {ReadResult::Status::Loaded, std::move(decoded.prompts), {}, {}, size};
+    return decodeRaw(readRaw(path), path, readingTime);
+}
+
+Check check(const QString &path, const FileFingerprint &known, const Timestamp &readingTime)
+{
+    const FileFingerprint now = fingerprint::status(path);
+    if (!now.exists)
+        return known.exists ? Check{true, {}, {}} : Check{};
+    // Not a regular file (a pipe or a folder in its place): reading it could wait forever, and it is no
+    // library another program wrote; the write replaces it as before.
+    if (now.size < 0)
+        return {};
+    if (now.sameStatus(known) && !known.statusAmbiguous())
+        return {};
+    Raw raw = readRaw(path);
+    if (raw.bytes && known.exists && raw.fingerprint.size == known.size && raw.fingerprint.hash == known.hash)
+        return {false, {}, raw.fingerprint};
+    if (!raw.bytes && !raw.fingerprint.exists)
+        return known.exists ? Check{true, {}, {}} : Check{}; // gone between the two looks
+    return {true, decodeRaw(std::move(raw), path, readingTime), {}};
 }
 
 bool makePrivatePath(const QString &folder)
@@ -212,8 +271,56 @@ void PromptFileWriter::setSizeHint(qsizetype bytes)
     m_sizeHint = bytes;
 }
 
+void PromptFileWriter::keepBeforeMergeOnNextWrite()
+{
+    const QMutexLocker locker(&m_mutex);
+    m_keepBeforeMerge = true;
+}
+
+void PromptFileWriter::setKnownFile(const FileFingerprint &fingerprint)
+{
+    const QMutexLocker locker(&m_mutex);
+    m_known = fingerprint;
+}
+
+std::optional<PromptFileWriter::External> PromptFileWriter::detectChange(const QString &path, const Timestamp &now)
+{
+    FileFingerprint known;
+    {
+        const QMutexLocker locker(&m_mutex);
+        known = m_known;
+    }
+    promptfile::Check check = promptfile::check(path, known, now);
+    const QMutexLocker locker(&m_mutex);
+    if (!check.changed) {
+        if (check.confirmed.exists)
+            m_known = check.confirmed;
+        return std::nullopt;
+    }
+    // What was to be kept aside or kept before a merge was the version that is gone now.
+    m_keepAside.reset();
+    m_keepBeforeMerge = false;
+    m_known = check.read.fingerprint;
+    if (check.read.status == promptfile::ReadResult::Status::Missing)
+        return External{std::move(check.read), m_generation};
+    return External{std::move(check.read), ++m_generation};
+}
+
+std::optional<PromptFileWriter::External> PromptFileWriter::check(const QString &path, const Timestamp &now)
+{
+    return detectChange(path, now);
+}
+
+PromptFileWriter::External PromptFileWriter::readCurrent(const QString &path, const Timestamp &now)
+{
+    promptfile::ReadResult read = promptfile::read(path, now);
+    const QMutexLocker locker(&m_mutex);
+    m_known = read.fingerprint;
+    return External{std::move(read), m_generation};
+}
+
 PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial,
-                                                const Timestamp &now)
+                                                quint64 basedOn, const Timestamp &now)
 {
     Result result;
     if (!path) {
@@ -221,11 +328,31 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         return result;
     }
 
+    {
+        const QMutexLocker locker(&m_mutex);
+        if (basedOn < m_generation) {
+            // The store has not taken in the newest version of the file yet; it saves again once it has.
+            result.superseded = true;
+            return result;
+        }
+    }
+    if (std::optional<External> external = detectChange(*path, now)) {
+        if (external->read.status != promptfile::ReadResult::Status::Missing) {
+            result.superseded = true;
+            result.external = std::move(external);
+            return result;
+        }
+        // Removed by another program: the library in memory is all there is, so it is written back.
+        result.rewroteRemovedFile = true;
+    }
+
     std::optional<QString> keepAside;
+    bool keepBeforeMerge = false;
     qsizetype sizeHint = 0;
     {
         const QMutexLocker locker(&m_mutex);
         keepAside = m_keepAside;
+        keepBeforeMerge = m_keepBeforeMerge;
         sizeHint = m_sizeHint;
     }
     if (keepAside && *keepAside == *path && QFile::exists(*path)) {
@@ -242,6 +369,18 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
     if (keepAside) {
         const QMutexLocker locker(&m_mutex);
         m_keepAside.reset();
+    }
+    if (keepBeforeMerge && QFile::exists(*path)) {
+        // The file as the other program left it stays beside the merged one.
+        const QString aside = promptfile::besidePath(*path, QStringLiteral("before-merge"), now);
+        if (std::optional<QString> error = promptfile::keepAside(*path, aside)) {
+            result.error = QStringLiteral("the prompt file before the merge could not be kept: %1").arg(*error);
+            return result;
+        }
+        promptfile::pruneCopies(*path, QStringLiteral("before-merge"), mergeBackups);
+        result.keptBeforeMergeAs = aside;
+        const QMutexLocker locker(&m_mutex);
+        m_keepBeforeMerge = false;
     }
 
     std::optional<Backup> backup;
@@ -266,13 +405,26 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
     JsonWriter writer(sizeHint > 0 ? sizeHint + sizeHint / 16 + 4096 : 0);
     promptdocument::write(writer, snapshot);
     const std::string_view bytes = writer.view();
-    const std::optional<QString> error = m_writeFile(*path, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const QByteArrayView written(bytes.data(), qsizetype(bytes.size()));
+    const qint64 writeStarted = fingerprint::nowNs();
+    const std::optional<QString> error = m_writeFile(*path, written);
+    // What is on disk now is this write's, unless another program got in right after it: then the status
+    // differs from these bytes and the next check compares the content.
+    FileFingerprint known = fingerprint::status(*path);
     const QMutexLocker locker(&m_mutex);
     if (error) {
         result.error = error;
         result.keptAsideUnsaved = m_keptAsideUnreported;
         return result;
     }
+    if (known.size != written.size()) {
+        known.modifiedNs = 0;
+        known.size = written.size();
+    }
+    known.exists = true;
+    known.hash = fingerprint::hash(written);
+    known.verifiedNs = writeStarted;
+    m_known = known;
     m_sizeHint = qsizetype(bytes.size());
     m_writtenSerial = std::max(m_writtenSerial, serial);
     result.keptAsideAs = std::exchange(m_keptAsideUnreported, std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/prompt.h"
+#include "store/filefingerprint.h"
 
 #include <QFile>
 #include <QList>
@@ -26,10 +27,20 @@ struct ReadResult {
     QString error;
     QString trace;
     qsizetype fileSize = 0;
+    FileFingerprint fingerprint; // of the bytes read (no file: exists false)
 };
 
 // Reads and decodes the whole file. readingTime stands in for missing creation times.
 [[nodiscard]] ReadResult read(const QString &path, const Timestamp &readingTime);
+
+// Whether the file is still the version known, and when it is not, the version there now, read and decoded.
+struct Check {
+    bool changed = false;
+    ReadResult read;           // when changed
+    FileFingerprint confirmed; // when unchanged but its content had to be compared: the fingerprint to keep now
+};
+// Compares the file's status with known first; reads it (once) only when the status differs or cannot tell.
+[[nodiscard]] Check check(const QString &path, const FileFingerprint &known, const Timestamp &readingTime);
 
 // The prompt file, its copies, backups and exports are the person's own: readable by nobody else, and so are
 // the folders made for them.
@@ -62,9 +73,20 @@ void pruneCopies(const QString &path, const QString &kind, int keep);
 // Writes the prompt file, one save at a time, from snapshots of the list. Used from a single worker thread in
 // the order the saves were started, so the newest list is always written last. Before the first write after a
 // load that failed, the file that could not be read is moved aside instead of being overwritten.
+//
+// It also keeps the fingerprint of the file as last read or written. Before each write the file on disk is
+// compared with it: a file that another program changed is not overwritten but handed back, as a new version
+// (a generation), for the store to take in; snapshots made before the store took that version in are not
+// written.
 class PromptFileWriter
 {
 public:
+    // A version of the file that another program wrote.
+    struct External {
+        promptfile::ReadResult read; // Loaded, or Failed with the records read before the failure
+        quint64 generation = 0;
+    };
+
     struct Result {
         bool written = false;
         std::optional<QString> error;
@@ -75,10 +97,17 @@ public:
         std::optional<QString> keptAsideUnsaved;
         std::optional<QString> keepAsideError; // why it could not be kept aside (nothing was written then)
         std::optional<QString> backedUpAs;     // where the library an import replaced is kept
+        std::optional<QString> keptBeforeMergeAs; // where the file as it was before a merge is kept
+        // Nothing was written: the file changed on disk (external holds it, unless the snapshot was already
+        // older than a version handed back before).
+        bool superseded = false;
+        std::optional<External> external;
+        bool rewroteRemovedFile = false; // another program had removed the file; this write put it back
     };
 
-    // How many copies of the library before an import are kept.
+    // How many copies of the library before an import are kept, and of the file before a merge.
     static constexpr int importBackups = 5;
+    static constexpr int mergeBackups = 5;
 
     explicit PromptFileWriter(promptfile::WriteFunction writeFile = {});
 
@@ -88,13 +117,30 @@ public:
     // From the UI thread, when an import replaces a library: the next write first keeps that library beside
     // the file, and writes nothing until it has. An earlier one still waiting stays: it is what the file held.
     void backUpBeforeNextWrite(const QList<Prompt> &library, const Timestamp &at);
+    // From the UI thread, when the store merged a changed file with its own changes: the next write first keeps
+    // that file beside it, and writes nothing until it has.
+    void keepBeforeMergeOnNextWrite();
+    // From the UI thread after the load, before any save can run: the file as read.
+    void setKnownFile(const FileFingerprint &fingerprint);
 
     // On the writer thread. path is absent when the system has no application-support folder. serial names the
-    // state of the library the snapshot shows; the newest one written is writtenSerial().
-    [[nodiscard]] Result write(const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial, const Timestamp &now);
+    // state of the library the snapshot shows; the newest one written is writtenSerial(). basedOn is the
+    // generation of the file the snapshot has taken in (0: the one loaded).
+    [[nodiscard]] Result write(const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial, quint64 basedOn,
+                               const Timestamp &now);
     [[nodiscard]] quint64 writtenSerial() const;
 
+    // On the writer thread: whether the file is still the one last read or written. A changed file comes back
+    // as a new generation; a removed one comes back as Missing with the generation unchanged (the library in
+    // memory is then simply written again).
+    [[nodiscard]] std::optional<External> check(const QString &path, const Timestamp &now);
+    // On the writer thread (or once the writer thread is idle): the file as it is now, whatever is known of it.
+    [[nodiscard]] External readCurrent(const QString &path, const Timestamp &now);
+
 private:
+    // Compares the file with the known one; takes a changed one in as the newest generation.
+    std::optional<External> detectChange(const QString &path, const Timestamp &now);
+
     promptfile::WriteFunction m_writeFile;
     mutable QMutex m_mutex;
     std::optional<QString> m_keepAside;
@@ -104,7 +150,10 @@ private:
         Timestamp at;
     };
     std::optional<Backup> m_backup;
+    bool m_keepBeforeMerge = false;
     qsizetype m_sizeHint = 0;
     quint64 m_writtenSerial = 0;
+    FileFingerprint m_known;
+    quint64 m_generation = 0;
 };
 }

@@ -7,9 +7,11 @@
 #include "store/promptdocument.h"
 #include "store/promptfile.h"
 #include "store/promptlistmodel.h"
+#include "store/promptmerge.h"
 #include "store/sortedtags.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -78,6 +80,12 @@ PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
         if (hasUnsavedChanges())
             static_cast<void>(save());
     });
+    m_watchTimer.setSingleShot(true);
+    m_unreadableTimer.setSingleShot(true);
+    connect(&m_watchTimer, &QTimer::timeout, this, [this] { static_cast<void>(checkFile()); });
+    connect(&m_unreadableTimer, &QTimer::timeout, this, [this] { static_cast<void>(checkFile()); });
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &PromptStore::fileEvent);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &PromptStore::fileEvent);
 }
 
 PromptStore::~PromptStore()
@@ -89,17 +97,36 @@ PromptStore::~PromptStore()
     for (const std::coroutine_handle<> waiting : std::exchange(m_delayWaiters, {}))
         waiting.resume();
     m_writerPool.waitForDone();
+    writeOnClose();
+}
+
+void PromptStore::writeOnClose()
+{
     // A change whose save was still waiting out its delay, or whose saves failed, is written now, so closing
     // the window loses nothing that can still be written; what cannot is at least on record.
-    if (hasUnsavedChanges() && !m_loading) {
-        const std::optional<QString> path = promptFilePath();
-        const PromptFileWriter::Result result = m_writer->write(path, m_prompts, m_changeSerial, now());
+    if (!hasUnsavedChanges() || m_loading)
+        return;
+    const std::optional<QString> path = promptFilePath();
+    PromptFileWriter::Result result;
+    // A file another program changed is merged first, as while the window is open; a few rounds at most.
+    for (int round = 0; round < 3; ++round) {
+        result = m_writer->write(path, m_prompts, m_changeSerial, m_fileGeneration, now());
         reportWrite(result, path);
-        if (!result.written)
-            log().error(QStringLiteral("The prompt library could not be saved to %1 before closing; its latest changes are lost")
-                            .arg(path.value_or(QString())),
-                        result.error);
+        if (!result.superseded || !path)
+            break;
+        const PromptFileWriter::External external = result.external ? std::move(*result.external) : m_writer->readCurrent(*path, now());
+        m_prompts = mergeLibraries(external.read.prompts, m_prompts);
+        if (external.read.status == promptfile::ReadResult::Status::Failed)
+            m_writer->keepAsideBeforeNextWrite(*path);
+        else if (external.read.status == promptfile::ReadResult::Status::Loaded)
+            m_writer->keepBeforeMergeOnNextWrite();
+        m_fileGeneration = external.generation;
+        log().info(QStringLiteral("The prompt file was changed by another program; the changes in memory are merged with it before closing"));
     }
+    if (!result.written)
+        log().error(QStringLiteral("The prompt library could not be saved to %1 before closing; its latest changes are lost")
+                        .arg(path.value_or(QString())),
+                    result.error);
 }
 
 bool PromptStore::hasUnsavedChanges() const
@@ -125,7 +152,20 @@ void PromptStore::reportWrite(const PromptFileWriter::Result &result, const std:
                           .arg(*result.keptAsideUnsaved));
     if (result.backedUpAs)
         log().info(QStringLiteral("The library before the import is kept as ") + *result.backedUpAs);
+    if (result.keptBeforeMergeAs)
+        log().info(QStringLiteral("The prompt file before the merge is kept as ") + *result.keptBeforeMergeAs);
+    if (result.rewroteRemovedFile && result.written)
+        log().info(QStringLiteral("The prompt file was removed by another program; the library in memory is written to it again"));
     if (m_destroying)
+        return;
+    if (result.keptBeforeMergeAs)
+        Q_EMIT mergedWithFile(*result.keptBeforeMergeAs);
+    if (result.rewroteRemovedFile && result.written)
+        Q_EMIT removedFileRewritten(file);
+    if (result.keptAsideAs && std::exchange(m_replacingUnreadable, false))
+        Q_EMIT unreadableFileReplaced(*result.keptAsideAs);
+    // Not written because the file changed: not a failure; the store saves again once it has taken it in.
+    if (result.superseded)
         return;
 
     if (result.written) {
@@ -238,7 +278,9 @@ QCoro::Task<> PromptStore::load()
     }
     if (result.fileSize > 0)
         m_writer->setSizeHint(result.fileSize);
+    m_writer->setKnownFile(result.fingerprint);
     finishLoading();
+    watchFile();
 }
 
 void PromptStore::finishLoading()
@@ -262,16 +304,31 @@ QCoro::Task<> PromptStore::save()
     const QList<Prompt> snapshot = m_prompts;
     const quint64 serial = m_changeSerial;
     const Timestamp savedAt = now();
+    const quint64 basedOn = m_fileGeneration;
     const std::shared_ptr<PromptFileWriter> writer = m_writer;
-    QFuture<PromptFileWriter::Result> writing = QtConcurrent::run(
-        &m_writerPool, [writer, path, snapshot, serial, savedAt] { return writer->write(path, snapshot, serial, savedAt); });
-    const PromptFileWriter::Result result = co_await writing;
+    struct Written {
+        PromptFileWriter::Result result;
+        Prepared external; // the search text and tags of a changed file handed back
+    };
+    QFuture<Written> writing = QtConcurrent::run(&m_writerPool, [writer, path, snapshot, serial, basedOn, savedAt] {
+        Written written{writer->write(path, snapshot, serial, basedOn, savedAt), {}};
+        if (written.result.external)
+            written.external = prepare(written.result.external->read.prompts);
+        return written;
+    });
+    Written written = co_await writing;
     if (!self || m_destroying)
         co_return;
 
+    const PromptFileWriter::Result &result = written.result;
     reportWrite(result, path);
+    watchFile();
     Q_EMIT saveFinished(result.written);
     notify();
+    if (written.result.external) {
+        QCoro::Task<> takingIn = takeInExternal(std::move(*written.result.external), std::move(written.external));
+        co_await takingIn;
+    }
 }
 
 QCoro::Task<> PromptStore::scheduleSave()
@@ -283,6 +340,184 @@ QCoro::Task<> PromptStore::scheduleSave()
         co_return;
     QCoro::Task<> saving = save();
     co_await saving;
+}
+
+// --- Changes made to the prompt file by other programs ---------------------------------------------------
+// Sync clients, editors and version control rewrite the file while the window is open, often by writing a new
+// file and renaming it over the old one; the folder is watched as well, and the file watched again each time.
+
+void PromptStore::watchFile()
+{
+    const std::optional<QString> path = promptFilePath();
+    if (!path || m_destroying)
+        return;
+    const QString folder = QFileInfo(*path).path();
+    if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir())
+        m_watcher.addPath(folder);
+    if (!m_watcher.files().contains(*path) && QFileInfo(*path).isFile())
+        m_watcher.addPath(*path);
+}
+
+void PromptStore::fileEvent()
+{
+    // Our own writes come here too; the check tells them apart by the fingerprint of what was written.
+    if (!m_watchTimer.isActive())
+        m_watchTimer.start(m_dependencies.watchDelay);
+}
+
+QCoro::Task<> PromptStore::checkFile()
+{
+    QPointer<PromptStore> self(this);
+    const std::optional<QString> path = promptFilePath();
+    if (!m_loaded || m_loading || m_destroying || !path)
+        co_return;
+    if (m_checking) {
+        m_checkAgain = true;
+        co_return;
+    }
+    m_checking = true;
+    do {
+        m_checkAgain = false;
+        const std::shared_ptr<PromptFileWriter> writer = m_writer;
+        const QString filePath = *path;
+        const Timestamp readingTime = now();
+        // On the writer's thread, so a check never runs between a save's look at the file and its write.
+        QFuture<ExternalPrepared> checking = QtConcurrent::run(&m_writerPool, [writer, filePath, readingTime] {
+            ExternalPrepared checked{writer->check(filePath, readingTime), {}};
+            if (checked.external)
+                checked.prepared = prepare(checked.external->read.prompts);
+            return checked;
+        });
+        ExternalPrepared checked = co_await checking;
+        if (!self || m_destroying)
+            co_return;
+        watchFile();
+        if (checked.external) {
+            QCoro::Task<> takingIn = takeInExternal(std::move(*checked.external), std::move(checked.prepared));
+            co_await takingIn;
+            if (!self || m_destroying)
+                co_return;
+        } else if (m_unreadable && !m_unreadableTimer.isActive()) {
+            // Still the same unreadable file.
+            if (++m_unreadable->attempts < m_dependencies.unreadableRetries) {
+                m_unreadableTimer.start(m_dependencies.unreadableRetryDelay);
+            } else {
+                QCoro::Task<> givingUp = giveUpOnUnreadable();
+                co_await givingUp;
+                if (!self || m_destroying)
+                    co_return;
+            }
+        }
+    } while (m_checkAgain);
+    m_checking = false;
+}
+
+QCoro::Task<> PromptStore::takeInExternal(PromptFileWriter::External external, Prepared prepared)
+{
+    QPointer<PromptStore> self(this);
+    const QString path = promptFilePath().value_or(QString());
+    promptfile::ReadResult &read = external.read;
+    if (read.status == promptfile::ReadResult::Status::Missing) {
+        // Removed, or renamed away: the library in memory is what there is, so it goes back into the file. The
+        // same version stays taken in, so this write goes ahead.
+        log().info(QStringLiteral("The prompt file was removed by another program; the library in memory is written to it again"));
+        Q_EMIT removedFileRewritten(path);
+        static_cast<void>(save());
+        co_return;
+    }
+    if (external.generation <= m_fileGeneration)
+        co_return; // taken in already
+    if (read.status == promptfile::ReadResult::Status::Failed) {
+        // Perhaps still being written: read again shortly, writing nothing meanwhile.
+        if (!m_unreadable || m_unreadable->generation != external.generation) {
+            log().info(QStringLiteral("The prompt file was changed by another program but cannot be read yet (%1); it is read again shortly")
+                           .arg(read.error));
+            m_unreadable = Unreadable{external.generation, std::move(read.prompts), 0};
+        }
+        m_unreadableTimer.start(m_dependencies.unreadableRetryDelay);
+        co_return;
+    }
+
+    m_unreadable.reset();
+    m_unreadableTimer.stop();
+    if (read.fileSize > 0)
+        m_writer->setSizeHint(read.fileSize);
+    if (!hasUnsavedChanges()) {
+        // Nothing here that the file lacks: the library simply becomes the file's.
+        const qsizetype count = read.prompts.size();
+        replaceLibrary(std::move(read.prompts), std::move(*prepared.index), std::move(prepared.tags));
+        m_fileGeneration = external.generation;
+        log().info(QStringLiteral("The prompt file was changed by another program; loaded %1 prompts from it").arg(count));
+        Q_EMIT reloadedFromFile(path);
+        co_return;
+    }
+    const qsizetype theirs = read.prompts.size();
+    const qsizetype ours = m_prompts.size();
+    QCoro::Task<bool> merging = mergeIn(std::move(read.prompts), external.generation);
+    const bool merged = co_await merging;
+    if (!self || m_destroying || !merged)
+        co_return;
+    log().info(QStringLiteral("The prompt file was changed by another program while changes here were unsaved; its %1 prompts and the %2 in "
+                              "memory are merged into %3")
+                   .arg(theirs)
+                   .arg(ours)
+                   .arg(m_prompts.size()));
+    // The merged library is written, after the file as it is now has been kept beside it.
+    m_writer->keepBeforeMergeOnNextWrite();
+    static_cast<void>(save());
+}
+
+QCoro::Task<bool> PromptStore::mergeIn(QList<Prompt> theirs, quint64 generation)
+{
+    QPointer<PromptStore> self(this);
+    for (;;) {
+        const QList<Prompt> local = m_prompts;
+        const quint64 serial = m_changeSerial;
+        QFuture<Prepared> merging = QtConcurrent::run([theirs, local] {
+            QList<Prompt> merged = mergeLibraries(theirs, local);
+            Prepared prepared = prepare(merged);
+            prepared.read.prompts = std::move(merged);
+            return prepared;
+        });
+        Prepared merged = co_await merging;
+        if (!self || m_destroying || generation <= m_fileGeneration)
+            co_return false;
+        if (serial != m_changeSerial)
+            continue; // the list changed meanwhile: merged again with the list as it is now
+        replaceLibrary(std::move(merged.read.prompts), std::move(*merged.index), std::move(merged.tags));
+        m_fileGeneration = generation;
+        changedLibrary();
+        co_return true;
+    }
+}
+
+QCoro::Task<> PromptStore::giveUpOnUnreadable()
+{
+    QPointer<PromptStore> self(this);
+    const std::optional<QString> path = promptFilePath();
+    Unreadable unreadable = *std::exchange(m_unreadable, std::nullopt);
+    if (!path)
+        co_return;
+    log().info(QStringLiteral("The prompt file changed by another program stays unreadable; it is kept aside and the library in memory "
+                              "is written in its place"));
+    QCoro::Task<bool> merging = mergeIn(std::move(unreadable.readable), unreadable.generation);
+    const bool merged = co_await merging;
+    if (!self || m_destroying || !merged)
+        co_return;
+    m_writer->keepAsideBeforeNextWrite(*path);
+    m_replacingUnreadable = true;
+    static_cast<void>(save());
+}
+
+void PromptStore::replaceLibrary(QList<Prompt> prompts, SearchIndex index, QStringList tags)
+{
+    // The view state stays; only the page is brought back into range.
+    m_prompts = std::move(prompts);
+    m_index = std::move(index);
+    libraryChanged(true);
+    rememberTags(std::move(tags));
+    m_currentPage = std::clamp(m_currentPage, 1, totalPages());
+    notify();
 }
 
 // --- Changes to the library --------------------------------------------------------------------------------

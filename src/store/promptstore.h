@@ -7,6 +7,7 @@
 #include "store/searchindex.h"
 
 #include <QCoroTask>
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -64,6 +65,13 @@ public:
         std::chrono::milliseconds retryDelay{2000};
         std::chrono::milliseconds maxRetryDelay{60000};
         promptfile::WriteFunction writeFile = {}; // promptfile::writeAtomically when empty
+        // The prompt file and its folder are watched; a burst of changes is looked at once, this long after
+        // its first event.
+        std::chrono::milliseconds watchDelay{300};
+        // A changed file that cannot be read (another program may still be writing it) is read again this
+        // often, so many times, before it is treated as unreadable: kept aside and replaced by the library.
+        std::chrono::milliseconds unreadableRetryDelay{1000};
+        int unreadableRetries = 5;
     };
 
     explicit PromptStore(QObject *parent = nullptr);
@@ -141,6 +149,15 @@ Q_SIGNALS:
     void savingFailed(const QString &reason, const QString &filePath);
     // The first save that worked after a failed one.
     void savingRecovered(const QString &filePath);
+    // Another program changed the prompt file: with nothing unsaved here, the library is now the file's.
+    void reloadedFromFile(const QString &filePath);
+    // Another program changed the prompt file while changes here were unsaved: both are merged, and the file
+    // as it was before is kept as keptAs.
+    void mergedWithFile(const QString &keptAs);
+    // Another program left the prompt file unreadable: it is kept as keptAs and the library written again.
+    void unreadableFileReplaced(const QString &keptAs);
+    // Another program removed the prompt file: the library was written to it again.
+    void removedFileRewritten(const QString &filePath);
 
 private:
     struct LoadWait;
@@ -167,6 +184,26 @@ private:
     void changedLibrary();
     // Takes a tag list made elsewhere (on a worker) as the current allTags.
     void rememberTags(QStringList tags) const;
+
+    // --- Changes made to the prompt file by other programs ---
+    struct ExternalPrepared {
+        std::optional<PromptFileWriter::External> external;
+        Prepared prepared; // the external records' search text and tags
+    };
+    void watchFile();
+    void fileEvent();
+    QCoro::Task<> checkFile();
+    // Takes in a version of the file that another program wrote.
+    QCoro::Task<> takeInExternal(PromptFileWriter::External external, Prepared prepared);
+    // Merges the records of a changed file with the list (on a worker) and takes that version in; false when
+    // a newer version was taken in meanwhile.
+    QCoro::Task<bool> mergeIn(QList<Prompt> theirs, quint64 generation);
+    // The changed file stayed unreadable: what could be read joins the library, and the file is kept aside.
+    QCoro::Task<> giveUpOnUnreadable();
+    // Writes the library while the window closes, taking in a changed file first.
+    void writeOnClose();
+    // Replaces the list (and its search text and tags) in one step, keeping the view state.
+    void replaceLibrary(QList<Prompt> prompts, SearchIndex index, QStringList tags);
 
     Dependencies m_dependencies;
     QList<Prompt> m_prompts;
@@ -196,6 +233,20 @@ private:
 
     PromptListModel *m_pageModel;
     std::shared_ptr<PromptFileWriter> m_writer;
+    quint64 m_fileGeneration = 0; // the version of the prompt file the list has taken in
+    QFileSystemWatcher m_watcher;
+    QTimer m_watchTimer;
+    bool m_checking = false;
+    bool m_checkAgain = false;
+    // A changed file that could not be read, waiting to be read again.
+    struct Unreadable {
+        quint64 generation = 0;
+        QList<Prompt> readable; // the records before the point where reading failed
+        int attempts = 0;
+    };
+    std::optional<Unreadable> m_unreadable;
+    QTimer m_unreadableTimer;
+    bool m_replacingUnreadable = false; // the next write that keeps the unreadable file aside is about it
     QThreadPool m_writerPool; // one thread: saves reach the disk one after another, in the order they started
 };
 }

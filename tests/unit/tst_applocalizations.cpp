@@ -138,6 +138,16 @@ void TestAppLocalizations::composedTexts_data()
     QTest::newRow("save failed en, %1 in the path") << u"saveFailed"_s << false << QVariantList { u"Permission denied"_s, u"/home/%1/p.json"_s }
                                                     << u"The prompt library could not be saved: Permission denied (file: /home/%1/p.json). "
                                                        u"Your changes are kept and saving is retried."_s;
+    QTest::newRow("merged zh") << u"merged"_s << true << QVariantList { u"/home/u/prompts.before-merge-1.json"_s }
+                               << u"提示词文件已被其他程序修改，已与您未保存的更改合并。合并前的文件保存为：/home/u/prompts.before-merge-1.json"_s;
+    QTest::newRow("merged en, %1 in the path") << u"merged"_s << false << QVariantList { u"/home/%1/m.json"_s }
+                                               << u"The prompt file was changed by another program and has been merged with your unsaved "
+                                                  u"changes. The file as it was before is kept as /home/%1/m.json"_s;
+    QTest::newRow("unreadable replaced zh") << u"unreadable"_s << true << QVariantList { u"/home/u/prompts.unreadable-1.json"_s }
+                                            << u"提示词文件已被其他程序修改，但无法读取，已重新写入您的提示词库。无法读取的文件保存为：/home/u/prompts.unreadable-1.json"_s;
+    QTest::newRow("unreadable replaced en") << u"unreadable"_s << false << QVariantList { u"/home/u/u.json"_s }
+                                            << u"The prompt file was changed by another program but could not be read, so your library was "
+                                               u"written to it again. The unreadable file is kept as /home/u/u.json"_s;
     QTest::newRow("fill variable zh") << u"fill"_s << true << QVariantList { u"topic"_s } << u"填写变量topic"_s;
     QTest::newRow("fill variable en") << u"fill"_s << false << QVariantList { u"topic"_s } << u"Fill variablestopic"_s;
 }
@@ -162,6 +172,10 @@ void TestAppLocalizations::composedTexts()
         text = Texts::exportFailed(values[0].toString(), chinese);
     else if (kind == u"saveFailed"_s)
         text = Texts::saveFailedNotice(values[0].toString(), values[1].toString(), chinese);
+    else if (kind == u"merged"_s)
+        text = Texts::mergedNotice(values[0].toString(), chinese);
+    else if (kind == u"unreadable"_s)
+        text = Texts::unreadableReplacedNotice(values[0].toString(), chinese);
     else if (kind == u"fill"_s)
         text = Texts::fillVariablesMessage(values[0].toString(), chinese);
     QCOMPARE(text, expected);
