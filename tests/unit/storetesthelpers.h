@@ -163,6 +163,9 @@ public:
         dependencies.saveDelay = saveDelay;
         dependencies.retryDelay = retryDelay;
         dependencies.writeFile = disk.writeFunction();
+        dependencies.watchDelay = watchDelay;
+        dependencies.unreadableRetryDelay = unreadableRetryDelay;
+        dependencies.unreadableRetries = unreadableRetries;
         store = std::make_unique<PromptStore>(dependencies);
         changes = std::make_unique<QSignalSpy>(store.get(), &PromptStore::changed);
         saves = std::make_unique<QSignalSpy>(store.get(), &PromptStore::saveFinished);
@@ -216,6 +219,9 @@ public:
     Timestamp now = stamp(2024, 3, 9, 14, 5, 31, 123456);
     std::chrono::milliseconds saveDelay;
     std::chrono::milliseconds retryDelay{std::chrono::hours(1)}; // retries only where a test asks for them
+    std::chrono::milliseconds watchDelay{50};
+    std::chrono::milliseconds unreadableRetryDelay{100};
+    int unreadableRetries = 3;
     FaultyDisk disk;
     std::unique_ptr<LogService> log;
     std::unique_ptr<PromptStore> store;
