@@ -219,6 +219,25 @@ static void BM_Save(benchmark::State &state)
 }
 BENCHMARK(BM_Save)->Apply(configure);
 
+// Whether the file is still the one last written, as before every save and after every watcher event: by its
+// status alone (second argument 0), and with its content read and compared (1), as right after a write, when the
+// file's time stamp cannot vouch for it yet.
+static void BM_CheckFile(benchmark::State &state)
+{
+    const Library &lib = library(int(state.range(0)));
+    const Timestamp readingTime = Timestamp::now();
+    FileFingerprint known = promptfile::read(lib.file, readingTime).fingerprint;
+    known.verifiedNs = state.range(1) != 0 ? known.modifiedNs : known.modifiedNs + 10'000'000'000LL;
+    const double cpuBefore = processCpuMs();
+    for (auto _ : state) {
+        if (promptfile::check(lib.file, known, readingTime).changed)
+            state.SkipWithError("the file counts as changed");
+    }
+    state.SetBytesProcessed(state.iterations() * lib.bytes);
+    reportCpu(state, processCpuMs() - cpuBefore, lib.bytes);
+}
+BENCHMARK(BM_CheckFile)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Decoding and encoding alone, in memory.
 static void BM_DecodeInMemory(benchmark::State &state)
 {

@@ -138,8 +138,13 @@ Check check(const QString &path, const FileFingerprint &known, const Timestamp &
     Raw raw = readRaw(path);
     if (raw.bytes && known.exists && raw.fingerprint.size == known.size && raw.fingerprint.hash == known.hash)
         return {false, {}, raw.fingerprint};
-    if (!raw.bytes && !raw.fingerprint.exists)
-        return known.exists ? Check{true, {}, {}} : Check{}; // gone between the two looks
+    if (!raw.bytes) {
+        if (!raw.fingerprint.exists)
+            return known.exists ? Check{true, {}, {}} : Check{}; // gone between the two looks
+        // It cannot be opened or read (as perhaps when it was loaded): only a different status tells of a change.
+        if (raw.fingerprint.sameStatus(known))
+            return {};
+    }
     return {true, decodeRaw(std::move(raw), path, readingTime), {}};
 }
 
