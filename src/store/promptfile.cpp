@@ -62,10 +62,7 @@ std::optional<QByteArray> readPadded(QFile &file)
     bytes.resize(size); // the capacity, and with it the padding, stays
     return bytes;
 }
-}
 
-namespace
-{
 // The file's bytes (with the reader's padding behind them) and the fingerprint of exactly these bytes.
 struct Raw {
     std::optional<QByteArray> bytes;
