@@ -10,7 +10,7 @@ partial=$(mktemp "$output.XXXXXX")
 trap 'rm -f "$partial"' EXIT
 sed -e "s/@LUMARQUILL_VERSION@/$version/g" -e "s/@LUMARQUILL_APP_ID@/$app_id/g" "$here/installer.sh" >"$partial"
 echo "__LUMARQUILL_PAYLOAD_BELOW__" >>"$partial"
-tar -C "$folder" -c --owner=0 --group=0 --numeric-owner --sort=name . | gzip -9n >>"$partial"
+tar -C "$folder" -c --owner=0 --group=0 --numeric-owner --sort=name . | gzip -6n >>"$partial"
 chmod 755 "$partial"
 mv -f "$partial" "$output"
 trap - EXIT
