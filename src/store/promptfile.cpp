@@ -158,7 +158,7 @@ bool makePrivatePath(const QString &folder)
     return QDir().mkdir(info.absoluteFilePath(), privateFolder) || QFileInfo(folder).isDir();
 }
 
-std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes)
+std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes, const StillCurrent &stillCurrent)
 {
     const QString folder = QFileInfo(path).path();
     if (!makePrivatePath(folder))
@@ -181,6 +181,10 @@ std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes
             error = code != 0 ? qt_error_string(code) : QStringLiteral("the file was written only in part");
         file.cancelWriting();
         return error;
+    }
+    if (stillCurrent && !stillCurrent()) {
+        file.cancelWriting();
+        return changedMeanwhile.toString();
     }
     if (!file.commit())
         return file.errorString();
@@ -394,7 +398,7 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         // The library an import replaced goes beside the file before the file changes; until it is there, the
         // file keeps that library and nothing is written.
         const QString backupPath = promptfile::besidePath(*path, QStringLiteral("before-import"), backup->at);
-        if (std::optional<QString> error = m_writeFile(backupPath, promptdocument::encode(backup->library))) {
+        if (std::optional<QString> error = m_writeFile(backupPath, promptdocument::encode(backup->library), {})) {
             result.error = QStringLiteral("the library before the import could not be kept as %1: %2").arg(backupPath, *error);
             return result;
         }
@@ -408,8 +412,30 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
     promptdocument::write(writer, snapshot);
     const std::string_view bytes = writer.view();
     const QByteArrayView written(bytes.data(), qsizetype(bytes.size()));
-    const qint64 writeStarted = fingerprint::nowNs();
-    const std::optional<QString> error = m_writeFile(*path, written);
+    qint64 writeStarted = 0;
+    std::optional<QString> error;
+    for (int attempt = 1;; ++attempt) {
+        FileFingerprint expected;
+        {
+            const QMutexLocker locker(&m_mutex);
+            expected = m_known;
+        }
+        // A large library takes a while to write: another program that replaces the file meanwhile is
+        // noticed just before the finished write would replace its file.
+        const QString target = *path;
+        writeStarted = fingerprint::nowNs();
+        error = m_writeFile(target, written, [target, expected] { return fingerprint::status(target).sameStatus(expected); });
+        if (!error || *error != promptfile::changedMeanwhile || attempt == 3)
+            break;
+        if (std::optional<External> external = detectChange(*path, now)) {
+            if (external->read.status != promptfile::ReadResult::Status::Missing) {
+                result.superseded = true;
+                result.external = std::move(external);
+                return result;
+            }
+            result.rewroteRemovedFile = true;
+        }
+    }
     // What is on disk now is this write's, unless another program got in right after it: then the status
     // differs from these bytes and the next check compares the content.
     FileFingerprint known = fingerprint::status(*path);

@@ -50,14 +50,19 @@ inline constexpr QFile::Permissions privateFolder = QFile::ReadOwner | QFile::Wr
 // Makes the folder and any missing parent folder, each private. Folders that exist already are left as they are.
 [[nodiscard]] bool makePrivatePath(const QString &folder);
 
+// Asked when a write is complete, just before it replaces the file: false keeps the file as it is.
+using StillCurrent = std::function<bool()>;
+// The failure of a write that StillCurrent stopped.
+inline constexpr QStringView changedMeanwhile = u"the file was changed by another program while it was being written";
+
 // Writes bytes to the file through a temporary file beside it that replaces the old one only once it is
 // complete, so a crash or a full disk never leaves a half-written file. Creates the folder when needed. The
 // file is private (privateFile), also when it replaces one that was not.
 // Gives the failure's text, nothing on success.
-[[nodiscard]] std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes);
+[[nodiscard]] std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes, const StillCurrent &stillCurrent = {});
 
 // How the prompt file's bytes reach the disk: writeAtomically, or a stand-in that fails on purpose in tests.
-using WriteFunction = std::function<std::optional<QString>(const QString &path, QByteArrayView bytes)>;
+using WriteFunction = std::function<std::optional<QString>(const QString &path, QByteArrayView bytes, const StillCurrent &stillCurrent)>;
 
 // Keeps the file at path also under the name aside, leaving it in place. Gives the failure's text.
 [[nodiscard]] std::optional<QString> keepAside(const QString &path, const QString &aside);

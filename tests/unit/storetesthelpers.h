@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -109,24 +110,37 @@ public:
         const QMutexLocker locker(&m_mutex);
         return m_refused;
     }
+    // The next write of the prompt file first runs action (on the writer thread), as if another program wrote
+    // the file while the store's write was under way.
+    void interfereOnce(std::function<void()> action)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_interference = std::move(action);
+    }
     // Called on the store's writer thread.
     [[nodiscard]] promptfile::WriteFunction writeFunction()
     {
-        return [this](const QString &path, QByteArrayView bytes) -> std::optional<QString> {
+        return [this](const QString &path, QByteArrayView bytes, const promptfile::StillCurrent &stillCurrent) -> std::optional<QString> {
+            std::function<void()> interference;
             {
                 const QMutexLocker locker(&m_mutex);
                 if (m_failure) {
                     ++m_refused;
                     return m_failure;
                 }
+                if (QFileInfo(path).fileName() == QStringLiteral("prompts.json"))
+                    interference = std::exchange(m_interference, {});
             }
-            return promptfile::writeAtomically(path, bytes);
+            if (interference)
+                interference();
+            return promptfile::writeAtomically(path, bytes, stillCurrent);
         };
     }
 
 private:
     mutable QMutex m_mutex;
     std::optional<QString> m_failure;
+    std::function<void()> m_interference;
     int m_refused = 0;
 };
 

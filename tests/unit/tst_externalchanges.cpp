@@ -86,6 +86,7 @@ private slots:
     void fileReplacedByAnotherProgramIsReloaded();
     void changesOnBothSidesAreMerged();
     void saveFindsTheChangedFileBeforeWriting();
+    void fileReplacedDuringTheWriteIsNotOverwritten();
     void ownSavesAreNotTakenForChanges();
     void halfWrittenFileIsReadAgain();
     void fileThatStaysUnreadableIsKeptAsideAndNothingIsLost();
@@ -285,6 +286,29 @@ void TestExternalChanges::saveFindsTheChangedFileBeforeWriting()
     QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList{u"a there"_s, u"x there"_s, u"n here"_s}));
     QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
     QCOMPARE(readBytes(merged.first().first().toString()), external);
+}
+
+void TestExternalChanges::fileReplacedDuringTheWriteIsNotOverwritten()
+{
+    StoreFixture fixture;
+    fixture.watchDelay = std::chrono::hours(1);
+    fixture.recreate();
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({record(u"a"_s, u"a"_s)})));
+    fixture.load();
+
+    // After the save has looked at the file, while its own write is under way.
+    const QByteArray external = promptdocument::encode({record(u"a"_s, u"a there"_s, 5), record(u"x"_s, u"x there"_s)});
+    fixture.disk.interfereOnce([&] { QVERIFY(replaceByRename(fixture.promptFile(), external)); });
+    QSignalSpy merged(fixture.store.get(), &PromptStore::mergedWithFile);
+    QSignalSpy failed(fixture.store.get(), &PromptStore::savingFailed);
+    fixture.store->addPrompt(record(u"n"_s, u"n here"_s));
+    QTRY_COMPARE(merged.size(), 1);
+    fixture.settle();
+
+    QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList{u"a there"_s, u"x there"_s, u"n here"_s}));
+    QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
+    QCOMPARE(readBytes(merged.first().first().toString()), external);
+    QCOMPARE(failed.size(), 0);
 }
 
 void TestExternalChanges::ownSavesAreNotTakenForChanges()
