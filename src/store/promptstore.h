@@ -86,7 +86,8 @@ public:
     // Writes the list of this moment to the prompt file, then notifies. Never fails to its caller: a failure
     // keeps the library unsaved, starts the retries and, once per streak of failures, is logged and signalled
     // (savingFailed). A save started while the file is still being loaded waits for the load, so it never
-    // overwrites unread prompts.
+    // overwrites unread prompts; a file that another program changed is not overwritten either, but taken in
+    // (reloaded, or merged with the unsaved changes and then written).
     QCoro::Task<> save();
     // Waits the save delay (500 ms), then saves. Every call saves by itself.
     QCoro::Task<> scheduleSave();
