@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "quitsignals.h"
 
+#include "platform/allocator.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/singleinstance.h"
@@ -25,6 +26,8 @@ int main(int argc, char *argv[])
 {
     using namespace lumarquill;
 
+    // Before any thread exists, so every heap grows in large steps.
+    allocator::tuneForLargeLibraries();
     // Console lines must reach a pipe or file at once, even if the process is stopped right after.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     installTerminationHandlers();
