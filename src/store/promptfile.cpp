@@ -325,6 +325,21 @@ PromptFileWriter::External PromptFileWriter::readCurrent(const QString &path, co
     return External{std::move(read), m_generation};
 }
 
+bool PromptFileWriter::takeInChange(const QString &path, const Timestamp &now, Result &result)
+{
+    std::optional<External> external = detectChange(path, now);
+    if (!external)
+        return false;
+    if (external->read.status == promptfile::ReadResult::Status::Missing) {
+        // Removed by another program: the library in memory is all there is, so it is written back.
+        result.rewroteRemovedFile = true;
+        return false;
+    }
+    result.superseded = true;
+    result.external = std::move(external);
+    return true;
+}
+
 PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial,
                                                 quint64 basedOn, const Timestamp &now)
 {
@@ -342,15 +357,8 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
             return result;
         }
     }
-    if (std::optional<External> external = detectChange(*path, now)) {
-        if (external->read.status != promptfile::ReadResult::Status::Missing) {
-            result.superseded = true;
-            result.external = std::move(external);
-            return result;
-        }
-        // Removed by another program: the library in memory is all there is, so it is written back.
-        result.rewroteRemovedFile = true;
-    }
+    if (takeInChange(*path, now, result))
+        return result;
 
     std::optional<QString> keepAside;
     bool keepBeforeMerge = false;
@@ -427,14 +435,8 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         error = m_writeFile(target, written, [target, expected] { return fingerprint::status(target).sameStatus(expected); });
         if (!error || *error != promptfile::changedMeanwhile || attempt == 3)
             break;
-        if (std::optional<External> external = detectChange(*path, now)) {
-            if (external->read.status != promptfile::ReadResult::Status::Missing) {
-                result.superseded = true;
-                result.external = std::move(external);
-                return result;
-            }
-            result.rewroteRemovedFile = true;
-        }
+        if (takeInChange(*path, now, result))
+            return result;
     }
     // What is on disk now is this write's, unless another program got in right after it: then the status
     // differs from these bytes and the next check compares the content.

@@ -145,6 +145,9 @@ public:
 private:
     // Compares the file with the known one; takes a changed one in as the newest generation.
     std::optional<External> detectChange(const QString &path, const Timestamp &now);
+    // Before a write: whether another program's file supersedes it (then result carries that file), or marks a
+    // removed file as one to write back.
+    bool takeInChange(const QString &path, const Timestamp &now, Result &result);
 
     promptfile::WriteFunction m_writeFile;
     mutable QMutex m_mutex;

@@ -80,6 +80,8 @@ private:
     void clickOutside();
     void type(const QString &fieldName, const QString &text);
     [[nodiscard]] QPointer<QObject> waitForPopup(const QString &name);
+    // Delete from the card's menu: the confirmation it opens, or null when a step fails.
+    [[nodiscard]] QPointer<QObject> openDeleteConfirmation(const QString &cardName);
     [[nodiscard]] static bool isClosed(const QPointer<QObject> &popup) { return !popup || !popup->property("visible").toBool(); }
     [[nodiscard]] QStringList logLines() const;
     [[nodiscard]] QString noticeText() const;
@@ -183,6 +185,18 @@ QPointer<QObject> TestLibraryView::waitForPopup(const QString &name)
     return opened ? QPointer<QObject>(popup) : QPointer<QObject>();
 }
 
+QPointer<QObject> TestLibraryView::openDeleteConfirmation(const QString &cardName)
+{
+    auto *card = find(cardName);
+    if (!card)
+        return {};
+    click(card->findChild<QQuickItem *>(QStringLiteral("menuButton")));
+    if (!waitForPopup(QStringLiteral("cardMenu")))
+        return {};
+    click(find(QStringLiteral("deleteItem")));
+    return waitForPopup(QStringLiteral("confirmDialog"));
+}
+
 QStringList TestLibraryView::logLines() const
 {
     QStringList lines;
@@ -258,12 +272,7 @@ void TestLibraryView::deleteAsksFirst()
     QFETCH(QString, answer);
     QFETCH(bool, deleted);
     addPrompts(2);
-    auto *card = find(QStringLiteral("promptCard:id-1"));
-    QVERIFY(card);
-    click(card->findChild<QQuickItem *>(QStringLiteral("menuButton")));
-    QVERIFY(waitForPopup(QStringLiteral("cardMenu")));
-    click(find(QStringLiteral("deleteItem")));
-    QPointer<QObject> dialog = waitForPopup(QStringLiteral("confirmDialog"));
+    QPointer<QObject> dialog = openDeleteConfirmation(QStringLiteral("promptCard:id-1"));
     QVERIFY(dialog);
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("Delete Prompt"));
 
@@ -1059,12 +1068,7 @@ void TestLibraryView::confirmationOpensOnItsDefaultButton()
     QFETCH(QString, okText);
     showAt(language, QSize(1100, 760));
     addPrompts(2);
-    auto *card = find(QStringLiteral("promptCard:id-1"));
-    QVERIFY(card);
-    click(card->findChild<QQuickItem *>(QStringLiteral("menuButton")));
-    QVERIFY(waitForPopup(QStringLiteral("cardMenu")));
-    click(find(QStringLiteral("deleteItem")));
-    QPointer<QObject> dialog = waitForPopup(QStringLiteral("confirmDialog"));
+    QPointer<QObject> dialog = openDeleteConfirmation(QStringLiteral("promptCard:id-1"));
     QVERIFY(dialog);
     QQuickItem *ok = inPopup(dialog, QStringLiteral("confirmButton"));
     QVERIFY(ok);

@@ -20,19 +20,19 @@ namespace
 {
 // A record of one side for the merge table: "id.side.created[.updated]", times as hours of one day. Its title
 // is "id.side", so the result shows which side each record came from.
-Prompt sideRecord(const QString &spec)
+Prompt sideRecord(const QString &shorthand)
 {
-    const QStringList parts = spec.split(u'.');
+    const QStringList parts = shorthand.split(u'.');
     const Timestamp created = stamp(2024, 3, 1, parts[2].toInt(), 0, 0);
     const std::optional<Timestamp> updated = parts.size() > 3 ? std::optional<Timestamp>(stamp(2024, 3, 1, parts[3].toInt(), 0, 0)) : std::nullopt;
     return Prompt(parts[0], parts[0] + u'.' + parts[1], QStringLiteral("content"), {}, created, updated, false);
 }
 
-QList<Prompt> sideRecords(const QString &specs)
+QList<Prompt> sideRecords(const QString &shorthands)
 {
     QList<Prompt> records;
-    for (const QString &spec : specs.split(u' ', Qt::SkipEmptyParts))
-        records.append(sideRecord(spec));
+    for (const QString &shorthand : shorthands.split(u' ', Qt::SkipEmptyParts))
+        records.append(sideRecord(shorthand));
     return records;
 }
 
