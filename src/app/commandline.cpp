@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-#include "buildconfig.h"
+#include "productversion.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

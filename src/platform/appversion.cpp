@@ -1,6 +1,6 @@
 #include "platform/appversion.h"
 
-#include "buildconfig.h"
+#include "productversion.h"
 
 namespace lumarquill
 {

@@ -32,13 +32,12 @@ std::optional<QString> verifyWithKey(const QString &filePath, const QByteArray &
 }
 }
 
-MinisignTrustCheck::MinisignTrustCheck(QNetworkAccessManager *network, HttpsFetch::Options fetchOptions,
+MinisignTrustCheck::MinisignTrustCheck(QNetworkAccessManager *network, std::function<HttpsFetch::Options()> fetchOptions,
                                        std::function<QString()> trustedKey)
     : m_network(network)
     , m_fetchOptions(std::move(fetchOptions))
     , m_trustedKey(std::move(trustedKey))
 {
-    m_fetchOptions.maxBodySize = maxSignatureSize;
 }
 
 QCoro::Task<std::optional<QString>> MinisignTrustCheck::check(QString filePath, QUrl address)
@@ -54,7 +53,9 @@ QCoro::Task<std::optional<QString>> MinisignTrustCheck::check(QString filePath, 
     buffer->open(QIODevice::WriteOnly);
     // Every awaited task is a named local: GCC 12 destroys some temporaries of a co_await expression twice.
     HttpsFetch::OpenBody intoBuffer = [buffer](QString *) -> QIODevice * { return buffer.get(); };
-    QCoro::Task<HttpsFetch::Outcome> fetching = HttpsFetch::get(m_network.data(), signatureAddress, m_fetchOptions, std::move(intoBuffer));
+    HttpsFetch::Options options = m_fetchOptions();
+    options.maxBodySize = maxSignatureSize;
+    QCoro::Task<HttpsFetch::Outcome> fetching = HttpsFetch::get(m_network.data(), signatureAddress, options, std::move(intoBuffer));
     const HttpsFetch::Outcome fetched = co_await fetching;
     if (fetched.failure)
         co_return QStringLiteral("Could not download the installer's signature: ") + *fetched.failure;

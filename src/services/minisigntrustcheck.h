@@ -17,8 +17,10 @@ namespace lumarquill
 class MinisignTrustCheck : public InstallerTrustCheck
 {
 public:
-    // trustedKey gives the public key text at the time of each check (empty when none is configured).
-    MinisignTrustCheck(QNetworkAccessManager *network, HttpsFetch::Options fetchOptions, std::function<QString()> trustedKey);
+    // trustedKey gives the public key text at the time of each check (empty when none is configured), and
+    // fetchOptions the rules the signature is fetched under.
+    MinisignTrustCheck(QNetworkAccessManager *network, std::function<HttpsFetch::Options()> fetchOptions,
+                       std::function<QString()> trustedKey);
 
     [[nodiscard]] QCoro::Task<std::optional<QString>> check(QString filePath, QUrl address) override;
 
@@ -27,7 +29,7 @@ public:
 
 private:
     QPointer<QNetworkAccessManager> m_network;
-    HttpsFetch::Options m_fetchOptions;
+    std::function<HttpsFetch::Options()> m_fetchOptions;
     std::function<QString()> m_trustedKey;
 };
 }

@@ -90,7 +90,7 @@ UpdateService::UpdateService(Dependencies dependencies, QObject *parent)
 #ifdef Q_OS_WIN
         m_trustCheck = std::make_shared<CodeSignatureTrustCheck>();
 #else
-        m_trustCheck = std::make_shared<MinisignTrustCheck>(m_network, fetchOptions(), [builtIn = m_dependencies.builtInPublicKey] {
+        m_trustCheck = std::make_shared<MinisignTrustCheck>(m_network, [this] { return fetchOptions(); }, [builtIn = m_dependencies.builtInPublicKey] {
             return UpdateSettings::trustedPublicKey(builtIn);
         });
 #endif
@@ -101,7 +101,9 @@ UpdateService::~UpdateService() = default;
 
 HttpsFetch::Options UpdateService::fetchOptions() const
 {
-    return HttpsFetch::Options {.tls = m_dependencies.tls, .maxRedirects = 5, .idleTimeout = m_dependencies.idleTimeout};
+    // Read at every use like the other update settings, so a changed value applies to the next check.
+    std::optional<QSslConfiguration> tls = m_dependencies.tls ? m_dependencies.tls : UpdateSettings::tls();
+    return HttpsFetch::Options {.tls = std::move(tls), .maxRedirects = 5, .idleTimeout = m_dependencies.idleTimeout};
 }
 
 void UpdateService::setDialogContext(UpdateDialogs *context)

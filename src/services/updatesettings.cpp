@@ -2,6 +2,9 @@
 
 #include "buildconfig.h"
 #include "platform/platform.h"
+#include "services/logservice.h"
+
+#include <QSslCertificate>
 
 namespace lumarquill
 {
@@ -40,5 +43,21 @@ QString UpdateSettings::trustedPublicKey(const QString &builtInKey)
     if (!builtInKey.trimmed().isEmpty())
         return builtInKey.trimmed();
     return storedText(publicKeyKey).value_or(QString());
+}
+
+std::optional<QSslConfiguration> UpdateSettings::tls()
+{
+    const std::optional<QString> path = storedText(certificateAuthoritiesKey);
+    if (!path)
+        return std::nullopt;
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(*path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (authorities.isEmpty()) {
+        LogService::instance().warning(QStringLiteral("No certificate authority could be read from: ") + *path);
+        return std::nullopt;
+    }
+    // Setting authorities ends the system's on-demand lookup, so the system's own are listed with them.
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+    return configuration;
 }
 }

@@ -1,83 +1,56 @@
-// The release loop, end to end: the release files are made from this build by the same steps scripts/release
-// runs after compiling, signed with a throw-away key, and served over HTTPS on 127.0.0.1 with a certificate
-// authority only this test trusts. The update service of an older version finds the release, Upgrade is
-// pressed in its offer, and it downloads the installer, checks the signature and starts it, which installs
-// the release into this test's home folder. An installer signed with another key installs nothing.
-#include "unit/memorysettingsstore.h"
+// The release loop as a person meets it. scripts/release makes the next release (this build's version with the
+// last number raised) from this build's compiled objects, signed with a throw-away key, and the files are served
+// over HTTPS on 127.0.0.1 under a certificate authority only this test trusts. This build's own executable is
+// started in an X server with its settings pointing at the release; Upgrade is pressed in the offer it shows,
+// and the release ends up installed in the test's home folder. The same installer signed by another key
+// installs nothing.
 #include "unit/minisigncli.h"
 #include "unit/testcertificates.h"
 #include "unit/testwebserver.h"
+#include "xvfbdisplay.h"
 
-#include "l10n/applocalizations.h"
-#include "platform/platform.h"
-#include "platform/processlauncher.h"
-#include "services/logservice.h"
-#include "services/recordinganalyticsclient.h"
-#include "services/updatedialogs.h"
-#include "services/updateservice.h"
-#include "services/updatesettings.h"
-
-#include <QCoroTask>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace lumarquill;
-
 namespace
 {
-const QString releaseVersion = QStringLiteral(LUMARQUILL_RELEASE_VERSION);
-const QString installerName = QStringLiteral("Lumarquill-linux-v") + releaseVersion + QStringLiteral(".run");
-
-class TestFolders : public KnownFolders
-{
-public:
-    QString base;
-    std::optional<QString> applicationSupport() const override { return std::nullopt; }
-    std::optional<QString> documents() const override { return base + QStringLiteral("/Documents"); }
-    std::optional<QString> downloads() const override { return std::nullopt; }
-    std::optional<QString> temp() const override { return base + QStringLiteral("/tmp"); }
-};
-
-class OlderVersion : public AppVersion
-{
-public:
-    AppVersionInfo current() const override { return AppVersionInfo::fromProductVersion(QStringLiteral("0.9.5+1")); }
-};
-
-// The window's dialogs as a person answers them: Upgrade in the offer.
-class PressUpgrade : public UpdateDialogs
-{
-public:
-    int offers = 0;
-    QStringList failures;
-
-    AppLocalizations localizations() const override { return AppLocalizations::forLanguage(QStringLiteral("en")); }
-    std::unique_ptr<UpgradeOfferDialog> showUpgradeOffer(const OfferTexts &) override
-    {
-        ++offers;
-        return std::make_unique<Offer>();
-    }
-    std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &, const QString &) override { return std::make_unique<Progress>(); }
-    void showDownloadFailure(const QString &, const QString &message) override { failures << message; }
-
-private:
-    struct Offer : UpgradeOfferDialog {
-        QCoro::Task<std::optional<bool>> answer() override { co_return true; }
-        void close() override { }
-    };
-    struct Progress : OpenUpdateDialog {
-        void close() override { }
-    };
-};
+const QString nextVersion = QStringLiteral(LUMARQUILL_NEXT_VERSION);
+const QByteArray installerName = "Lumarquill-linux-v" + nextVersion.toLatin1() + ".run";
 
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString home(const QString &path)
+{
+    return QDir::homePath() + u'/' + path;
+}
+
+QString logText()
+{
+    return QString::fromUtf8(readAll(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/logs/log_")
+                                     + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt")));
+}
+
+// What `lumarquill --version` prints in the test's home, run on the Qt the installer carries.
+QString installedVersion()
+{
+    QProcess installed;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    installed.setProcessEnvironment(environment);
+    installed.start(home(QStringLiteral(".local/bin/lumarquill")), {QStringLiteral("--version")});
+    if (!installed.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(installed.readAllStandardOutput()).trimmed();
 }
 }
 
@@ -91,24 +64,32 @@ private slots:
     void upgradeInstallsTheRelease();
 
 private:
-    // Runs one check for updates with Upgrade pressed, serving the release installer with the given signature.
-    void upgradeWith(const QByteArray &signature);
-    [[nodiscard]] QString home(const QString &path) const { return QDir::homePath() + u'/' + path; }
+    // Starts the executable with the release's address and our key in its settings, and presses Enter in its
+    // window until the offer it shows has been answered, Upgrade being the offer's default button.
+    void startAndUpgrade(QProcess &app);
+    void press(const QString &key);
+    void quit(QProcess &app);
 
     QTemporaryDir m_dir;
+    XvfbDisplay m_xvfb;
     TestCertificates m_certificates;
     minisigncli::KeyPair m_ours;
     minisigncli::KeyPair m_other;
     QHash<QByteArray, QByteArray> m_files;
     std::unique_ptr<TestWebServer> m_https;
-    MemorySettingsStore *m_settings = nullptr;
-    std::shared_ptr<RecordingAnalyticsClient> m_analytics;
-    PressUpgrade m_dialogs;
+    QProcessEnvironment m_environment;
+    QString m_address; // of the installer
 };
 
 void TestReleaseLoop::initTestCase()
 {
+    for (const QString tool : {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("minisign")}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(tool + QStringLiteral(" is missing (scripts/install-deps installs it)")));
+    }
     QVERIFY(m_dir.isValid());
+    const QString display = m_xvfb.start();
+    QVERIFY2(!display.isEmpty(), "could not start Xvfb");
     const QString certificates = m_certificates.create(m_dir.path());
     QVERIFY2(certificates.isEmpty(), qPrintable(certificates));
     QString failure = minisigncli::generate(m_dir.path(), QStringLiteral("ours"), &m_ours);
@@ -116,100 +97,133 @@ void TestReleaseLoop::initTestCase()
     failure = minisigncli::generate(m_dir.path(), QStringLiteral("other"), &m_other);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    // The release files, made and signed as scripts/release makes them.
+    // The next release, cut by the release script. Its build folder stands beside this build's, so the
+    // compiler cache gives it every object this build already compiled; only the version's own differ.
+    const QFileInfo build(QStringLiteral(LUMARQUILL_BUILD_DIR));
     const QString release = m_dir.filePath(QStringLiteral("release"));
-    QProcess assemble;
+    QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LUMARQUILL_SIGNING_KEY"), m_ours.secretKeyFile);
-    assemble.setProcessEnvironment(environment);
-    assemble.setProcessChannelMode(QProcess::MergedChannels);
-    assemble.setStandardInputFile(QProcess::nullDevice());
-    assemble.start(QStringLiteral(LUMARQUILL_SOURCE_DIR "/packaging/assemble-release.sh"),
-                   {QStringLiteral(LUMARQUILL_BUILD_DIR), releaseVersion, release});
-    QVERIFY(assemble.waitForFinished(600000));
-    QVERIFY2(assemble.exitStatus() == QProcess::NormalExit && assemble.exitCode() == 0, assemble.readAll().constData());
-    m_files.insert(installerName.toLatin1(), readAll(release + u'/' + installerName));
-    m_files.insert("ours.minisig", readAll(release + u'/' + installerName + QStringLiteral(".minisig")));
-    QVERIFY(!m_files.value(installerName.toLatin1()).isEmpty() && !m_files.value("ours.minisig").isEmpty());
+    environment.insert(QStringLiteral("LUMARQUILL_RELEASE_DIR"), release);
+    environment.insert(QStringLiteral("LUMARQUILL_RELEASE_BUILD_DIR"),
+                       build.absolutePath() + u'/' + build.fileName() + QStringLiteral("-release-") + nextVersion);
+    script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.setStandardInputFile(QProcess::nullDevice());
+    script.start(QStringLiteral(LUMARQUILL_SOURCE_DIR "/scripts/release"), {nextVersion});
+    QVERIFY(script.waitForFinished(1200000));
+    const QByteArray said = script.readAll();
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0, said.constData());
+    qInfo("%s", said.constData());
+    m_files.insert(installerName, readAll(release + u'/' + QString::fromLatin1(installerName)));
+    m_files.insert("ours.minisig", readAll(release + u'/' + QString::fromLatin1(installerName + ".minisig")));
+    QVERIFY(!m_files.value(installerName).isEmpty() && !m_files.value("ours.minisig").isEmpty());
 
     // The same installer signed, under the same name, by a key the application does not trust.
     const QString foreign = m_dir.filePath(QStringLiteral("foreign"));
     QVERIFY(QDir().mkpath(foreign));
-    QVERIFY(QFile::copy(release + u'/' + installerName, foreign + u'/' + installerName));
-    failure = minisigncli::sign(m_other, foreign + u'/' + installerName, false, QString());
+    QVERIFY(QFile::copy(release + u'/' + QString::fromLatin1(installerName), foreign + u'/' + QString::fromLatin1(installerName)));
+    failure = minisigncli::sign(m_other, foreign + u'/' + QString::fromLatin1(installerName), false, QString());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    m_files.insert("other.minisig", readAll(foreign + u'/' + installerName + QStringLiteral(".minisig")));
+    m_files.insert("other.minisig", readAll(foreign + u'/' + QString::fromLatin1(installerName + ".minisig")));
 
     m_https = std::make_unique<TestWebServer>(m_certificates.serverConfiguration(), [this](const QByteArray &path) -> TestWebServer::Response {
-        const QByteArray name = path.mid(qsizetype(sizeof("/files/") - 1));
+        const QByteArray name = path.mid(1);
         if (!m_files.contains(name))
             return {404, "not here", {}};
         return {200, m_files.value(name), {}};
     });
     QVERIFY(m_https->isListening());
+    m_address = QString::fromLatin1(m_https->origin() + '/' + installerName);
+    // The authority goes to the application in its settings; this process trusts nothing new.
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("ca.pem")), m_dir.filePath(QStringLiteral("authorities.pem"))));
 
-    auto folders = std::make_unique<TestFolders>();
-    folders->base = m_dir.path();
-    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("tmp"))));
-    Platform::instance().setKnownFolders(std::move(folders));
-    auto settings = std::make_unique<MemorySettingsStore>();
-    m_settings = settings.get();
-    Platform::instance().setSettings(std::move(settings));
-    Platform::instance().setAppVersion(std::make_unique<OlderVersion>());
-    Platform::instance().setProcessLauncher(std::make_unique<QProcessLauncher>());
-    LogService::instance().init();
-    m_analytics = RecordingAnalyticsClient::install();
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("DISPLAY"), display);
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 }
 
-void TestReleaseLoop::upgradeWith(const QByteArray &signature)
+void TestReleaseLoop::press(const QString &key)
 {
-    m_files.insert(installerName.toLatin1() + ".minisig", m_files.value(signature));
-    m_settings->values.insert(UpdateSettings::downloadAddressKey.toString(), QString::fromLatin1(m_https->origin() + "/files/") + installerName);
-    m_settings->values.insert(UpdateSettings::publicKeyKey.toString(), m_ours.publicKeyLine());
-    m_analytics->clear();
-    m_dialogs.offers = 0;
-    m_dialogs.failures.clear();
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(m_environment);
+    xdotool.setProcessChannelMode(QProcess::MergedChannels);
+    // The window takes the keyboard (no window manager runs to give it), then the key goes to it.
+    xdotool.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xdotool search --onlyvisible --class Lumarquill windowfocus --sync "
+                                                                               "&& xdotool key --clearmodifiers ")
+                                                                   + key});
+    QVERIFY(xdotool.waitForFinished(20000));
+}
 
-    UpdateService::Dependencies dependencies;
-    dependencies.tls = m_certificates.clientConfiguration();
-    dependencies.builtInPublicKey.clear();
-    UpdateService service(dependencies);
-    service.setDialogContext(&m_dialogs);
-    QCoro::waitFor(service.checkForUpdates());
-    QTRY_VERIFY_WITH_TIMEOUT(m_analytics->eventNames().contains(QStringLiteral("update_installation_completed"))
-                                 || m_analytics->eventNames().contains(QStringLiteral("update_download_error")),
-                             300000);
-    QCOMPARE(m_dialogs.offers, 1);
+void TestReleaseLoop::startAndUpgrade(QProcess &app)
+{
+    QFile settings(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QStringLiteral("/Lumarquill/Lumarquill.conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("[General]\nupdate.downloadAddress=" + m_address.toLatin1() + "\nupdate.publicKey="
+                   + m_ours.publicKeyLine().toLatin1() + "\nupdate.certificateAuthorities=" + m_dir.filePath(QStringLiteral("authorities.pem")).toUtf8()
+                   + '\n');
+    settings.close();
+
+    const qsizetype logStart = logText().size();
+    app.setProcessEnvironment(m_environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(LUMARQUILL_EXECUTABLE), {});
+    QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+    const QString offered = QStringLiteral("INFO: New version available: ") + nextVersion;
+    QTRY_VERIFY2_WITH_TIMEOUT(logText().mid(logStart).contains(offered), qPrintable(logText().mid(logStart)), 60000);
+    // The offer appears with the window; Enter presses its focused Upgrade. Before it is open, Enter lands in
+    // the search field and does nothing.
+    for (int attempt = 0; attempt < 15 && !logText().mid(logStart).contains(QStringLiteral("INFO: Starting download from: ")); ++attempt) {
+        press(QStringLiteral("Return"));
+        QTest::qWait(1000);
+    }
+    QVERIFY2(logText().mid(logStart).contains(QStringLiteral("INFO: Starting download from: ") + m_address),
+             qPrintable(logText().mid(logStart)));
+}
+
+void TestReleaseLoop::quit(QProcess &app)
+{
+    app.terminate();
+    QVERIFY(app.waitForFinished(30000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
 }
 
 void TestReleaseLoop::installerOfAnotherSignerInstallsNothing()
 {
-    upgradeWith("other.minisig");
-    QVERIFY(m_analytics->eventNames().contains(QStringLiteral("update_installation_failed")));
-    QCOMPARE(m_dialogs.failures, QStringList {QStringLiteral("An error occurred while downloading the update. Please try again later.")});
+    m_files.insert(installerName + ".minisig", m_files.value("other.minisig"));
+    QProcess app;
+    startAndUpgrade(app);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("ERROR: Error installing update")), 120000);
+    QVERIFY(logText().contains(QStringLiteral("The installer is signed with a key that is not trusted")));
+    // Its failure dialog holds the focus, so Enter closes it.
+    press(QStringLiteral("Return"));
     QVERIFY(!QFileInfo::exists(home(QStringLiteral(".local/lib/lumarquill"))));
-    QVERIFY(!QFileInfo(home(QStringLiteral(".local/bin/lumarquill"))).isSymLink());
+    QVERIFY(!QFileInfo::exists(home(QStringLiteral(".local/bin/lumarquill"))));
+    QCOMPARE(app.state(), QProcess::Running);
+    quit(app);
 }
 
 void TestReleaseLoop::upgradeInstallsTheRelease()
 {
-    upgradeWith("ours.minisig");
-    QVERIFY2(m_dialogs.failures.isEmpty(), qPrintable(m_dialogs.failures.join(u'\n')));
-
-    // The command the installer put in place is the release, running on the Qt it carries.
-    QProcess installed;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    installed.setProcessEnvironment(environment);
-    installed.start(home(QStringLiteral(".local/bin/lumarquill")), {QStringLiteral("--version")});
-    QVERIFY(installed.waitForFinished(30000));
-    QCOMPARE(QString::fromUtf8(installed.readAllStandardOutput()).trimmed(), QStringLiteral(LUMARQUILL_RELEASE_PRODUCT_VERSION).prepend(QStringLiteral("Lumarquill ")));
+    m_files.insert(installerName + ".minisig", m_files.value("ours.minisig"));
+    QProcess app;
+    startAndUpgrade(app);
+    if (QTest::currentTestFailed())
+        return;
+    const QString expected = QStringLiteral("Lumarquill ") + nextVersion + u'+';
+    QTRY_VERIFY2_WITH_TIMEOUT(installedVersion().startsWith(expected), qPrintable(logText() + QString::fromUtf8(app.readAll())), 300000);
     QVERIFY(QFileInfo(home(QStringLiteral(".local/lib/lumarquill/current/lib/libQt6Core.so.6"))).isFile());
 
     const QString desktopEntry = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/applications/" LUMARQUILL_APP_ID ".desktop");
     const QByteArray execLine = "\nExec=" + home(QStringLiteral(".local/bin/lumarquill")).toUtf8() + '\n';
     QVERIFY2(readAll(desktopEntry).contains(execLine), qPrintable(desktopEntry));
+    // The version that installed it carries on until it is closed.
+    QCOMPARE(app.state(), QProcess::Running);
+    quit(app);
 }
 
 QTEST_GUILESS_MAIN(TestReleaseLoop)

@@ -1,5 +1,7 @@
 // Starts the real executable in a real X server (Xvfb) with a seeded prompt file, then looks at the screen
 // and at the log of that start.
+#include "xvfbdisplay.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -16,11 +18,10 @@ class TestWindow : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void windowShowsTheSeededLibrary();
 
 private:
-    QProcess m_xvfb;
+    XvfbDisplay m_xvfb;
     QString m_display;
 };
 
@@ -28,24 +29,8 @@ void TestWindow::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
         QSKIP("needs Xvfb and ImageMagick's import (scripts/install-deps installs both)");
-    // The first display number that no X server holds.
-    for (int number = 90; number < 140 && m_display.isEmpty(); ++number) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-            continue;
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (m_xvfb.waitForStarted() && !m_xvfb.waitForFinished(1500))
-            m_display = QStringLiteral(":%1").arg(number);
-    }
+    m_display = m_xvfb.start();
     QVERIFY2(!m_display.isEmpty(), "could not start Xvfb");
-}
-
-void TestWindow::cleanupTestCase()
-{
-    if (m_xvfb.state() != QProcess::NotRunning) {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished(5000);
-    }
 }
 
 void TestWindow::windowShowsTheSeededLibrary()

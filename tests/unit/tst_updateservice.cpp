@@ -202,6 +202,8 @@ private slots:
     void eachDownloadInAPrivateFolder();
     void builtInKeyComesFirst_data();
     void builtInKeyComesFirst();
+    void certificateAuthoritiesFromTheSettings_data();
+    void certificateAuthoritiesFromTheSettings();
 
 private:
     enum class Signature { Ours, OursLegacy, OtherKey, None, Garbage };
@@ -1080,6 +1082,47 @@ void TestUpdateService::builtInKeyComesFirst()
     QCOMPARE(m_analytics->eventNames().last(), runs ? QStringLiteral("update_installation_completed") : QStringLiteral("update_download_error"));
     if (!runs)
         checkErrorEntry(QStringLiteral("ERROR: Error installing update"), QStringLiteral("The installer is signed with a key that is not trusted"));
+}
+
+void TestUpdateService::certificateAuthoritiesFromTheSettings_data()
+{
+    QTest::addColumn<QString>("authorities"); // the stored file: "ca.pem" of the test, or one in the test's folder
+    QTest::addColumn<QByteArray>("fileBytes"); // written to that file in the test's folder when not null
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("the server's authority") << QStringLiteral("ca.pem") << QByteArray() << true << false;
+    QTest::newRow("none stored: the system's alone") << QString() << QByteArray() << false << false;
+    QTest::newRow("a missing file") << QStringLiteral("missing.pem") << QByteArray() << false << true;
+    QTest::newRow("a file without certificates") << QStringLiteral("junk.pem") << QByteArray("not a certificate\n") << false << true;
+}
+
+void TestUpdateService::certificateAuthoritiesFromTheSettings()
+{
+    QFETCH(QString, authorities);
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(bool, installed);
+    QFETCH(bool, warned);
+
+    publish(installerScript(), Signature::Ours);
+    if (authorities == QStringLiteral("ca.pem")) {
+        authorities = m_caseDir.filePath(authorities);
+    } else if (!authorities.isEmpty()) {
+        authorities = m_testDir->filePath(authorities);
+        if (!fileBytes.isNull())
+            QVERIFY(writeBytes(authorities, fileBytes));
+    }
+    if (!authorities.isEmpty())
+        m_settings->values.insert(UpdateSettings::certificateAuthoritiesKey.toString(), authorities);
+    // The service as the application makes it: no authorities handed in.
+    m_service = serviceWith([](UpdateService::Dependencies &dependencies) { dependencies.tls.reset(); });
+    m_dialogs->answer = true;
+    m_service->setDialogContext(m_dialogs.get());
+
+    QCoro::waitFor(m_service->checkForUpdates());
+    QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
+    QCOMPARE(QFile::exists(m_marker), installed);
+    QCOMPARE(logHeadlines().contains(QStringLiteral("WARNING: No certificate authority could be read from: ") + authorities), warned);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateService)

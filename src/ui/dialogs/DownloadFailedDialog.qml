@@ -33,5 +33,7 @@ AppDialog {
         }
     }
 
+    // OK holds the focus, so Enter or Space closes it.
+    onOpened: confirmButton.forceActiveFocus(Qt.TabFocusReason)
     onConfirmPressed: close()
 }

@@ -34,6 +34,8 @@ AppDialog {
         }
     }
 
+    // Upgrade is the default button: it holds the focus, so Enter upgrades as in any desktop dialog.
+    onOpened: confirmButton.forceActiveFocus(Qt.TabFocusReason)
     // The request may already be answered and gone while the dialog is closing.
     onCancelPressed: if (request) request.accept(false)
     onConfirmPressed: if (request) request.accept(true)
