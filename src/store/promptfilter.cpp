@@ -1,7 +1,11 @@
 #include "store/promptfilter.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <bit>
 #include <cstring>
+#include <numeric>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -104,6 +108,47 @@ private:
     QStringView m_needle;
 };
 
+// Below this many candidates one thread is quicker than handing out the work.
+constexpr qsizetype parallelFrom = 8192;
+
+// The candidates (positions given by at(0 .. count-1), ascending) that keep() accepts, in order. A long list is
+// cut into pieces searched side by side on the pool's threads and the caller's, then put back together.
+template <typename At, typename Keep>
+std::vector<qsizetype> collectMatches(qsizetype count, const At &at, const Keep &keep)
+{
+    std::vector<qsizetype> result;
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    if (count < parallelFrom || threads < 2) {
+        result.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i) {
+            if (keep(at(i)))
+                result.push_back(at(i));
+        }
+        return result;
+    }
+    // A few pieces per thread, so a piece rich in matches does not hold up the rest.
+    std::vector<int> pieces(size_t(threads) * 4);
+    std::iota(pieces.begin(), pieces.end(), 0);
+    std::vector<std::vector<qsizetype>> found(pieces.size());
+    const qsizetype pieceCount = qsizetype(pieces.size());
+    QtConcurrent::blockingMap(pieces, [&](int piece) {
+        const qsizetype begin = count * piece / pieceCount;
+        const qsizetype end = count * (piece + 1) / pieceCount;
+        std::vector<qsizetype> &out = found[size_t(piece)];
+        for (qsizetype i = begin; i < end; ++i) {
+            if (keep(at(i)))
+                out.push_back(at(i));
+        }
+    });
+    size_t total = 0;
+    for (const std::vector<qsizetype> &piece : found)
+        total += piece.size();
+    result.reserve(total);
+    for (const std::vector<qsizetype> &piece : found)
+        result.insert(result.end(), piece.begin(), piece.end());
+    return result;
+}
+
 bool hasAllTags(const Prompt &prompt, const QStringList &tags)
 {
     for (const QString &tag : tags) {
@@ -136,22 +181,14 @@ const std::vector<qsizetype> &PromptFilter::matches(const QList<Prompt> &prompts
         return finder.in(index.text(at));
     };
 
-    std::vector<qsizetype> result;
     if (sameBase && query.contains(m_query)) {
         // Every match of the longer query is a match of the shorter one.
-        result.reserve(m_matches.size());
-        for (const qsizetype at : m_matches) {
-            if (finder.in(index.text(at)))
-                result.push_back(at);
-        }
+        const std::vector<qsizetype> &previous = m_matches;
+        m_matches = collectMatches(qsizetype(previous.size()), [&previous](qsizetype i) { return previous[size_t(i)]; },
+                                   [&](qsizetype at) { return finder.in(index.text(at)); });
     } else {
-        result.reserve(size_t(prompts.size()));
-        for (qsizetype at = 0; at < prompts.size(); ++at) {
-            if (keep(at))
-                result.push_back(at);
-        }
+        m_matches = collectMatches(prompts.size(), [](qsizetype i) { return i; }, keep);
     }
-    m_matches = std::move(result);
     m_valid = true;
     m_revision = revision;
     m_query = query;

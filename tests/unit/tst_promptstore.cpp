@@ -55,6 +55,7 @@ private slots:
     void operationsWithUnknownIdsChangeNothing();
     void filter_data();
     void filter();
+    void typingNarrowsToExactlyTheRuleResults_data();
     void typingNarrowsToExactlyTheRuleResults();
     void paging_data();
     void paging();
@@ -272,14 +273,23 @@ void TestPromptStore::filter()
     QCOMPARE(titlesOf(store.pagePrompts()), expected);
 }
 
+void TestPromptStore::typingNarrowsToExactlyTheRuleResults_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("searched in one go") << 300;
+    // Enough prompts that the search is cut into pieces searched side by side.
+    QTest::newRow("searched in pieces") << 20000;
+}
+
 void TestPromptStore::typingNarrowsToExactlyTheRuleResults()
 {
+    QFETCH(int, count);
     // Typing, deleting and retyping with a remembered answer must give what the rule gives from scratch.
     StoreFixture fixture;
     QList<Prompt> prompts;
     const QStringList words{QStringLiteral("Alpha"), QStringLiteral("alps"), QStringLiteral("ALPINE"), QStringLiteral("翻译"),
                             QStringLiteral("al\npha"), QStringLiteral("beta")};
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString word = words[i % words.size()];
         // Contents of every length up to a few dozen characters, the words at their start, middle and end.
         const QString filler = QStringLiteral("xyz 中文 ").repeated(i % 9).left(i % 41);
@@ -294,14 +304,17 @@ void TestPromptStore::typingNarrowsToExactlyTheRuleResults()
                             QStringLiteral("alph"), QStringLiteral("lp"), QStringLiteral("alps"), QStringLiteral("alps1"), QString(),
                             QStringLiteral("l\np"), QStringLiteral("al\npha"), QStringLiteral("翻"), QStringLiteral("翻译"), QStringLiteral(" 译 ")};
     for (int round = 0; round < 2; ++round) {
+        // The rule written out plainly, on the fields themselves.
+        QStringList texts;
+        for (const Prompt &prompt : store.prompts())
+            texts.append((prompt.title() + u'\n' + prompt.content() + u'\n' + prompt.tags().join(u',')).toLower());
         for (const QString &query : typed) {
             store.setSearchQuery(query);
-            // The rule written out plainly, on the fields themselves.
             const QString lowered = query.trimmed().toLower();
             QStringList expected;
-            for (const Prompt &prompt : store.prompts()) {
-                const QString text = (prompt.title() + u'\n' + prompt.content() + u'\n' + prompt.tags().join(u',')).toLower();
-                if ((!store.showOnlyFavorites() || prompt.favorite()) && text.contains(lowered))
+            for (qsizetype i = 0; i < store.prompts().size(); ++i) {
+                const Prompt &prompt = store.prompts()[i];
+                if ((!store.showOnlyFavorites() || prompt.favorite()) && texts[i].contains(lowered))
                     expected.append(prompt.id());
             }
             QStringList ids;
