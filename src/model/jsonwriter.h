@@ -29,6 +29,7 @@ public:
     void utf8String(std::string_view utf8) { m_writer.String(utf8.data(), rapidjson::SizeType(utf8.size())); }
     void null() { m_writer.Null(); }
     void boolean(bool value) { m_writer.Bool(value); }
+    void integer(qint64 value) { m_writer.Int64(value); }
 
     // The text written so far; valid until the next write.
     [[nodiscard]] std::string_view view() const { return {m_buffer.GetString(), m_buffer.GetSize()}; }
