@@ -1,5 +1,5 @@
-// The quick picker's engine: what a query finds and in which order, the marks on the displayed texts, the
-// memory of use and its file, and the search thread's rule that the newest query wins.
+// The quick picker's engine: what a query finds and in which order, the marks on the displayed texts, and the
+// search thread's rule that the newest query wins.
 #include "picker/pickerindex.h"
 #include "picker/pickersearch.h"
 #include "picker/usagestore.h"
@@ -9,8 +9,6 @@
 
 using namespace storetest;
 using namespace lumarquill::picker;
-
-Q_DECLARE_METATYPE(lumarquill::picker::MarkRange)
 
 namespace
 {
@@ -25,14 +23,19 @@ Prompt fixturePrompt(const QString &id, const QString &title, const QString &con
 QList<Prompt> fixture()
 {
     return {
-        fixturePrompt(QStringLiteral("translate"), QStringLiteral("翻译成英文"), QStringLiteral("请把下面的文字翻译成英文：{text}"),
-                      {QStringLiteral("翻译")}),
-        fixturePrompt(QStringLiteral("review"), QStringLiteral("Code review"), QStringLiteral("Review this diff for bugs.\nBe strict."),
-                      {QStringLiteral("dev")}),
-        fixturePrompt(QStringLiteral("summary"), QStringLiteral("Summarize an article"),
-                      QStringLiteral("Summarize the article below in five bullet points."), {QStringLiteral("writing")}),
-        fixturePrompt(QStringLiteral("email"), QStringLiteral("Polite email"),
-                      QStringLiteral("Write a polite email declining the meeting; keep the review short."), {QStringLiteral("Writing")}),
+        fixturePrompt(u"notes"_qs, u"Daily standup notes"_qs, u"Yesterday, today, blockers."_qs),
+        fixturePrompt(u"agenda"_qs, u"Daily standup agenda"_qs, u"Topics for the meeting."_qs),
+        fixturePrompt(u"ideas"_qs, u"Prompt ideas"_qs, u"A list of ideas for new prompts."_qs),
+        fixturePrompt(u"translate"_qs, u"翻译成英文"_qs, u"Translate the prompt below into English:\n{text}"_qs, {u"翻译"_qs}),
+        fixturePrompt(u"rewrite"_qs, u"重新写一遍"_qs, u"用更简洁的语言重写这段话。"_qs, {u"写作"_qs}),
+        fixturePrompt(u"important"_qs, u"重要邮件"_qs, u"帮我写一封正式的邮件。"_qs),
+        fixturePrompt(u"travel"_qs, u"行程规划"_qs, u"帮我安排三天的行程。"_qs, {u"旅行"_qs}),
+        fixturePrompt(u"bank"_qs, u"银行对账"_qs, u"核对这个月的账单。"_qs),
+        fixturePrompt(u"envelope"_qs, u"Red envelope wishes"_qs, u"New year greetings for the family."_qs),
+        fixturePrompt(u"review"_qs, u"Code review"_qs, u"Review this diff for bugs.\nBe strict about naming."_qs, {u"dev"_qs}),
+        fixturePrompt(u"triage"_qs, u"Triage bugs"_qs, u"Sort the reports by severity."_qs, {u"dev"_qs}),
+        fixturePrompt(u"summary"_qs, u"Summarize an article"_qs, u"Summarize the article below in five points."_qs, {u"writing"_qs}),
+        fixturePrompt(u"rare"_qs, u"\U00020001号"_qs, u"A character outside the basic plane."_qs),
     };
 }
 
@@ -43,6 +46,14 @@ QStringList idsOf(const PickerResults &results)
         ids.append(hit.promptId);
     return ids;
 }
+
+QString marked(const QString &text, const QList<MarkRange> &marks)
+{
+    QStringList parts;
+    for (const MarkRange &mark : marks)
+        parts.append(text.mid(mark.start, mark.length));
+    return parts.join(u'|');
+}
 }
 
 class TestPicker : public QObject
@@ -52,93 +63,253 @@ class TestPicker : public QObject
 private slots:
     void firstResults_data();
     void firstResults();
+    void shortWordsForgiveNoTypo();
+    void usageBreaksTiesAndAddsToTheScore();
     void emptyQueryListsTheMostUsedFirst();
-    void marksLandOnTheMatchedCharacters();
-    void usageSurvivesARestart();
+    void marks_data();
+    void marks();
+    void snippetIsOneLineAroundTheMatch();
+    void aLongerQueryLooksOnlyAmongTheLastMatches();
     void newestQueryWins();
+    void followsTheLibraryAndItsUse();
 };
 
 void TestPicker::firstResults_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("expected"); // the first results, in order
-    QTest::addColumn<int>("total");
 
-    QTest::newRow("title substring, any case") << QStringLiteral("REVIEW") << QStringList{QStringLiteral("review"), QStringLiteral("email")} << 2;
-    QTest::newRow("title over content") << QStringLiteral("review") << QStringList{QStringLiteral("review"), QStringLiteral("email")} << 2;
-    QTest::newRow("every word somewhere") << QStringLiteral("polite short") << QStringList{QStringLiteral("email")} << 1;
-    QTest::newRow("tags count") << QStringLiteral("writing") << QStringList{QStringLiteral("summary"), QStringLiteral("email")} << 2;
-    QTest::newRow("Chinese text") << QStringLiteral("翻译") << QStringList{QStringLiteral("translate")} << 1;
-    QTest::newRow("nothing") << QStringLiteral("zzzz") << QStringList{} << 0;
+    QTest::newRow("substring, any case") << u"STANDUP NOTES"_qs << QStringList{u"notes"_qs};
+    QTest::newRow("word prefix over fuzzy") << u"rev"_qs << QStringList{u"review"_qs, u"envelope"_qs};
+    QTest::newRow("title over content") << u"bugs"_qs << QStringList{u"triage"_qs, u"review"_qs};
+    QTest::newRow("tags over content") << u"dev"_qs << QStringList{u"review"_qs, u"triage"_qs};
+    QTest::newRow("every word somewhere") << u"code strict"_qs << QStringList{u"review"_qs};
+    QTest::newRow("fuzzy letters in order") << u"sumart"_qs << QStringList{u"summary"_qs};
+    QTest::newRow("Chinese as typed") << u"翻译"_qs << QStringList{u"translate"_qs};
+    QTest::newRow("pinyin in full") << u"fanyi"_qs << QStringList{u"translate"_qs};
+    QTest::newRow("pinyin initials") << u"fy"_qs << QStringList{u"translate"_qs};
+    QTest::newRow("pinyin, the last syllable begun") << u"fany"_qs << QStringList{u"translate"_qs};
+    QTest::newRow("pinyin and Latin text") << u"fy prompt"_qs << QStringList{u"translate"_qs};
+    QTest::newRow("重 read chong") << u"chongxin"_qs << QStringList{u"rewrite"_qs};
+    QTest::newRow("重 read zhong") << u"zhongyao"_qs << QStringList{u"important"_qs};
+    QTest::newRow("行 read xing") << u"xingcheng"_qs << QStringList{u"travel"_qs};
+    QTest::newRow("行 read hang") << u"yinhang"_qs << QStringList{u"bank"_qs};
+    QTest::newRow("ü typed v") << u"lvxing"_qs << QStringList{u"travel"_qs};
+    QTest::newRow("ü typed u") << u"luxing"_qs << QStringList{u"travel"_qs};
+    QTest::newRow("a character beyond the basic plane") << u"qihao"_qs << QStringList{u"rare"_qs};
+    QTest::newRow("typo: a letter missing") << u"sumarize"_qs << QStringList{u"summary"_qs};
+    QTest::newRow("typo: a letter extra") << u"summmarize"_qs << QStringList{u"summary"_qs};
+    QTest::newRow("typo: a wrong letter") << u"summarixe"_qs << QStringList{u"summary"_qs};
+    QTest::newRow("typo: two letters swapped") << u"summraize"_qs << QStringList{u"summary"_qs};
+    QTest::newRow("typo: the first letter wrong") << u"xummarize"_qs << QStringList{u"summary"_qs};
+    QTest::newRow("two typos are too many") << u"sumarixe"_qs << QStringList{};
+    QTest::newRow("nothing") << u"zzqx"_qs << QStringList{};
 }
 
 void TestPicker::firstResults()
 {
     QFETCH(QString, query);
     QFETCH(QStringList, expected);
-    QFETCH(int, total);
     const PickerIndex index(fixture());
     const PickerResults results = index.search(query);
     QCOMPARE(idsOf(results).mid(0, expected.size()), expected);
-    QCOMPARE(results.totalMatched, total);
+    if (expected.isEmpty())
+        QCOMPARE(results.totalMatched, 0);
+    QCOMPARE(results.totalMatched, results.hits.size());
+}
+
+void TestPicker::shortWordsForgiveNoTypo()
+{
+    // "bugz" may be "bugs" typed wrong; "bgs" is only ever the letters in order, and "bug" does not make "bog".
+    const PickerIndex index({fixturePrompt(u"a"_qs, u"Triage bugs"_qs, QString()), fixturePrompt(u"b"_qs, u"Bog walk"_qs, QString())});
+    QCOMPARE(idsOf(index.search(u"bugz")), QStringList{u"a"_qs});
+    QCOMPARE(idsOf(index.search(u"bug")), QStringList{u"a"_qs});
+}
+
+void TestPicker::usageBreaksTiesAndAddsToTheScore()
+{
+    // Without use, equal matches keep the library's order; a use puts the used one first.
+    const PickerIndex unused(fixture());
+    QCOMPARE(idsOf(unused.search(u"standup")), (QStringList{u"notes"_qs, u"agenda"_qs}));
+    const PickerIndex used(fixture(), {{u"agenda"_qs, {1, now.addDays(-100)}}}, now);
+    QCOMPARE(idsOf(used.search(u"standup")), (QStringList{u"agenda"_qs, u"notes"_qs}));
+    QVERIFY(used.search(u"standup").hits[0].score >= used.search(u"standup").hits[1].score);
+
+    // Use adds to the score, but a better match in a better place stays ahead of much use.
+    const PickerIndex heavy(fixture(), {{u"review"_qs, {500, now}}}, now);
+    QCOMPARE(idsOf(heavy.search(u"bugs")), (QStringList{u"triage"_qs, u"review"_qs}));
+    // Recent use weighs more than the same use long ago.
+    QVERIFY(frecency({3, now}, now) > frecency({3, now.addDays(-60)}, now));
+    QCOMPARE(frecency({4, now.addDays(-qint64(frecencyHalfLifeDays))}, now), 2.0);
 }
 
 void TestPicker::emptyQueryListsTheMostUsedFirst()
 {
     const UsageMap usage{
-        {QStringLiteral("email"), {3, now.addDays(-1)}},
-        {QStringLiteral("summary"), {1, now.addDays(-2)}},
+        {u"travel"_qs, {1, now.addDays(-2)}},
+        {u"summary"_qs, {6, now.addDays(-1)}},
+        {u"gone"_qs, {9, now}}, // a prompt no longer in the library
     };
     const PickerIndex index(fixture(), usage, now);
-    const PickerResults results = index.search(u"", 3);
-    QCOMPARE(idsOf(results), (QStringList{QStringLiteral("email"), QStringLiteral("summary"), QStringLiteral("translate")}));
-    QCOMPARE(results.totalMatched, 4);
+    const PickerResults results = index.search(u"  ", 4);
+    QCOMPARE(idsOf(results), (QStringList{u"summary"_qs, u"travel"_qs, u"notes"_qs, u"agenda"_qs}));
+    QCOMPARE(results.totalMatched, int(fixture().size()));
+    QCOMPARE(results.hits[0].field, MatchField::None);
+    QCOMPARE(results.hits[0].snippet, u"Summarize the article below in five points."_qs);
 }
 
-void TestPicker::marksLandOnTheMatchedCharacters()
+void TestPicker::marks_data()
 {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("title");   // the marked parts of the title, joined by |
+    QTest::addColumn<QStringList>("tags"); // of each tag
+    QTest::addColumn<QString>("snippet"); // of the snippet
+
+    QTest::newRow("pinyin marks the characters") << u"fanyi"_qs << u"translate"_qs << u"翻译"_qs << QStringList{u"翻译"_qs} << QString();
+    QTest::newRow("initials mark the characters") << u"fy"_qs << u"translate"_qs << u"翻译"_qs << QStringList{u"翻译"_qs} << QString();
+    QTest::newRow("a begun syllable marks its character") << u"chongx"_qs << u"rewrite"_qs << u"重新"_qs << QStringList{QString()} << u"重写"_qs;
+    QTest::newRow("words in title and content") << u"fy prompt"_qs << u"translate"_qs << u"翻译"_qs << QStringList{u"翻译"_qs} << u"prompt"_qs;
+    QTest::newRow("both halves of a pair") << u"qihao"_qs << u"rare"_qs << u"\U00020001号"_qs << QStringList{} << QString();
+    QTest::newRow("word prefix") << u"REV"_qs << u"review"_qs << u"rev"_qs << QStringList{QString()} << u"Rev"_qs;
+    QTest::newRow("fuzzy marks each letter") << u"cdrv"_qs << u"review"_qs << u"C|d|r|v"_qs << QStringList{QString()} << QString();
+    QTest::newRow("typo marks the word typed") << u"sumarize"_qs << u"summary"_qs << u"Summarize"_qs << QStringList{QString()} << u"Summarize"_qs;
+    QTest::newRow("several words, joined") << u"stand daily up"_qs << u"notes"_qs << u"Daily|standup"_qs << QStringList{} << QString();
+}
+
+void TestPicker::marks()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, id);
+    QFETCH(QString, title);
+    QFETCH(QStringList, tags);
+    QFETCH(QString, snippet);
     const PickerIndex index(fixture());
-    const PickerResults results = index.search(u"polite short", 1);
-    QCOMPARE(results.hits.size(), 1);
-    const PickerHit &hit = results.hits.front();
-    QCOMPARE(hit.field, MatchField::Title);
-    QCOMPARE(hit.title.mid(hit.titleMarks.value(0).start, hit.titleMarks.value(0).length), QStringLiteral("Polite"));
-    QCOMPARE(hit.snippet, QStringLiteral("Write a polite email declining the meeting; keep the review short."));
-    QVERIFY(!hit.snippetMarks.isEmpty());
-    QCOMPARE(hit.tagMarks.size(), hit.tags.size());
+    const PickerResults results = index.search(query);
+    const auto hit = std::find_if(results.hits.begin(), results.hits.end(), [&](const PickerHit &h) { return h.promptId == id; });
+    QVERIFY(hit != results.hits.end());
+    QCOMPARE(marked(hit->title, hit->titleMarks), title);
+    QCOMPARE(hit->tagMarks.size(), hit->tags.size());
+    QStringList tagParts;
+    for (qsizetype t = 0; t < hit->tags.size(); ++t)
+        tagParts.append(marked(hit->tags[t], hit->tagMarks[t]));
+    QCOMPARE(tagParts, tags);
+    QCOMPARE(marked(hit->snippet, hit->snippetMarks), snippet);
 }
 
-void TestPicker::usageSurvivesARestart()
+void TestPicker::snippetIsOneLineAroundTheMatch()
 {
-    QTemporaryDir folder;
-    const QString path = folder.path() + QStringLiteral("/lumarquill/usage.json");
-    LogService log({[] { return QDateTime::currentDateTime(); }, [] { return std::optional<QString>(); }});
-    {
-        UsageStore usage(path, {&log});
-        usage.load();
-        usage.recordUse(QStringLiteral("email"), now);
-        usage.recordUse(QStringLiteral("email"), now.addSecs(60));
-        usage.recordUse(QStringLiteral("review"), now);
+    const QString longLine = u"word "_qs.repeated(40) + u"needle"_qs + u" tail"_qs.repeated(40);
+    const PickerIndex index({fixturePrompt(u"a"_qs, u"Title"_qs, u"\n  First line\nsecond line\n"_qs + longLine + u"\nlast"_qs)});
+
+    // The match's line, cut around it.
+    const PickerHit hit = index.search(u"needle").hits.value(0);
+    QVERIFY(!hit.snippet.contains(u'\n'));
+    QVERIFY(hit.snippet.startsWith(u'…') && hit.snippet.endsWith(u'…'));
+    QVERIFY(hit.snippet.size() <= 92);
+    QCOMPARE(marked(hit.snippet, hit.snippetMarks), u"needle"_qs);
+    // A match on the content's second line shows that line.
+    QCOMPARE(index.search(u"second").hits.value(0).snippet, u"second line"_qs);
+    // Matched elsewhere: the content's first line with text.
+    const PickerHit byTitle = index.search(u"title").hits.value(0);
+    QCOMPARE(byTitle.field, MatchField::Title);
+    QCOMPARE(byTitle.snippet, u"First line"_qs);
+    QVERIFY(byTitle.snippetMarks.isEmpty());
+}
+
+void TestPicker::aLongerQueryLooksOnlyAmongTheLastMatches()
+{
+    // Typing on narrows, and gives what a fresh search gives; anything else searches everything again.
+    const PickerIndex index(fixture());
+    SearchMemory memory;
+    const QStringList typed{u"s"_qs, u"su"_qs, u"sum"_qs, u"summ"_qs, u"summa"_qs, u"summa "_qs, u"summa f"_qs, u"summa"_qs,
+                            u"x"_qs, u"r"_qs, u"re"_qs, u"rev"_qs, u"revi"_qs, u"f"_qs, u"fy"_qs, u"fy p"_qs, QString()};
+    for (const QString &query : typed) {
+        const PickerResults narrowed = index.search(query, 50, {}, &memory);
+        const PickerResults fresh = index.search(query);
+        QCOMPARE(idsOf(narrowed), idsOf(fresh));
+        QCOMPARE(narrowed.totalMatched, fresh.totalMatched);
     }
-    UsageStore again(path, {&log});
-    again.load();
-    QCOMPARE(again.entries().value(QStringLiteral("email")), (UsageEntry{2, now.addSecs(60)}));
-    QCOMPARE(again.entries().value(QStringLiteral("review")).count, 1);
-    QVERIFY(again.frecency(QStringLiteral("email"), now) > again.frecency(QStringLiteral("review"), now));
+    // A search of another index does not narrow by this one's matches.
+    const PickerIndex other({fixturePrompt(u"x"_qs, u"Summit"_qs, QString())});
+    QCOMPARE(idsOf(other.search(u"summ", 50, {}, &memory)), QStringList{u"x"_qs});
 }
 
 void TestPicker::newestQueryWins()
 {
-    PromptStore store;
+    QTemporaryDir home;
+    TestFolders folders;
+    folders.applicationSupportFolder = home.path();
+    QList<Prompt> library;
+    for (int i = 0; i < 20000; ++i)
+        library.append(fixturePrompt(QString::number(i), u"Prompt number %1"_qs.arg(i), u"Some longer content to read through. "_qs.repeated(8)));
+    library.append(fixturePrompt(u"wanted"_qs, u"Wanted"_qs, QString()));
+    QVERIFY(writeBytes(home.path() + u"/lumarquill/prompts.json"_qs, promptdocument::encode(library)));
+    PromptStore::Dependencies dependencies;
+    dependencies.folders = &folders;
+    PromptStore store(dependencies);
+    QCoro::waitFor(store.load());
+
     PickerSearch search(&store, nullptr);
     QSignalSpy ready(&search, &PickerSearch::resultsReady);
-    search.setQuery(QStringLiteral("r"));
-    search.setQuery(QStringLiteral("re"));
-    const quint64 last = search.setQuery(QStringLiteral("rev"));
+    // Each of these searches all 20,000 prompts; only the last one's results may come.
+    for (const QString &query : {u"o"_qs, u"on"_qs, u"content zz"_qs, u"wa"_qs})
+        search.setQuery(query);
+    const quint64 last = search.setQuery(u"wanted"_qs);
+    QVERIFY(ready.wait(10000));
+    QTest::qWait(200);
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(ready[0][0].value<quint64>(), last);
+    QCOMPARE(idsOf(ready[0][1].value<PickerResults>()), QStringList{u"wanted"_qs});
+}
+
+void TestPicker::followsTheLibraryAndItsUse()
+{
+    QTemporaryDir home;
+    TestFolders folders;
+    folders.applicationSupportFolder = home.path();
+    QVERIFY(writeBytes(home.path() + u"/lumarquill/prompts.json"_qs, promptdocument::encode(fixture())));
+    PromptStore::Dependencies dependencies;
+    dependencies.folders = &folders;
+    dependencies.saveDelay = std::chrono::milliseconds(1);
+    PromptStore store(dependencies);
+    QCoro::waitFor(store.load());
+    UsageStore usage(UsageStore::pathBeside(store.promptFilePath()));
+    usage.load();
+
+    PickerSearch search(&store, &usage);
+    QSignalSpy ready(&search, &PickerSearch::resultsReady);
+    const auto latest = [&] { return ready.last()[1].value<PickerResults>(); };
+    const quint64 serial = search.setQuery(QString());
     QVERIFY(ready.wait(5000));
-    QTest::qWait(50);
-    for (const QList<QVariant> &arguments : std::as_const(ready))
-        QCOMPARE(arguments.at(0).value<quint64>(), last);
+    QCOMPARE(idsOf(latest()).first(), u"notes"_qs);
+
+    // A use re-ranks the current query's results, under the same serial.
+    usage.recordUse(u"bank"_qs, QDateTime::currentDateTimeUtc());
+    QVERIFY(ready.wait(5000));
+    QCOMPARE(ready.last()[0].value<quint64>(), serial);
+    QCOMPARE(idsOf(latest()).first(), u"bank"_qs);
+
+    // A prompt added to the library is found; the page's own search does not rebuild anything.
+    search.setQuery(u"quarterly"_qs);
+    QVERIFY(ready.wait(5000));
+    QCOMPARE(latest().totalMatched, 0);
+    store.addPrompt(fixturePrompt(u"new"_qs, u"Quarterly report"_qs, QString()));
+    QVERIFY(ready.wait(5000));
+    QCOMPARE(idsOf(latest()), QStringList{u"new"_qs});
+    const qsizetype before = ready.size();
+    store.setSearchQuery(u"anything"_qs);
+    QTest::qWait(100);
+    QCOMPARE(ready.size(), before);
+
+    // A deleted prompt's use is dropped at the next write of the usage file.
+    store.removePrompt(u"bank"_qs);
+    QVERIFY(ready.wait(5000));
+    usage.recordUse(u"new"_qs, QDateTime::currentDateTimeUtc());
+    usage.waitForWrites();
+    UsageStore reread(usage.filePath());
+    reread.load();
+    QCOMPARE(reread.entries().keys(), QStringList{u"new"_qs});
 }
 
 QTEST_GUILESS_MAIN(TestPicker)

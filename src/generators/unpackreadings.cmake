@@ -1,0 +1,20 @@
+# cmake -DINPUT=<file> -DOUTPUT=<file> -P unpackreadings.cmake
+# Writes Unihan_Readings.txt to OUTPUT from INPUT: the plain file, its bzip2-compressed form (as Debian's
+# unicode-data ships it) or the Unicode Consortium's Unihan.zip.
+if(INPUT MATCHES "\\.bz2$")
+    find_program(BZIP2_EXECUTABLE bzip2)
+    if(NOT BZIP2_EXECUTABLE)
+        message(FATAL_ERROR "bzip2 is needed to unpack ${INPUT} (scripts/install-deps installs it)")
+    endif()
+    execute_process(COMMAND ${BZIP2_EXECUTABLE} -dc ${INPUT} OUTPUT_FILE ${OUTPUT}.part RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "bzip2 could not unpack ${INPUT}: ${result}")
+    endif()
+    file(RENAME ${OUTPUT}.part ${OUTPUT})
+elseif(INPUT MATCHES "\\.zip$")
+    get_filename_component(folder ${OUTPUT} DIRECTORY)
+    file(ARCHIVE_EXTRACT INPUT ${INPUT} DESTINATION ${folder}/unihan PATTERNS Unihan_Readings.txt)
+    file(COPY_FILE ${folder}/unihan/Unihan_Readings.txt ${OUTPUT})
+else()
+    file(COPY_FILE ${INPUT} ${OUTPUT})
+endif()

@@ -1,0 +1,387 @@
+#include "picker/wordmatch.h"
+
+#include "model/searchcase.h"
+#include "picker/pinyin.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lumarquill::picker
+{
+namespace
+{
+bool isHan(char16_t c)
+{
+    return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || QChar::isSurrogate(c);
+}
+
+// A word starts at the text's start, after anything but a letter or digit, and at every Chinese character.
+bool isWordStart(QStringView text, qsizetype at)
+{
+    if (at <= 0)
+        return true;
+    const char16_t previous = text[at - 1].unicode();
+    const char16_t here = text[at].unicode();
+    if (isHan(here) || isHan(previous))
+        return !QChar::isLowSurrogate(here);
+    return !QChar::isLetterOrNumber(previous);
+}
+
+bool isWordEnd(QStringView text, qsizetype end)
+{
+    return end >= text.size() || isWordStart(text, end);
+}
+
+// --- Exact: the word as it is --------------------------------------------------------------------------------
+int exact(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks)
+{
+    const QStringView text = field.folded;
+    const qsizetype n = word.text().size();
+    int best = 0;
+    qsizetype bestAt = -1;
+    // The first few places only: a word found at a word start is what counts.
+    qsizetype at = word.finder().indexIn(text);
+    for (int looked = 0; at >= 0 && looked < 16; ++looked, at = word.finder().indexIn(text, at + 1)) {
+        int score = wordscore::substring;
+        if (isWordStart(text, at))
+            score = isWordEnd(text, at + n) ? wordscore::wholeWord : wordscore::wordPrefix;
+        if (score > best) {
+            best = score;
+            bestAt = at;
+            if (best == wordscore::wholeWord)
+                break;
+        }
+    }
+    if (best > 0 && marks)
+        marks->append({int(bestAt), int(n)});
+    return best;
+}
+
+// --- Pinyin: Chinese characters by their readings -------------------------------------------------------------
+struct PinyinWalk {
+    QStringView text;
+    const char16_t *word;
+    qsizetype length;
+    int budget = 256; // steps, so that a pathological text cannot stall the search
+    int full = 0;     // syllables typed in full on the way found
+    int units = 0;    // characters consumed on it
+    qsizetype end = 0;
+
+    char32_t codePointAt(qsizetype at, qsizetype *size) const
+    {
+        const char16_t c = text[at].unicode();
+        if (QChar::isHighSurrogate(c) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
+            *size = 2;
+            return QChar::surrogateToUcs4(c, text[at + 1].unicode());
+        }
+        *size = 1;
+        return c;
+    }
+
+    // Whether the rest of the word, from i, is spelled by the characters from at on: each character takes the
+    // start of one of its readings (its initial at least, its whole syllable at most).
+    bool from(const QByteArray &keys, qsizetype at, qsizetype i)
+    {
+        if (i == length) {
+            end = at;
+            return true;
+        }
+        if (at >= text.size() || keys[at] == 0 || --budget < 0)
+            return false;
+        const char key = keys[at];
+        if (key != pinyin::anyKey && key != char(word[i]))
+            return false;
+        qsizetype size = 1;
+        const char32_t character = codePointAt(at, &size);
+        for (const std::uint16_t reading : pinyin::readingsOf(character)) {
+            const std::string_view syllable = pinyin::syllable(reading);
+            qsizetype common = 0;
+            while (common < qsizetype(syllable.size()) && i + common < length && char16_t(syllable[size_t(common)]) == word[i + common])
+                ++common;
+            for (qsizetype take = common; take >= 1; --take) {
+                if (from(keys, at + size, i + take)) {
+                    ++units;
+                    if (take == qsizetype(syllable.size()) || (i + take == length && take >= 2))
+                        ++full;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+int pinyinMatch(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks)
+{
+    if (field.keys.isEmpty() || !word.mayBePinyin())
+        return 0;
+    const auto *wordText = reinterpret_cast<const char16_t *>(word.text().constData());
+    const char first = char(wordText[0]);
+    const char *keys = field.keys.constData();
+    const qsizetype size = field.keys.size();
+    int best = 0;
+    qsizetype bestAt = -1;
+    qsizetype bestEnd = -1;
+    int tries = 0;
+    for (qsizetype at = 0; at < size && tries < 64; ++at) {
+        const char key = keys[at];
+        if (key != first && key != pinyin::anyKey)
+            continue;
+        ++tries;
+        PinyinWalk walk{field.folded, wordText, word.text().size()};
+        if (!walk.from(field.keys, at, 0))
+            continue;
+        const int score = wordscore::pinyinInitials
+            + int(std::lround(double(wordscore::pinyinFull - wordscore::pinyinInitials) * walk.full / std::max(walk.units, 1)));
+        if (score > best) {
+            best = score;
+            bestAt = at;
+            bestEnd = walk.end;
+            if (best == wordscore::pinyinFull)
+                break;
+        }
+    }
+    if (best > 0 && marks)
+        marks->append({int(bestAt), int(bestEnd - bestAt)});
+    return best;
+}
+
+// --- One typo ------------------------------------------------------------------------------------------------
+// Whether text and word differ by at most one missing, extra, wrong or swapped letter.
+bool withinOneEdit(const char16_t *text, qsizetype textSize, const char16_t *word, qsizetype wordSize)
+{
+    qsizetype i = 0;
+    while (i < textSize && i < wordSize && text[i] == word[i])
+        ++i;
+    const auto same = [](const char16_t *a, const char16_t *b, qsizetype n) { return n <= 0 || std::memcmp(a, b, size_t(n) * 2) == 0; };
+    if (textSize == wordSize) {
+        if (i == wordSize)
+            return true;
+        if (same(text + i + 1, word + i + 1, wordSize - i - 1))
+            return true; // wrong letter
+        return i + 1 < wordSize && text[i] == word[i + 1] && text[i + 1] == word[i] && same(text + i + 2, word + i + 2, wordSize - i - 2);
+    }
+    if (textSize == wordSize - 1)
+        return same(text + i, word + i + 1, textSize - i); // an extra letter typed
+    if (textSize == wordSize + 1)
+        return same(text + i + 1, word + i, wordSize - i); // a letter left out
+    return false;
+}
+
+// The start of a word of the text at which the word is typed with one typo (the text's word may go on).
+int typoAt(QStringView text, const QueryWord &word, qsizetype start, qsizetype *matched)
+{
+    if (start < 0 || start >= text.size() || !isWordStart(text, start))
+        return 0;
+    const auto *t = reinterpret_cast<const char16_t *>(text.data()) + start;
+    const auto *w = reinterpret_cast<const char16_t *>(word.text().constData());
+    const qsizetype n = word.text().size();
+    const qsizetype room = text.size() - start;
+    for (const qsizetype size : {n, n - 1, n + 1}) {
+        if (size <= room && withinOneEdit(t, size, w, n)) {
+            *matched = size;
+            return wordscore::typo;
+        }
+    }
+    return 0;
+}
+
+int typoMatch(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks)
+{
+    if (!word.forgivesTypo())
+        return 0;
+    const QStringView text = field.folded;
+    const qsizetype half = word.firstHalf().needle().size();
+    qsizetype matched = 0;
+    const auto found = [&](qsizetype start) {
+        if (typoAt(text, word, start, &matched) == 0)
+            return false;
+        if (marks)
+            marks->append({int(start), int(matched)});
+        return true;
+    };
+    // One typo leaves one half of the word as typed: only the places of either half are looked at.
+    int looked = 0;
+    for (qsizetype at = word.firstHalf().indexIn(text); at >= 0 && looked < 64; at = word.firstHalf().indexIn(text, at + 1), ++looked) {
+        if (found(at))
+            return wordscore::typo;
+    }
+    looked = 0;
+    for (qsizetype at = word.secondHalf().indexIn(text, half - 1); at >= 0 && looked < 64;
+         at = word.secondHalf().indexIn(text, at + 1), ++looked) {
+        for (const qsizetype start : {at - half, at - half - 1, at - half + 1}) {
+            if (found(start))
+                return wordscore::typo;
+        }
+    }
+    return 0;
+}
+
+// --- Fuzzy: the letters in order ------------------------------------------------------------------------------
+int fuzzyMatch(const FieldText &field, const QueryWord &word, bool longText, QList<MarkRange> *marks)
+{
+    const QStringView text = field.folded;
+    const QStringView w = word.text();
+    const qsizetype n = w.size();
+    if (n < 2 || text.size() < n)
+        return 0;
+    const qsizetype widest = longText ? 3 * n + 2 : text.size();
+    int best = 0;
+    std::vector<qsizetype> positions(static_cast<size_t>(n));
+    std::vector<qsizetype> bestPositions;
+    qsizetype from = 0;
+    for (int tries = 0; tries < 16; ++tries) {
+        const qsizetype start = text.indexOf(w[0], from);
+        if (start < 0)
+            break;
+        // Forwards to the first place where the whole word is found in order, then backwards from its end for
+        // the tightest placing that ends there.
+        qsizetype at = start;
+        qsizetype i = 0;
+        const qsizetype stop = std::min(text.size(), start + widest);
+        for (; at < stop && i < n; ++at) {
+            if (text[at] == w[i])
+                ++i;
+        }
+        if (i < n) {
+            if (stop == text.size())
+                break; // not from here, so not from any later place either
+            from = start + 1;
+            continue;
+        }
+        qsizetype back = at - 1;
+        for (qsizetype j = n - 1; j >= 0; --back) {
+            if (text[back] == w[j])
+                positions[size_t(j--)] = back;
+        }
+        from = positions[0] + 1;
+        if (positions[size_t(n - 1)] - positions[0] + 1 > widest)
+            continue;
+        // Word starts and runs weigh most, gaps cost a little.
+        int raw = 0;
+        for (qsizetype j = 0; j < n; ++j) {
+            const qsizetype p = positions[size_t(j)];
+            raw += 2;
+            if (isWordStart(text, p))
+                raw += 3;
+            if (j > 0) {
+                const qsizetype gap = p - positions[size_t(j - 1)] - 1;
+                raw += gap == 0 ? 2 : -int(std::min<qsizetype>(gap, 3));
+            }
+        }
+        const double quality = std::clamp(double(raw) / double(7 * n - 2), 0.0, 1.0);
+        const int score = wordscore::fuzzyWorst + int(std::lround((wordscore::fuzzyBest - wordscore::fuzzyWorst) * quality));
+        if (score > best) {
+            best = score;
+            bestPositions = positions;
+        }
+    }
+    if (best > 0 && marks) {
+        for (const qsizetype p : bestPositions)
+            marks->append({int(p), 1});
+    }
+    return best;
+}
+}
+
+FieldText prepareField(const QString &text)
+{
+    FieldText field;
+    if (canLowerAsciiOnly(text)) {
+        field.folded = lowerForSearch(text);
+    } else {
+        field.folded = QString(text.size(), Qt::Uninitialized);
+        auto *out = reinterpret_cast<char16_t *>(field.folded.data());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = QChar::toLower(text[i].unicode());
+    }
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = units[i];
+        if (c < 0x3400)
+            continue;
+        char32_t character = c;
+        qsizetype size = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(units[i + 1])) {
+            character = QChar::surrogateToUcs4(c, units[i + 1]);
+            size = 2;
+        }
+        if (const char key = pinyin::mayHaveReading(character) ? pinyin::keyOf(character) : 0) {
+            if (field.keys.isEmpty())
+                field.keys = QByteArray(text.size(), '\0');
+            field.keys[i] = key;
+        }
+        i += size - 1;
+    }
+    return field;
+}
+
+QueryWord::QueryWord(QString folded)
+    : m_text(std::move(folded))
+    , m_finder(m_text)
+    , m_firstHalf(QStringView(m_text).first(m_text.size() / 2))
+    , m_secondHalf(QStringView(m_text).sliced(m_text.size() / 2))
+{
+    bool letters = !m_text.isEmpty();
+    bool asciiLetters = !m_text.isEmpty();
+    for (const QChar c : std::as_const(m_text)) {
+        asciiLetters &= c.unicode() >= u'a' && c.unicode() <= u'z';
+        letters &= c.isLetter() && !isHan(c.unicode());
+    }
+    m_mayBePinyin = asciiLetters;
+    m_forgivesTypo = letters && m_text.size() >= typoMinimum;
+}
+
+QueryWord::QueryWord(const QueryWord &other)
+    : QueryWord(other.m_text)
+{
+}
+
+int matchWord(const FieldText &field, const QueryWord &word, bool longText, int floor, QList<MarkRange> *marks)
+{
+    if (field.folded.isEmpty() || word.text().isEmpty())
+        return 0;
+    int best = 0;
+    qsizetype marksBefore = marks ? marks->size() : 0;
+    // Tries the method (which cannot score above ceiling) unless the best so far is already as good; keeps
+    // the marks of the best method only.
+    const auto attempt = [&](int ceiling, auto method) {
+        if (ceiling <= std::max(best, floor))
+            return;
+        QList<MarkRange> found;
+        const int score = method(marks ? &found : nullptr);
+        if (score > best) {
+            best = score;
+            if (marks) {
+                marks->resize(marksBefore);
+                marks->append(found);
+            }
+        }
+    };
+    attempt(wordscore::wholeWord, [&](QList<MarkRange> *m) { return exact(field, word, m); });
+    attempt(wordscore::pinyinFull, [&](QList<MarkRange> *m) { return pinyinMatch(field, word, m); });
+    attempt(wordscore::fuzzyBest, [&](QList<MarkRange> *m) { return fuzzyMatch(field, word, longText, m); });
+    attempt(wordscore::typo, [&](QList<MarkRange> *m) { return typoMatch(field, word, m); });
+    return best;
+}
+
+QList<MarkRange> joinedMarks(QList<MarkRange> marks)
+{
+    std::sort(marks.begin(), marks.end(), [](const MarkRange &a, const MarkRange &b) { return a.start < b.start; });
+    QList<MarkRange> joined;
+    for (const MarkRange &mark : std::as_const(marks)) {
+        if (mark.length <= 0)
+            continue;
+        if (!joined.isEmpty() && mark.start <= joined.back().start + joined.back().length) {
+            MarkRange &last = joined.back();
+            last.length = std::max(last.start + last.length, mark.start + mark.length) - last.start;
+        } else {
+            joined.append(mark);
+        }
+    }
+    return joined;
+}
+}
