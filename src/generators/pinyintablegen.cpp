@@ -185,7 +185,7 @@ int main(int argc, char **argv)
         }
     }
     const bool fits = std::all_of(entries.begin(), entries.end(), [](const Entry &entry) { return entry.count < 32; })
-        && syllables.size() <= 0xFFFF && lists.size() < (size_t(1) << 27);
+        && syllables.size() <= 512 && lists.size() < (size_t(1) << 27); // 512: pinyin::maxSyllables
     if (entries.empty() || !fits) {
         std::cerr << "pinyintablegen: " << argv[1] << " gave no usable readings\n";
         return 1;
@@ -206,6 +206,7 @@ int main(int argc, char **argv)
         offsets.push_back(offset);
         offset += syllables[i].size() + 1;
     }
+    offsets.push_back(offset); // the end of the last one
     out << ";\nconst std::uint16_t syllableOffsets[] = {";
     for (size_t i = 0; i < offsets.size(); ++i)
         out << (i % 16 == 0 ? "\n    " : " ") << offsets[i] << ",";

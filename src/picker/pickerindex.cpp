@@ -22,14 +22,40 @@ struct PreparedPrompt {
     FieldText title;
     QList<FieldText> tags;
     FieldText content;
+    std::vector<quint32> contentTokens; // the distinct words of the content, as numbers in the index's word list
 };
 
-PreparedPrompt prepare(const Prompt &prompt)
+// Every distinct word (token) of the contents once: a query word is scored against each of them once per
+// search, and a prompt's content then scores by looking up its words. Content is long, and the same words
+// come back in prompt after prompt.
+struct TokenList {
+    std::vector<QString> tokens;
+    QHash<QString, quint32> numbers;
+
+    quint32 numberOf(QStringView token)
+    {
+        const QString text = token.toString();
+        const auto found = numbers.constFind(text);
+        if (found != numbers.cend())
+            return *found;
+        const auto number = quint32(tokens.size());
+        tokens.push_back(text);
+        numbers.insert(text, number);
+        return number;
+    }
+};
+
+PreparedPrompt prepare(const Prompt &prompt, TokenList &tokens)
 {
-    PreparedPrompt prepared{prompt, prepareField(prompt.title()), {}, prepareField(prompt.content())};
+    PreparedPrompt prepared{prompt, prepareField(prompt.title()), {}, prepareField(prompt.content()), {}};
     prepared.tags.reserve(prompt.tags().size());
     for (const QString &tag : prompt.tags())
         prepared.tags.append(prepareField(tag));
+    const QStringView content = prepared.content.folded;
+    forEachToken(content, [&](qsizetype start, qsizetype end) { prepared.contentTokens.push_back(tokens.numberOf(content.sliced(start, end - start))); });
+    std::sort(prepared.contentTokens.begin(), prepared.contentTokens.end());
+    prepared.contentTokens.erase(std::unique(prepared.contentTokens.begin(), prepared.contentTokens.end()), prepared.contentTokens.end());
+    prepared.contentTokens.shrink_to_fit();
     return prepared;
 }
 
@@ -73,24 +99,48 @@ struct WordBest {
     MatchField field = MatchField::None;
 };
 
+// A query word with, when it is a token, its score against every word of the token list.
+struct SearchWord {
+    QueryWord word;
+    std::vector<quint8> tokenScores; // empty when the word is no token
+};
+
+// The content's score for the word: by its distinct words when the word is a token, and by pinyin.
+int contentScore(const PreparedPrompt &prompt, const SearchWord &search, int floor)
+{
+    if (search.tokenScores.empty())
+        return matchWord(prompt.content, search.word, true, floor);
+    int best = 0;
+    for (const quint32 token : prompt.contentTokens) {
+        best = std::max<int>(best, search.tokenScores[token]);
+        if (best == wordscore::wholeWord)
+            return best;
+    }
+    if (best < wordscore::pinyinFull && floor < wordscore::pinyinFull)
+        best = std::max(best, matchPinyin(prompt.content, search.word, nullptr, true));
+    return best;
+}
+
 // The best match of the word in the prompt's texts, or a score of 0.
-WordBest bestMatch(const PreparedPrompt &prompt, const QueryWord &word)
+WordBest bestMatch(const PreparedPrompt &prompt, const SearchWord &search)
 {
     WordBest best;
     const auto consider = [&](int score, int bonus, MatchField field) {
         if (score > 0 && score + bonus > best.score)
             best = {score + bonus, field};
     };
-    consider(matchWord(prompt.title, word, false, 0), titleBonus, MatchField::Title);
+    consider(matchWord(prompt.title, search.word, false, 0), titleBonus, MatchField::Title);
     for (const FieldText &tag : prompt.tags)
-        consider(matchWord(tag, word, false, best.score - tagsBonus), tagsBonus, MatchField::Tags);
-    consider(matchWord(prompt.content, word, true, best.score - contentBonus), contentBonus, MatchField::Content);
+        consider(matchWord(tag, search.word, false, best.score - tagsBonus), tagsBonus, MatchField::Tags);
+    if (best.score - contentBonus < wordscore::wholeWord)
+        consider(contentScore(prompt, search, best.score - contentBonus), contentBonus, MatchField::Content);
     return best;
 }
 }
 
 struct PickerIndex::Texts {
     std::vector<PreparedPrompt> prompts;
+    TokenList tokens;
 };
 
 PickerIndex::PickerIndex()
@@ -105,13 +155,15 @@ PickerIndex::PickerIndex(const QList<Prompt> &prompts, const UsageMap &usage, co
     // Prompts that did not change since the previous index keep their prepared texts.
     QHash<QString, const PreparedPrompt *> before;
     if (previous) {
+        // Kept words keep their numbers; words no longer used stay in the list until a fresh index.
+        texts->tokens = previous->m_texts->tokens;
         before.reserve(qsizetype(previous->m_texts->prompts.size()));
         for (const PreparedPrompt &prepared : previous->m_texts->prompts)
             before.insert(prepared.prompt.id(), &prepared);
     }
     for (const Prompt &prompt : prompts) {
         const PreparedPrompt *old = before.value(prompt.id());
-        texts->prompts.push_back(old && old->prompt.isSharedWith(prompt) ? *old : prepare(prompt));
+        texts->prompts.push_back(old && old->prompt.isSharedWith(prompt) ? *old : prepare(prompt, texts->tokens));
     }
     m_texts = std::move(texts);
     m_frecency = withUsage(usage, now).m_frecency;
@@ -154,7 +206,7 @@ struct Found {
     MatchField field;
 };
 
-PickerHit hitFor(const PreparedPrompt &prepared, const Found &found, const std::vector<QueryWord> &words)
+PickerHit hitFor(const PreparedPrompt &prepared, const Found &found, const std::vector<SearchWord> &words)
 {
     const Prompt &prompt = prepared.prompt;
     PickerHit hit;
@@ -168,8 +220,9 @@ PickerHit hitFor(const PreparedPrompt &prepared, const Found &found, const std::
     // matched the content best, or the content's start.
     QList<MarkRange> contentMarks;
     qsizetype anchor = -1;
-    for (const QueryWord &word : words) {
-        const WordBest best = bestMatch(prepared, word);
+    for (const SearchWord &search : words) {
+        const QueryWord &word = search.word;
+        const WordBest best = bestMatch(prepared, search);
         static_cast<void>(matchWord(prepared.title, word, false, 0, &hit.titleMarks));
         for (qsizetype t = 0; t < prepared.tags.size(); ++t)
             static_cast<void>(matchWord(prepared.tags[t], word, false, 0, &hit.tagMarks[t]));
@@ -191,17 +244,32 @@ PickerHit hitFor(const PreparedPrompt &prepared, const Found &found, const std::
 PickerResults PickerIndex::search(QStringView query, int limit, const std::function<bool()> &cancelled, SearchMemory *memory) const
 {
     PickerResults results;
-    const std::vector<QueryWord> words = wordsOf(query);
+    const std::vector<QueryWord> queryWords = wordsOf(query);
     const auto &prompts = m_texts->prompts;
-    const bool narrowed = memory && memory->index == m_texts.get() && narrows(memory->words, words);
+    const bool narrowed = memory && memory->index == m_texts.get() && narrows(memory->words, queryWords);
+    std::vector<SearchWord> words;
+    words.reserve(queryWords.size());
+    for (const QueryWord &word : queryWords) {
+        SearchWord search{word, {}};
+        if (word.isToken()) {
+            const std::vector<QString> &tokens = m_texts->tokens.tokens;
+            search.tokenScores.resize(tokens.size());
+            for (size_t t = 0; t < tokens.size(); ++t)
+                search.tokenScores[t] = quint8(matchToken(tokens[t], word));
+        }
+        words.push_back(std::move(search));
+    }
 
     std::vector<Found> found;
     std::vector<qsizetype> matched;
+    const size_t expected = narrowed ? memory->matched.size() : prompts.size();
+    found.reserve(expected);
+    matched.reserve(expected);
     const auto consider = [&](qsizetype at) {
         const PreparedPrompt &prompt = prompts[size_t(at)];
         int score = 0;
         WordBest top;
-        for (const QueryWord &word : words) {
+        for (const SearchWord &word : words) {
             const WordBest best = bestMatch(prompt, word);
             if (best.score == 0)
                 return;
@@ -221,7 +289,7 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
     if (memory) {
         memory->index = m_texts.get();
         memory->words.clear();
-        for (const QueryWord &word : words)
+        for (const QueryWord &word : queryWords)
             memory->words.append(word.text());
         memory->matched = std::move(matched);
     }

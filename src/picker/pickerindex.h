@@ -58,7 +58,7 @@ public:
                                        SearchMemory *memory = nullptr) const;
 
     // The score that a prompt's use adds: nothing for an unused one, at most usageBonusCap.
-    static constexpr int usageBonusCap = 30;
+    static constexpr int usageBonusCap = 25;
     [[nodiscard]] static int usageBonus(double frecency);
 
 private:

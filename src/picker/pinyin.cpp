@@ -77,11 +77,17 @@ std::span<const std::uint16_t> readingsOf(char32_t character)
     return {pinyintable::readingLists + (run >> 5), run & 31u};
 }
 
+std::size_t syllableCount()
+{
+    return pinyintable::syllableCount;
+}
+
 std::string_view syllable(std::uint16_t number)
 {
     if (number >= pinyintable::syllableCount)
         return {};
-    return pinyintable::syllablePool + pinyintable::syllableOffsets[number];
+    const std::uint16_t start = pinyintable::syllableOffsets[number];
+    return {pinyintable::syllablePool + start, std::size_t(pinyintable::syllableOffsets[number + 1] - start - 1)};
 }
 
 char keyOf(char32_t character)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -10,6 +11,10 @@ namespace lumarquill::picker::pinyin
 // first, as syllable numbers; empty for a character without a Mandarin reading.
 [[nodiscard]] std::span<const std::uint16_t> readingsOf(char32_t character);
 [[nodiscard]] std::string_view syllable(std::uint16_t number);
+// How many syllables there are; they are numbered from 0.
+[[nodiscard]] std::size_t syllableCount();
+// At most this many, so that a set of them fits a fixed bitset.
+inline constexpr std::size_t maxSyllables = 512;
 
 // A character's key in the matching index: the first letter its readings share ('z' for 中), anyKey when its
 // readings start with different letters (重: zhong, chong), 0 when it has no reading.

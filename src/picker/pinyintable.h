@@ -8,7 +8,7 @@
 namespace lumarquill::picker::pinyintable
 {
 // Every distinct reading, toneless lower-case ASCII, each ended by a NUL; syllableOffsets[i] is where the
-// syllable numbered i starts.
+// syllable numbered i starts, and syllableOffsets[syllableCount] where the pool ends.
 extern const char syllablePool[];
 extern const std::uint16_t syllableOffsets[];
 extern const std::size_t syllableCount;

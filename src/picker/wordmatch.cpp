@@ -6,8 +6,14 @@
 #include <QChar>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lumarquill::picker
 {
@@ -114,9 +120,37 @@ struct PinyinWalk {
     }
 };
 
-int pinyinMatch(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks)
+// Whether the text's Chinese characters can spell the word at all: one character read as a syllable that starts
+// with the word, or two neighbours whose first letters the word's start allows.
+bool mayMatchPinyin(const PinyinSets &text, const PinyinSets &needs)
 {
-    if (field.keys.isEmpty() || !word.mayBePinyin())
+    return (text.syllables & needs.syllables).any() || (text.pairs & needs.pairs).any();
+}
+
+// The next place from at on whose key is first or anyKey; size when none.
+qsizetype nextCandidate(const char *keys, qsizetype at, qsizetype size, char first)
+{
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(first);
+    const __m128i any = _mm_set1_epi8(pinyin::anyKey);
+    for (; at + 16 <= size; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(keys + at));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, wanted), _mm_cmpeq_epi8(chunk, any)));
+        if (mask != 0)
+            return at + std::countr_zero(unsigned(mask));
+    }
+#endif
+    for (; at < size; ++at) {
+        if (keys[at] == first || keys[at] == pinyin::anyKey)
+            return at;
+    }
+    return size;
+}
+}
+
+int matchPinyin(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks, bool firstFound)
+{
+    if (field.keys.isEmpty() || !word.mayBePinyin() || !mayMatchPinyin(*field.pinyin, word.pinyinNeeds()))
         return 0;
     const auto *wordText = reinterpret_cast<const char16_t *>(word.text().constData());
     const char first = char(wordText[0]);
@@ -126,9 +160,21 @@ int pinyinMatch(const FieldText &field, const QueryWord &word, QList<MarkRange> 
     qsizetype bestAt = -1;
     qsizetype bestEnd = -1;
     int tries = 0;
-    for (qsizetype at = 0; at < size && tries < 64; ++at) {
-        const char key = keys[at];
-        if (key != first && key != pinyin::anyKey)
+    const int maxTries = firstFound ? 64 : 16;
+    // A place is worth a walk when the word fits in its character alone, or the next character's key is one
+    // the word allows second.
+    const bool mayFitOne = word.pinyinNeeds().syllables.any();
+    const std::uint32_t second = word.pinyinSecondLetters();
+    const auto worthAWalk = [&](qsizetype at) {
+        if (mayFitOne)
+            return true;
+        const qsizetype next = at + (QChar::isHighSurrogate(field.folded[at].unicode()) ? 2 : 1);
+        if (next >= size || keys[next] == 0)
+            return false;
+        return keys[next] == pinyin::anyKey || (second & (1u << (keys[next] - 'a'))) != 0;
+    };
+    for (qsizetype at = nextCandidate(keys, 0, size, first); at < size && tries < maxTries; at = nextCandidate(keys, at + 1, size, first)) {
+        if (!worthAWalk(at))
             continue;
         ++tries;
         PinyinWalk walk{field.folded, wordText, word.text().size()};
@@ -140,7 +186,7 @@ int pinyinMatch(const FieldText &field, const QueryWord &word, QList<MarkRange> 
             best = score;
             bestAt = at;
             bestEnd = walk.end;
-            if (best == wordscore::pinyinFull)
+            if (best == wordscore::pinyinFull || firstFound)
                 break;
         }
     }
@@ -149,6 +195,8 @@ int pinyinMatch(const FieldText &field, const QueryWord &word, QList<MarkRange> 
     return best;
 }
 
+namespace
+{
 // --- One typo ------------------------------------------------------------------------------------------------
 // Whether text and word differ by at most one missing, extra, wrong or swapped letter.
 bool withinOneEdit(const char16_t *text, qsizetype textSize, const char16_t *word, qsizetype wordSize)
@@ -221,17 +269,38 @@ int typoMatch(const FieldText &field, const QueryWord &word, QList<MarkRange> *m
 }
 
 // --- Fuzzy: the letters in order ------------------------------------------------------------------------------
+constexpr qsizetype maxFuzzy = 64; // longer words are not looked for letter by letter
+
+// The score of letters found in order at the given places of the text: word starts and runs weigh most, gaps
+// cost a little.
+int fuzzyScore(QStringView text, const qsizetype *positions, qsizetype n)
+{
+    int raw = 0;
+    for (qsizetype j = 0; j < n; ++j) {
+        const qsizetype p = positions[j];
+        raw += 2;
+        if (isWordStart(text, p))
+            raw += 3;
+        if (j > 0) {
+            const qsizetype gap = p - positions[j - 1] - 1;
+            raw += gap == 0 ? 2 : -int(std::min<qsizetype>(gap, 3));
+        }
+    }
+    const double quality = std::clamp(double(raw) / double(7 * n - 2), 0.0, 1.0);
+    return wordscore::fuzzyWorst + int(std::lround((wordscore::fuzzyBest - wordscore::fuzzyWorst) * quality));
+}
+
 int fuzzyMatch(const FieldText &field, const QueryWord &word, bool longText, QList<MarkRange> *marks)
 {
     const QStringView text = field.folded;
     const QStringView w = word.text();
     const qsizetype n = w.size();
-    if (n < 2 || text.size() < n)
+    if (n < 2 || n > maxFuzzy || text.size() < n)
         return 0;
     const qsizetype widest = longText ? 3 * n + 2 : text.size();
     int best = 0;
-    std::vector<qsizetype> positions(static_cast<size_t>(n));
-    std::vector<qsizetype> bestPositions;
+    std::array<qsizetype, maxFuzzy> positions;
+    std::array<qsizetype, maxFuzzy> bestPositions;
     qsizetype from = 0;
     for (int tries = 0; tries < 16; ++tries) {
         const qsizetype start = text.indexOf(w[0], from);
@@ -260,28 +329,15 @@ int fuzzyMatch(const FieldText &field, const QueryWord &word, bool longText, QLi
         from = positions[0] + 1;
         if (positions[size_t(n - 1)] - positions[0] + 1 > widest)
             continue;
-        // Word starts and runs weigh most, gaps cost a little.
-        int raw = 0;
-        for (qsizetype j = 0; j < n; ++j) {
-            const qsizetype p = positions[size_t(j)];
-            raw += 2;
-            if (isWordStart(text, p))
-                raw += 3;
-            if (j > 0) {
-                const qsizetype gap = p - positions[size_t(j - 1)] - 1;
-                raw += gap == 0 ? 2 : -int(std::min<qsizetype>(gap, 3));
-            }
-        }
-        const double quality = std::clamp(double(raw) / double(7 * n - 2), 0.0, 1.0);
-        const int score = wordscore::fuzzyWorst + int(std::lround((wordscore::fuzzyBest - wordscore::fuzzyWorst) * quality));
+        const int score = fuzzyScore(text, positions.data(), n);
         if (score > best) {
             best = score;
             bestPositions = positions;
         }
     }
     if (best > 0 && marks) {
-        for (const qsizetype p : bestPositions)
-            marks->append({int(p), 1});
+        for (qsizetype j = 0; j < n; ++j)
+            marks->append({int(bestPositions[size_t(j)]), 1});
     }
     return best;
 }
@@ -298,25 +354,55 @@ FieldText prepareField(const QString &text)
         for (qsizetype i = 0; i < text.size(); ++i)
             out[i] = QChar::toLower(text[i].unicode());
     }
-    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = units[i];
-        if (c < 0x3400)
+    const auto *folded = reinterpret_cast<const char16_t *>(field.folded.constData());
+    std::shared_ptr<PinyinSets> sets;
+    std::uint32_t previousInitials = 0; // of the Chinese character just before, one bit per letter
+    for (qsizetype i = 0; i < field.folded.size(); ++i) {
+        const char16_t c = folded[i];
+        if (c >= u'a' && c <= u'z')
+            field.letters |= 1u << (c - u'a');
+        if (c < 0x3400) {
+            previousInitials = 0;
             continue;
+        }
         char32_t character = c;
         qsizetype size = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(units[i + 1])) {
-            character = QChar::surrogateToUcs4(c, units[i + 1]);
+        if (QChar::isHighSurrogate(c) && i + 1 < field.folded.size() && QChar::isLowSurrogate(folded[i + 1])) {
+            character = QChar::surrogateToUcs4(c, folded[i + 1]);
             size = 2;
         }
-        if (const char key = pinyin::mayHaveReading(character) ? pinyin::keyOf(character) : 0) {
-            if (field.keys.isEmpty())
-                field.keys = QByteArray(text.size(), '\0');
+        const char key = pinyin::mayHaveReading(character) ? pinyin::keyOf(character) : 0;
+        std::uint32_t initials = 0;
+        if (key != 0) {
+            if (field.keys.isEmpty()) {
+                field.keys = QByteArray(field.folded.size(), '\0');
+                sets = std::make_shared<PinyinSets>();
+            }
             field.keys[i] = key;
+            for (const std::uint16_t reading : pinyin::readingsOf(character)) {
+                const std::string_view syllable = pinyin::syllable(reading);
+                initials |= 1u << (syllable.front() - 'a');
+                for (const char letter : syllable)
+                    field.letters |= 1u << (letter - 'a');
+                sets->syllables.set(reading);
+            }
+            for (std::uint32_t before = previousInitials; before != 0; before &= before - 1) {
+                for (std::uint32_t after = initials; after != 0; after &= after - 1)
+                    sets->pairs.set(size_t(std::countr_zero(before) * 26 + std::countr_zero(after)));
+            }
         }
+        previousInitials = initials;
         i += size - 1;
     }
+    field.pinyin = std::move(sets);
     return field;
+}
+
+bool isTokenCharacter(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z');
+    return !isHan(c) && QChar::isLetterOrNumber(c);
 }
 
 QueryWord::QueryWord(QString folded)
@@ -327,12 +413,46 @@ QueryWord::QueryWord(QString folded)
 {
     bool letters = !m_text.isEmpty();
     bool asciiLetters = !m_text.isEmpty();
+    m_isToken = !m_text.isEmpty();
     for (const QChar c : std::as_const(m_text)) {
-        asciiLetters &= c.unicode() >= u'a' && c.unicode() <= u'z';
-        letters &= c.isLetter() && !isHan(c.unicode());
+        const char16_t u = c.unicode();
+        asciiLetters &= u >= u'a' && u <= u'z';
+        letters &= c.isLetter() && !isHan(u);
+        m_isToken &= isTokenCharacter(u);
+        if (u >= u'a' && u <= u'z')
+            m_letters |= 1u << (u - u'a');
     }
     m_mayBePinyin = asciiLetters;
     m_forgivesTypo = letters && m_text.size() >= typoMinimum;
+    if (!m_mayBePinyin)
+        return;
+    // One character read as a syllable that starts with the word; or a first character that takes the word's
+    // first k letters (the start of some syllable) and a second one whose reading starts with the next letter.
+    const auto startsSyllable = [&text = std::as_const(m_text)](qsizetype k, std::uint16_t syllable) {
+        const std::string_view reading = pinyin::syllable(syllable);
+        if (qsizetype(reading.size()) < k)
+            return false;
+        for (qsizetype i = 0; i < k; ++i) {
+            if (char16_t(reading[size_t(i)]) != text[i].unicode())
+                return false;
+        }
+        return true;
+    };
+    const auto count = std::uint16_t(std::min(pinyin::syllableCount(), pinyin::maxSyllables));
+    for (std::uint16_t syllable = 0; syllable < count; ++syllable) {
+        if (startsSyllable(m_text.size(), syllable))
+            m_pinyinNeeds.syllables.set(syllable);
+    }
+    const int first = std::as_const(m_text)[0].unicode() - u'a';
+    for (qsizetype k = 1; k < m_text.size() && k <= 6; ++k) {
+        bool isStart = false;
+        for (std::uint16_t syllable = 0; syllable < count && !isStart; ++syllable)
+            isStart = startsSyllable(k, syllable);
+        if (isStart) {
+            m_pinyinNeeds.pairs.set(size_t(first * 26 + (std::as_const(m_text)[k].unicode() - u'a')));
+            m_pinyinSecondLetters |= 1u << (std::as_const(m_text)[k].unicode() - u'a');
+        }
+    }
 }
 
 QueryWord::QueryWord(const QueryWord &other)
@@ -343,6 +463,10 @@ QueryWord::QueryWord(const QueryWord &other)
 int matchWord(const FieldText &field, const QueryWord &word, bool longText, int floor, QList<MarkRange> *marks)
 {
     if (field.folded.isEmpty() || word.text().isEmpty())
+        return 0;
+    // Letters of the word that the text (read as pinyin too) lacks: one may be a typo, more cannot match.
+    const int missing = std::popcount(word.letters() & ~field.letters);
+    if (missing > 1 || (missing == 1 && !word.forgivesTypo()))
         return 0;
     int best = 0;
     qsizetype marksBefore = marks ? marks->size() : 0;
@@ -362,9 +486,45 @@ int matchWord(const FieldText &field, const QueryWord &word, bool longText, int 
         }
     };
     attempt(wordscore::wholeWord, [&](QList<MarkRange> *m) { return exact(field, word, m); });
-    attempt(wordscore::pinyinFull, [&](QList<MarkRange> *m) { return pinyinMatch(field, word, m); });
+    attempt(wordscore::pinyinFull, [&](QList<MarkRange> *m) { return matchPinyin(field, word, m, longText && !marks); });
     attempt(wordscore::fuzzyBest, [&](QList<MarkRange> *m) { return fuzzyMatch(field, word, longText, m); });
     attempt(wordscore::typo, [&](QList<MarkRange> *m) { return typoMatch(field, word, m); });
+    return best;
+}
+
+int matchToken(QStringView token, const QueryWord &word)
+{
+    const QStringView w = word.text();
+    if (token.size() >= w.size()) {
+        if (token.startsWith(w))
+            return token.size() == w.size() ? wordscore::wholeWord : wordscore::wordPrefix;
+        if (token.sliced(1).contains(w))
+            return wordscore::substring;
+    }
+    int best = 0;
+    // The letters in order within the word.
+    if (w.size() >= 2 && w.size() <= maxFuzzy && token.size() > w.size()) {
+        std::array<qsizetype, maxFuzzy> positions;
+        qsizetype j = 0;
+        for (qsizetype i = 0; i < token.size() && j < w.size(); ++i) {
+            if (token[i] == w[j])
+                positions[size_t(j++)] = i;
+        }
+        if (j == w.size()) {
+            // Tightened from the end, as for any text.
+            qsizetype back = positions[size_t(j - 1)];
+            for (qsizetype k = w.size() - 1; k >= 0; --back) {
+                if (token[back] == w[k])
+                    positions[size_t(k--)] = back;
+            }
+            best = fuzzyScore(token, positions.data(), w.size());
+        }
+    }
+    if (best < wordscore::typo && word.forgivesTypo()) {
+        qsizetype matched = 0;
+        if (typoAt(token, word, 0, &matched) > 0)
+            best = wordscore::typo;
+    }
     return best;
 }
 

@@ -7,16 +7,46 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
+#include <bitset>
+#include <cstdint>
+#include <memory>
 
 namespace lumarquill::picker
 {
+// Which first letters follow each other in a text's Chinese characters (any reading of each), and which
+// syllables its characters can be read as: a pinyin word that fits neither cannot match there.
+struct PinyinSets {
+    std::bitset<26 * 26> pairs;
+    std::bitset<512> syllables; // pinyin::maxSyllables
+};
+
 // One text of a prompt (its title, a tag or its content) prepared for matching.
 struct FieldText {
     QString folded;  // lower-cased one code unit at a time: a position in it is the same in the displayed text
     QByteArray keys; // per code unit, the pinyin key of a Chinese character (pinyin::keyOf), else 0; empty without any
+    std::shared_ptr<const PinyinSets> pinyin; // with keys
+    // The ASCII letters in the text and in the readings of its Chinese characters, one bit each (a = bit 0).
+    std::uint32_t letters = 0;
 };
 [[nodiscard]] FieldText prepareField(const QString &text);
+
+// Words for the token list: letters and digits other than Chinese characters.
+[[nodiscard]] bool isTokenCharacter(char16_t c);
+// Calls found(start, end) for each run of token characters in the text.
+template<typename Found>
+void forEachToken(QStringView text, Found found)
+{
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool inToken = i < text.size() && isTokenCharacter(text[i].unicode());
+        if (inToken && start < 0) {
+            start = i;
+        } else if (!inToken && start >= 0) {
+            found(start, i);
+            start = -1;
+        }
+    }
+}
 
 // One word of the query, lower-cased, with what its matching needs.
 class QueryWord
@@ -34,6 +64,13 @@ public:
     [[nodiscard]] bool forgivesTypo() const { return m_forgivesTypo; }
     [[nodiscard]] const SubstringFinder &firstHalf() const { return m_firstHalf; }
     [[nodiscard]] const SubstringFinder &secondHalf() const { return m_secondHalf; }
+    // Only token characters: a long text's words can be scored one distinct word at a time.
+    [[nodiscard]] bool isToken() const { return m_isToken; }
+    [[nodiscard]] std::uint32_t letters() const { return m_letters; }
+    // What a text's PinyinSets must share with these for the word to match it by pinyin.
+    [[nodiscard]] const PinyinSets &pinyinNeeds() const { return m_pinyinNeeds; }
+    // The first letters a second character may have when the word is spelled by two characters or more.
+    [[nodiscard]] std::uint32_t pinyinSecondLetters() const { return m_pinyinSecondLetters; }
 
     static constexpr int typoMinimum = 4;
 
@@ -44,6 +81,10 @@ private:
     SubstringFinder m_secondHalf;
     bool m_mayBePinyin = false;
     bool m_forgivesTypo = false;
+    bool m_isToken = false;
+    std::uint32_t m_letters = 0;
+    PinyinSets m_pinyinNeeds;
+    std::uint32_t m_pinyinSecondLetters = 0;
 };
 
 // How well a word matched one text, on a scale where the best is exactScore.
@@ -63,6 +104,14 @@ inline constexpr int typo = 45;         // one letter missing, extra, wrong or t
 // long: a long text (the content), where fuzzy matches must lie close together. marks: when given, receives
 // the matched characters' ranges.
 [[nodiscard]] int matchWord(const FieldText &field, const QueryWord &word, bool longText, int floor, QList<MarkRange> *marks = nullptr);
+
+// The score of the word in one word of a text (a token), or 0: as a whole word, its start, inside it, its
+// letters in order, or with one typo at its start.
+[[nodiscard]] int matchToken(QStringView token, const QueryWord &word);
+
+// The best score of the word by pinyin in the text, or 0; with firstFound, the score of the first place found
+// (quicker, for long texts).
+[[nodiscard]] int matchPinyin(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks = nullptr, bool firstFound = false);
 
 // Sorts ranges and joins overlapping or touching ones.
 [[nodiscard]] QList<MarkRange> joinedMarks(QList<MarkRange> marks);

@@ -173,7 +173,7 @@ void TestPicker::marks_data()
     QTest::newRow("both halves of a pair") << u"qihao"_qs << u"rare"_qs << u"\U00020001号"_qs << QStringList{} << QString();
     QTest::newRow("word prefix") << u"REV"_qs << u"review"_qs << u"rev"_qs << QStringList{QString()} << u"Rev"_qs;
     QTest::newRow("fuzzy marks each letter") << u"cdrv"_qs << u"review"_qs << u"C|d|r|v"_qs << QStringList{QString()} << QString();
-    QTest::newRow("typo marks the word typed") << u"sumarize"_qs << u"summary"_qs << u"Summarize"_qs << QStringList{QString()} << u"Summarize"_qs;
+    QTest::newRow("typo marks the word typed") << u"summarixe"_qs << u"summary"_qs << u"Summarize"_qs << QStringList{QString()} << u"Summarize"_qs;
     QTest::newRow("several words, joined") << u"stand daily up"_qs << u"notes"_qs << u"Daily|standup"_qs << QStringList{} << QString();
 }
 
