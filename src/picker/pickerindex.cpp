@@ -116,7 +116,9 @@ int contentScore(const PreparedPrompt &prompt, const SearchWord &search, int flo
         if (best == wordscore::wholeWord)
             return best;
     }
-    if (best < wordscore::pinyinFull && floor < wordscore::pinyinFull)
+    // Pinyin is looked for only where the word is not found as typed (a long text has the letters of most
+    // short words somewhere in its characters' readings, and looking costs a walk through all of them).
+    if (best < wordscore::substring && floor < wordscore::pinyinFull)
         best = std::max(best, matchPinyin(prompt.content, search.word, nullptr, true));
     return best;
 }
