@@ -118,10 +118,11 @@ struct StartFigures {
     double firstFrame = 0; // seconds from the start of the process
     double loaded = 0;
     double peakRssMb = 0;
+    double longestStallMs = -1;
     std::string failure;
 };
 
-// Starts the program, waits for both trace lines (at most a minute), stops it and collects its peak memory.
+// Starts the program, waits for its trace lines (at most a minute), stops it and collects its peak memory.
 StartFigures startOnce(const Home &home)
 {
     StartFigures figures;
@@ -154,7 +155,8 @@ StartFigures startOnce(const Home &home)
     std::string pending;
     bool framed = false;
     bool loaded = false;
-    while (!(framed && loaded) && secondsSince(start) < 60) {
+    bool stalled = false;
+    while (!(framed && loaded && stalled) && secondsSince(start) < 60) {
         pollfd poller{out[0], POLLIN, 0};
         if (poll(&poller, 1, 100) <= 0)
             continue;
@@ -172,6 +174,9 @@ StartFigures startOnce(const Home &home)
             } else if (line.rfind("startup: loaded ", 0) == 0 && !loaded) {
                 loaded = true;
                 figures.loaded = at;
+            } else if (line.rfind("startup: longest UI stall ", 0) == 0 && !stalled) {
+                stalled = true;
+                figures.longestStallMs = std::atof(line.c_str() + sizeof("startup: longest UI stall ") - 1);
             }
         }
     }
@@ -181,8 +186,8 @@ StartFigures startOnce(const Home &home)
     wait4(child, &status, 0, &usage);
     close(out[0]);
     figures.peakRssMb = double(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
-    if (!(framed && loaded))
-        figures.failure = "the program did not report its first frame and the loaded library within a minute";
+    if (!(framed && loaded && stalled))
+        figures.failure = "the program did not report its first frame, the loaded library and its longest stall within a minute";
     return figures;
 }
 
@@ -202,7 +207,7 @@ std::optional<double> jqSeconds(const QString &file)
 void BM_StartExecutable(benchmark::State &state)
 {
     const Home &home = homeFor(int(state.range(0)));
-    double firstFrame = 0, loaded = 0, peak = 0, jq = 0;
+    double firstFrame = 0, loaded = 0, peak = 0, jq = 0, stall = 0;
     int jqRuns = 0;
     for (auto _ : state) {
         const StartFigures figures = startOnce(home);
@@ -214,6 +219,7 @@ void BM_StartExecutable(benchmark::State &state)
         firstFrame += figures.firstFrame;
         loaded += figures.loaded;
         peak = std::max(peak, figures.peakRssMb);
+        stall = std::max(stall, figures.longestStallMs);
         if (const std::optional<double> seconds = jqSeconds(home.promptFile)) {
             jq += *seconds;
             ++jqRuns;
@@ -223,6 +229,8 @@ void BM_StartExecutable(benchmark::State &state)
     state.counters["first_frame_s"] = firstFrame / runs;
     state.counters["loaded_s"] = loaded / runs;
     state.counters["peak_rss_mb"] = peak;
+    // The longest time, over the runs, that the UI thread was kept from its events after the first frame.
+    state.counters["ui_stall_ms"] = stall;
     state.counters["file_mb"] = double(home.fileBytes) / 1e6;
     state.counters["rss_per_file"] = peak / (double(home.fileBytes) / (1024.0 * 1024.0));
     if (jqRuns > 0) {
