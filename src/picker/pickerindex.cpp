@@ -4,9 +4,14 @@
 #include "picker/wordmatch.h"
 
 #include <QHash>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 namespace lumarquill::picker
 {
@@ -16,6 +21,9 @@ namespace
 constexpr int titleBonus = 30;
 constexpr int tagsBonus = 20;
 constexpr int contentBonus = 0;
+
+// Below this many prompts to look at, one thread is quicker than handing out the work.
+constexpr qsizetype parallelFrom = 4096;
 
 struct PreparedPrompt {
     Prompt prompt;
@@ -262,31 +270,61 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
         words.push_back(std::move(search));
     }
 
-    std::vector<Found> found;
-    std::vector<qsizetype> matched;
-    const size_t expected = narrowed ? memory->matched.size() : prompts.size();
-    found.reserve(expected);
-    matched.reserve(expected);
-    const auto consider = [&](qsizetype at) {
+    // A prompt's score when every word matches it somewhere.
+    const auto scoreOf = [&](qsizetype at) -> std::optional<Found> {
         const PreparedPrompt &prompt = prompts[size_t(at)];
         int score = 0;
         WordBest top;
         for (const SearchWord &word : words) {
             const WordBest best = bestMatch(prompt, word);
             if (best.score == 0)
-                return;
+                return std::nullopt;
             score += best.score;
             if (best.score > top.score)
                 top = best;
         }
-        matched.push_back(at);
-        found.push_back({at, score + usageBonus(m_frecency[size_t(at)]), top.field});
+        return Found{at, score + usageBonus(m_frecency[size_t(at)]), top.field};
     };
     const qsizetype count = narrowed ? qsizetype(memory->matched.size()) : qsizetype(prompts.size());
-    for (qsizetype n = 0; n < count; ++n) {
-        if (cancelled && (n & 255) == 0 && cancelled())
-            return {};
-        consider(narrowed ? memory->matched[size_t(n)] : n);
+    std::atomic<bool> stopped = false;
+    const auto scan = [&](qsizetype begin, qsizetype end, std::vector<Found> &out) {
+        for (qsizetype n = begin; n < end; ++n) {
+            if (cancelled && ((n - begin) & 255) == 0 && (stopped.load(std::memory_order_relaxed) || cancelled())) {
+                stopped = true;
+                return;
+            }
+            if (const std::optional<Found> scored = scoreOf(narrowed ? memory->matched[size_t(n)] : n))
+                out.push_back(*scored);
+        }
+    };
+    // A long list is cut into pieces searched side by side on the pool's threads and this one, a few pieces per
+    // thread so that a piece rich in matches does not hold up the rest; the pieces are put back in list order.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    const qsizetype pieceCount = count < parallelFrom || threads < 2 ? 1 : qsizetype(threads) * 4;
+    std::vector<std::vector<Found>> pieces(static_cast<size_t>(pieceCount));
+    if (pieceCount == 1) {
+        pieces.front().reserve(size_t(count));
+        scan(0, count, pieces.front());
+    } else {
+        std::vector<qsizetype> numbers(static_cast<size_t>(pieceCount));
+        std::iota(numbers.begin(), numbers.end(), 0);
+        QtConcurrent::blockingMap(numbers, [&](qsizetype piece) {
+            scan(count * piece / pieceCount, count * (piece + 1) / pieceCount, pieces[size_t(piece)]);
+        });
+    }
+    if (stopped)
+        return {};
+    std::vector<Found> found;
+    std::vector<qsizetype> matched;
+    size_t total = 0;
+    for (const std::vector<Found> &piece : pieces)
+        total += piece.size();
+    found.reserve(total);
+    matched.reserve(total);
+    for (const std::vector<Found> &piece : pieces) {
+        found.insert(found.end(), piece.begin(), piece.end());
+        for (const Found &one : piece)
+            matched.push_back(one.at);
     }
     if (memory) {
         memory->index = m_texts.get();
