@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -51,23 +52,39 @@ QStringList keystrokes(const QStringList &texts)
     return typed;
 }
 
+// The processor time of every thread of the process (the search uses several), in nanoseconds.
+qint64 processCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Wall-clock time per keystroke (what the person waits), and processor time per keystroke (what the search
+// costs, less disturbed when other programs share the processor).
 void typeQueries(benchmark::State &state, const QStringList &typed)
 {
     const PickerIndex &index = indexOf(int(state.range(0)));
     std::vector<qint64> times;
+    std::vector<qint64> cpuTimes;
     QElapsedTimer clock;
     for (auto _ : state) {
         SearchMemory memory;
         for (const QString &query : typed) {
+            const qint64 cpuStart = processCpuNs();
             clock.start();
             const PickerResults results = index.search(query, PickerIndex::defaultLimit, {}, &memory);
             benchmark::DoNotOptimize(results.totalMatched);
             times.push_back(clock.nsecsElapsed());
+            cpuTimes.push_back(processCpuNs() - cpuStart);
         }
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
     state.counters["median_keystroke_ms"] = double(times[times.size() / 2]) / 1e6;
     state.counters["slowest_keystroke_ms"] = double(times.back()) / 1e6;
+    state.counters["median_keystroke_cpu_ms"] = double(cpuTimes[cpuTimes.size() / 2]) / 1e6;
+    state.counters["slowest_keystroke_cpu_ms"] = double(cpuTimes.back()) / 1e6;
     state.SetItemsProcessed(qint64(times.size()));
 }
 
