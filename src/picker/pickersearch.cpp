@@ -99,6 +99,7 @@ void PickerSearch::post(std::optional<Rebuild> rebuild)
 void PickerSearch::run()
 {
     PickerIndex index;
+    SearchMemory memory; // the last search's matches, which a query that grows narrows
     for (;;) {
         std::optional<Job> job;
         std::optional<Rebuild> rebuild;
@@ -112,13 +113,15 @@ void PickerSearch::run()
         }
         if (rebuild) {
             const QDateTime now = QDateTime::currentDateTimeUtc();
-            index = rebuild->prompts ? PickerIndex(*rebuild->prompts, rebuild->usage, now) : index.withUsage(rebuild->usage, now);
+            // Prompts that did not change keep what was prepared for them.
+            index = rebuild->prompts ? PickerIndex(*rebuild->prompts, rebuild->usage, now, &index) : index.withUsage(rebuild->usage, now);
+            memory = {};
         }
         if (!job)
             continue;
         const quint64 serial = job->serial;
         const auto outdated = [this, serial] { return m_newestSerial.load() != serial; };
-        PickerResults results = index.search(job->query, job->limit, outdated);
+        PickerResults results = index.search(job->query, job->limit, outdated, &memory);
         if (outdated())
             continue;
         QMetaObject::invokeMethod(
