@@ -61,7 +61,7 @@ AppCard {
                 objectName: "menuButton"
                 iconName: "more_vert"
                 tooltip: Strings.showMenu
-                onClicked: menu.popup(menuButton, 0, menuButton.height)
+                onClicked: card.menu().popup(menuButton, 0, menuButton.height)
             }
         }
 
@@ -98,12 +98,11 @@ AppCard {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: card.content
 
-                TextContextMenu { id: contentMenu; target: contentText }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onTapped: contentMenu.openAtPointer()
+                    onTapped: card.contentMenu().openAtPointer()
                 }
-                Keys.onMenuPressed: contentMenu.openAtPointer()
+                Keys.onMenuPressed: card.contentMenu().openAtPointer()
             }
         }
 
@@ -141,15 +140,38 @@ AppCard {
         }
     }
 
-    Menu {
-        id: menu
-        objectName: "cardMenu"
+    // The card's two menus are made the first time they open: a page of cards would otherwise build every item
+    // of twenty menus before it shows, which held the window up when the library came in.
+    property Menu cardMenu: null
+    property Menu textMenu: null
 
-        onAboutToShow: Navigator.push("menu:PromptCardMenu")
-        onAboutToHide: Navigator.pop("menu:PromptCardMenu")
+    function menu() {
+        if (!cardMenu)
+            cardMenu = cardMenuComponent.createObject(card, { parent: card })
+        return cardMenu
+    }
+    function contentMenu() {
+        if (!textMenu)
+            textMenu = textMenuComponent.createObject(contentText, { parent: contentText, target: contentText })
+        return textMenu
+    }
 
-        MenuItem { objectName: "editItem"; text: Strings.edit; onTriggered: Library.editPrompt(card.prompt) }
-        MenuItem { objectName: "duplicateItem"; text: Strings.duplicateAsNew; onTriggered: Library.duplicatePrompt(card.prompt) }
-        MenuItem { objectName: "deleteItem"; text: Strings.deleteAction; onTriggered: Library.deletePrompt(card.prompt) }
+    Component {
+        id: cardMenuComponent
+
+        Menu {
+            objectName: "cardMenu"
+
+            onAboutToShow: Navigator.push("menu:PromptCardMenu")
+            onAboutToHide: Navigator.pop("menu:PromptCardMenu")
+
+            MenuItem { objectName: "editItem"; text: Strings.edit; onTriggered: Library.editPrompt(card.prompt) }
+            MenuItem { objectName: "duplicateItem"; text: Strings.duplicateAsNew; onTriggered: Library.duplicatePrompt(card.prompt) }
+            MenuItem { objectName: "deleteItem"; text: Strings.deleteAction; onTriggered: Library.deletePrompt(card.prompt) }
+        }
+    }
+    Component {
+        id: textMenuComponent
+        TextContextMenu { }
     }
 }
