@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <optional>
@@ -31,6 +32,7 @@ struct PreparedPrompt {
     QList<FieldText> tags;
     FieldText content;
     std::vector<quint32> contentTokens; // the distinct words of the content, as numbers in the index's word list
+    std::uint32_t titleAndTagLetters = 0; // FieldText::letters of the title and every tag together
 };
 
 // Every distinct word (token) of the contents once: a query word is scored against each of them once per
@@ -59,6 +61,9 @@ PreparedPrompt prepare(const Prompt &prompt, TokenList &tokens)
     prepared.tags.reserve(prompt.tags().size());
     for (const QString &tag : prompt.tags())
         prepared.tags.append(prepareField(tag));
+    prepared.titleAndTagLetters = prepared.title.letters;
+    for (const FieldText &tag : std::as_const(prepared.tags))
+        prepared.titleAndTagLetters |= tag.letters;
     const QStringView content = prepared.content.folded;
     forEachToken(content, [&](qsizetype start, qsizetype end) { prepared.contentTokens.push_back(tokens.numberOf(content.sliced(start, end - start))); });
     std::sort(prepared.contentTokens.begin(), prepared.contentTokens.end());
@@ -139,9 +144,14 @@ WordBest bestMatch(const PreparedPrompt &prompt, const SearchWord &search)
         if (score > 0 && score + bonus > best.score)
             best = {score + bonus, field};
     };
-    consider(matchWord(prompt.title, search.word, false, 0), titleBonus, MatchField::Title);
-    for (const FieldText &tag : prompt.tags)
-        consider(matchWord(tag, search.word, false, best.score - tagsBonus), tagsBonus, MatchField::Tags);
+    // The title and tags are looked at only when they hold the word's letters (one may be a typo); the
+    // prompt keeps that answer at hand, so most prompts are passed over without reading their texts.
+    const int missing = std::popcount(search.word.letters() & ~prompt.titleAndTagLetters);
+    if (missing == 0 || (missing == 1 && search.word.forgivesTypo())) {
+        consider(matchWord(prompt.title, search.word, false, 0), titleBonus, MatchField::Title);
+        for (const FieldText &tag : prompt.tags)
+            consider(matchWord(tag, search.word, false, best.score - tagsBonus), tagsBonus, MatchField::Tags);
+    }
     if (best.score - contentBonus < wordscore::wholeWord)
         consider(contentScore(prompt, search, best.score - contentBonus), contentBonus, MatchField::Content);
     return best;

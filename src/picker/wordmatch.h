@@ -87,7 +87,7 @@ private:
     std::uint32_t m_pinyinSecondLetters = 0;
 };
 
-// How well a word matched one text, on a scale where the best is exactScore.
+// How well a word matched one text; the best is the whole word as typed.
 namespace wordscore
 {
 inline constexpr int wholeWord = 100;   // the word itself
