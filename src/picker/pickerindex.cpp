@@ -13,6 +13,8 @@
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace lumarquill::picker
 {
@@ -40,17 +42,18 @@ struct PreparedPrompt {
 // come back in prompt after prompt.
 struct TokenList {
     std::vector<QString> tokens;
-    QHash<QString, quint32> numbers;
+    // Views of the texts in tokens (their data stays where it is, also in a copy of the list, which shares it).
+    std::unordered_map<std::u16string_view, quint32> numbers;
 
     quint32 numberOf(QStringView token)
     {
-        const QString text = token.toString();
-        const auto found = numbers.constFind(text);
-        if (found != numbers.cend())
-            return *found;
+        const auto viewOf = [](QStringView text) { return std::u16string_view(reinterpret_cast<const char16_t *>(text.data()), size_t(text.size())); };
+        const auto found = numbers.find(viewOf(token));
+        if (found != numbers.end())
+            return found->second;
         const auto number = quint32(tokens.size());
-        tokens.push_back(text);
-        numbers.insert(text, number);
+        tokens.push_back(token.toString());
+        numbers.emplace(viewOf(tokens.back()), number);
         return number;
     }
 };
@@ -65,10 +68,12 @@ PreparedPrompt prepare(const Prompt &prompt, TokenList &tokens)
     for (const FieldText &tag : std::as_const(prepared.tags))
         prepared.titleAndTagLetters |= tag.letters;
     const QStringView content = prepared.content.folded;
-    forEachToken(content, [&](qsizetype start, qsizetype end) { prepared.contentTokens.push_back(tokens.numberOf(content.sliced(start, end - start))); });
-    std::sort(prepared.contentTokens.begin(), prepared.contentTokens.end());
-    prepared.contentTokens.erase(std::unique(prepared.contentTokens.begin(), prepared.contentTokens.end()), prepared.contentTokens.end());
-    prepared.contentTokens.shrink_to_fit();
+    thread_local std::vector<quint32> numbers;
+    numbers.clear();
+    forEachToken(content, [&](qsizetype start, qsizetype end) { numbers.push_back(tokens.numberOf(content.sliced(start, end - start))); });
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    prepared.contentTokens.assign(numbers.begin(), numbers.end());
     return prepared;
 }
 
