@@ -47,6 +47,7 @@ quint64 PickerSearch::setQuery(const QString &query)
     {
         const std::lock_guard lock(m_mutex);
         m_job = Job{m_serial, m_query, m_limit};
+        m_wanted = true;
     }
     m_wake.notify_one();
     return m_serial;
@@ -105,7 +106,9 @@ void PickerSearch::run()
         std::optional<Rebuild> rebuild;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || m_job || m_rebuild; });
+            // Until the first query the index is not built: a library of 100,000 prompts takes seconds of
+            // processor time and a few hundred megabytes to index, which nobody who never opens the picker pays.
+            m_wake.wait(lock, [this] { return m_stop || m_job || (m_rebuild && m_wanted); });
             if (m_stop)
                 return;
             rebuild = std::exchange(m_rebuild, std::nullopt);

@@ -25,7 +25,7 @@ class UsageStore;
 // with resultsReady. Only the newest query counts: a query typed while an older one is still being searched
 // abandons the older one, and results of an outdated query are never delivered. The index follows the store's
 // library and the usage store's counts; after either changes, the current query is searched again and its
-// results delivered once more under the same serial.
+// results delivered once more under the same serial. The index is first built for the first query.
 class PickerSearch : public QObject
 {
     Q_OBJECT
@@ -74,6 +74,7 @@ private:
     std::condition_variable m_wake;
     std::optional<Job> m_job;
     std::optional<Rebuild> m_rebuild;
+    bool m_wanted = false; // a query was asked for: from then on the index follows the library
     bool m_stop = false;
     std::atomic<quint64> m_newestSerial{0};
     std::thread m_worker;
