@@ -2,16 +2,14 @@
 
 #include "picker/snippet.h"
 #include "picker/wordmatch.h"
+#include "platform/parallelscan.h"
 
 #include <QHash>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <numeric>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -312,21 +310,7 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
                 out.push_back(*scored);
         }
     };
-    // A long list is cut into pieces searched side by side on the pool's threads and this one, a few pieces per
-    // thread so that a piece rich in matches does not hold up the rest; the pieces are put back in list order.
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    const qsizetype pieceCount = count < parallelFrom || threads < 2 ? 1 : qsizetype(threads) * 4;
-    std::vector<std::vector<Found>> pieces(static_cast<size_t>(pieceCount));
-    if (pieceCount == 1) {
-        pieces.front().reserve(size_t(count));
-        scan(0, count, pieces.front());
-    } else {
-        std::vector<qsizetype> numbers(static_cast<size_t>(pieceCount));
-        std::iota(numbers.begin(), numbers.end(), 0);
-        QtConcurrent::blockingMap(numbers, [&](qsizetype piece) {
-            scan(count * piece / pieceCount, count * (piece + 1) / pieceCount, pieces[size_t(piece)]);
-        });
-    }
+    const std::vector<std::vector<Found>> pieces = parallel::scanInPieces<Found>(count, parallelFrom, scan);
     if (stopped)
         return {};
     std::vector<Found> found;
