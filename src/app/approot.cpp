@@ -6,6 +6,7 @@
 #include "qmldialogs.h"
 #include "qmlshared.h"
 #include "settingsactions.h"
+#include "shellsettings.h"
 #include "startuptrace.h"
 #include "windowmemory.h"
 #include "windowupdatedialogs.h"
@@ -13,6 +14,7 @@
 #include "l10n/applocalizations.h"
 #include "l10n/localecontroller.h"
 #include "l10n/texts.h"
+#include "platform/desktop/desktopshortcut.h"
 #include "platform/platform.h"
 #include "services/updateservice.h"
 #include "store/promptstore.h"
@@ -34,6 +36,7 @@ void registerSharedTypes()
         qmlshared::registerType<QmlDialogs>("Dialogs");
         qmlshared::registerType<Navigator>("Navigator");
         qmlshared::registerType<SettingsActions>("SettingsActions");
+        qmlshared::registerType<ShellSettings>("ShellSettings");
         return true;
     }();
     Q_UNUSED(registered);
@@ -92,6 +95,13 @@ AppRoot::AppRoot(Options options)
         .updates = m_updates,
         .dialogContext = m_updateDialogs.get(),
     });
+    if (!options.shortcut)
+        m_desktopShortcut = makeDesktopGlobalShortcut();
+    m_shellSettings = std::make_unique<ShellSettings>(ShellSettings::Dependencies{
+        .shortcut = options.shortcut ? options.shortcut : m_desktopShortcut.get(),
+        .settings = nullptr,
+        .isChinese = chinese,
+    });
     // The route logger first, then the screen reporter: both hear every route in this order.
     m_navigator->addObserver(m_routeLog.get());
     m_navigator->addObserver(m_screenEvents.get());
@@ -102,6 +112,7 @@ AppRoot::AppRoot(Options options)
     qmlshared::provide(m_engine.get(), "Dialogs", m_dialogs.get());
     qmlshared::provide(m_engine.get(), "Navigator", m_navigator.get());
     qmlshared::provide(m_engine.get(), "SettingsActions", m_settingsActions.get());
+    qmlshared::provide(m_engine.get(), "ShellSettings", m_shellSettings.get());
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     // The window's dialog place is held before the first check starts, so that check can never find a newer
@@ -130,6 +141,7 @@ bool AppRoot::show()
     // The window declares itself hidden so it appears once, already in its place.
     m_windowMemory->restoreAndShow(window);
     m_navigator->push(QStringLiteral("/"));
+    m_shellSettings->start();
     // Handed over at every build of the root; the settings page may hand over its own later.
     m_updates->setDialogContext(m_updateDialogs.get());
     traceStartup(qobject_cast<QQuickWindow *>(window), m_store.get());

@@ -10,6 +10,7 @@ namespace lumarquill
 {
 class Clipboard;
 class FrameLanguage;
+class GlobalShortcut;
 class KnownFolders;
 class LibraryActions;
 class LocaleController;
@@ -19,6 +20,7 @@ class QmlDialogs;
 class RouteLogObserver;
 class ScreenEventObserver;
 class SettingsActions;
+class ShellSettings;
 class UpdateService;
 class WindowMemory;
 class WindowUpdateDialogs;
@@ -36,6 +38,7 @@ public:
         Clipboard *clipboard = nullptr;
         KnownFolders *folders = nullptr;
         UpdateService *updates = nullptr; // UpdateService::instance() when null
+        GlobalShortcut *shortcut = nullptr; // the desktop's own when null
     };
 
     AppRoot();
@@ -56,6 +59,7 @@ public:
     [[nodiscard]] LibraryActions &library() const { return *m_library; }
     [[nodiscard]] SettingsActions &settingsActions() const { return *m_settingsActions; }
     [[nodiscard]] UpdateService &updates() const { return *m_updates; }
+    [[nodiscard]] ShellSettings &shellSettings() const { return *m_shellSettings; }
     // Where the update service shows its dialogs in this window.
     [[nodiscard]] WindowUpdateDialogs &updateDialogs() const { return *m_updateDialogs; }
 
@@ -73,6 +77,8 @@ private:
     std::unique_ptr<WindowUpdateDialogs> m_updateDialogs;
     std::unique_ptr<SettingsActions> m_settingsActions;
     std::unique_ptr<WindowMemory> m_windowMemory;
+    std::unique_ptr<GlobalShortcut> m_desktopShortcut;
+    std::unique_ptr<ShellSettings> m_shellSettings;
     UpdateService *m_updates;
 };
 }

@@ -78,6 +78,25 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
       u"The prompt file was changed by another program; the library was reloaded." },
     { TextId::RemovedFileRewritten, u"提示词文件已被其他程序删除，已重新写入您的提示词库。",
       u"The prompt file was removed by another program; your library was written to it again." },
+    { TextId::PickerShortcutLabel, u"快速选择快捷键", u"Quick picker shortcut" },
+    { TextId::KeepInTray, u"关闭窗口后在托盘中继续运行", u"Keep running in the tray when the window is closed" },
+    { TextId::ShortcutNone, u"无", u"None" },
+    { TextId::ShortcutRecording, u"请按下组合键…", u"Press a key combination…" },
+    { TextId::ShortcutFieldHelp, u"选中后按下新的组合键；Esc 取消，Backspace 清除",
+      u"Select it and press the new key combination; Esc cancels, Backspace clears" },
+    { TextId::ShortcutsNeedDesktop, u"此显示环境不支持全局快捷键；托盘图标和 Ctrl+K 仍可打开快速选择。",
+      u"Global shortcuts are not available on this display; the tray icon and Ctrl+K still open the quick picker." },
+    { TextId::ShortcutsNeedPortal,
+      u"此 Wayland 桌面没有提供全局快捷键门户（org.freedesktop.portal.GlobalShortcuts）；托盘图标和 Ctrl+K 仍可打开快速选择。",
+      u"This Wayland desktop offers no global shortcuts portal (org.freedesktop.portal.GlobalShortcuts); the tray icon and "
+      u"Ctrl+K still open the quick picker." },
+    { TextId::QuickPicker, u"快速选择", u"Quick picker" },
+    { TextId::OpenApp, u"打开 Lumarquill", u"Open Lumarquill" },
+    { TextId::Quit, u"退出", u"Quit" },
+    { TextId::PickerSearchHint, u"搜索提示词…", u"Search prompts…" },
+    { TextId::PickerResults, u"搜索结果", u"Results" },
+    { TextId::PickerFillHint, u"Tab 切换字段，Enter 复制，Esc 返回", u"Tab moves between fields, Enter copies, Esc goes back" },
+    { TextId::CopyFailed, u"无法复制到剪贴板", u"Could not copy to the clipboard" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -167,5 +186,29 @@ QString Texts::unreadableReplacedNotice(const QString &keptAs, bool chinese)
 QString Texts::fillVariablesMessage(const QString &name, bool chinese)
 {
     return Texts::get(TextId::FillVariables, chinese) + name;
+}
+
+QString Texts::shortcutHeldElsewhere(const QString &refused, const QString &kept, bool chinese)
+{
+    if (chinese)
+        return refused + u" 已被其他程序占用，"_s + (kept.isEmpty() ? u"未设置快捷键。"_s : u"仍使用 "_s + kept + u"。"_s);
+    return refused + u" is already used by another program; "_s
+        + (kept.isEmpty() ? u"no shortcut is set."_s : kept + u" is kept."_s);
+}
+
+QString Texts::shortcutNotUsable(const QString &refused, const QString &kept, bool chinese)
+{
+    if (chinese)
+        return refused + u" 不能用作全局快捷键，"_s + (kept.isEmpty() ? u"未设置快捷键。"_s : u"仍使用 "_s + kept + u"。"_s);
+    return refused + u" cannot be a global shortcut here; "_s + (kept.isEmpty() ? u"no shortcut is set."_s : kept + u" is kept."_s);
+}
+
+QString Texts::pickerCount(int count, bool chinese)
+{
+    if (chinese)
+        return count == 0 ? u"无匹配"_s : u"共 "_s + QString::number(count) + u" 条匹配"_s;
+    if (count == 0)
+        return u"No matches"_s;
+    return QString::number(count) + (count == 1 ? u" match"_s : u" matches"_s);
 }
 }

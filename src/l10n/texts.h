@@ -65,6 +65,21 @@ enum class TextId {
     LibrarySavedAgain,
     ReloadedFromFile,
     RemovedFileRewritten,
+    // The quick picker, its settings rows and the tray icon.
+    PickerShortcutLabel,
+    KeepInTray,
+    ShortcutNone,
+    ShortcutRecording,
+    ShortcutFieldHelp,
+    ShortcutsNeedDesktop,
+    ShortcutsNeedPortal,
+    QuickPicker,
+    OpenApp,
+    Quit,
+    PickerSearchHint,
+    PickerResults,
+    PickerFillHint,
+    CopyFailed,
     Count // not a text; the number of entries
 };
 
@@ -99,5 +114,12 @@ public:
     [[nodiscard]] static QString unreadableReplacedNotice(const QString &keptAs, bool chinese);
     // "填写变量name" / "Fill variablesname": the variable's name follows without any separator.
     [[nodiscard]] static QString fillVariablesMessage(const QString &name, bool chinese);
+    // "Ctrl+Alt+X 已被其他程序占用，仍使用 Ctrl+Alt+P。" / "Ctrl+Alt+X is already used by another program; Ctrl+Alt+P
+    // is kept." An empty kept shortcut reads "no shortcut is set" / "未设置快捷键".
+    [[nodiscard]] static QString shortcutHeldElsewhere(const QString &refused, const QString &kept, bool chinese);
+    // "Ctrl+Ä 不能用作全局快捷键，仍使用 Ctrl+Alt+P。" / "Ctrl+Ä cannot be a global shortcut here; Ctrl+Alt+P is kept."
+    [[nodiscard]] static QString shortcutNotUsable(const QString &refused, const QString &kept, bool chinese);
+    // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
+    [[nodiscard]] static QString pickerCount(int count, bool chinese);
 };
 }

@@ -20,6 +20,24 @@ ApplicationWindow {
     Material.background: Theme.windowBackground
     Material.foreground: Theme.colors.onSurface
 
+    // Brings the window back in front of the others, restored if it was minimised.
+    function bringToFront() {
+        if (window.visibility === Window.Minimized)
+            window.showNormal()
+        window.show()
+        window.raise()
+        window.requestActivate()
+    }
+
+    // With the tray option on (and a tray to come back from) closing only hides the window; otherwise it ends the
+    // application as the last window closes.
+    onClosing: close => {
+        if (ShellSettings.hidesOnClose) {
+            close.accepted = false
+            window.hide()
+        }
+    }
+
     HomeShell {
         anchors.fill: parent
     }
@@ -30,6 +48,10 @@ ApplicationWindow {
 
     NoticeBar {
         id: noticeBar
+    }
+
+    TrayIcon {
+        onWindowRequested: window.bringToFront()
     }
 
     Connections {

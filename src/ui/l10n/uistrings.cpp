@@ -68,6 +68,11 @@ QString UiStrings::fillVariablesMessage(const QString &name) const
     return Texts::fillVariablesMessage(name, isChinese());
 }
 
+QString UiStrings::pickerCount(int count) const
+{
+    return Texts::pickerCount(count, isChinese());
+}
+
 QString UiStrings::standardText(const QString &context, const QString &source) const
 {
     return QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData());

@@ -73,6 +73,17 @@ namespace lumarquill
 //   navigation                  "Navigation"
 //   clearSearch                 "Clear search"
 //   showMenu                    "Show menu"
+//   pickerShortcutLabel         "Quick picker shortcut"
+//   keepInTray                  "Keep running in the tray when the window is closed"
+//   shortcutNone                "None"
+//   shortcutRecording           "Press a key combination…"
+//   shortcutFieldHelp           "Select it and press the new key combination; Esc cancels, Backspace clears"
+//   quickPicker                 "Quick picker"             (also the tray menu's entry)
+//   openApp                     "Open Lumarquill"
+//   quit                        "Quit"
+//   pickerSearchHint            "Search prompts…"
+//   pickerResults               "Results"
+//   pickerFillHint              "Tab moves between fields, Enter copies, Esc goes back"
 //
 // Composed texts (call from a binding that also reads Strings.language, so it re-evaluates on a switch):
 //   pager(count, page, totalPages)      "12 items, page 1/2"
@@ -81,6 +92,7 @@ namespace lumarquill
 //   exportedNotice(filePathOrEmpty)     "Exported to clipboard" (+ ", file: " + path when a file was written)
 //   exportFailed(error)                 "Export failed: " + error
 //   fillVariablesMessage(name)          "Fill variables" + name, no separator
+//   pickerCount(count)                  "12 matches", "1 match", "No matches"
 //
 // Qt's own standard texts, in Chinese from Qt's packaged translations while Chinese shows:
 //   standardUndo, standardRedo, standardCut, standardCopy, standardPaste, standardDelete, standardSelectAll
@@ -153,6 +165,17 @@ class UiStrings : public QObject
     Q_PROPERTY(QString navigation READ navigation NOTIFY languageChanged)
     Q_PROPERTY(QString clearSearch READ clearSearch NOTIFY languageChanged)
     Q_PROPERTY(QString showMenu READ showMenu NOTIFY languageChanged)
+    Q_PROPERTY(QString pickerShortcutLabel READ pickerShortcutLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString keepInTray READ keepInTray NOTIFY languageChanged)
+    Q_PROPERTY(QString shortcutNone READ shortcutNone NOTIFY languageChanged)
+    Q_PROPERTY(QString shortcutRecording READ shortcutRecording NOTIFY languageChanged)
+    Q_PROPERTY(QString shortcutFieldHelp READ shortcutFieldHelp NOTIFY languageChanged)
+    Q_PROPERTY(QString quickPicker READ quickPicker NOTIFY languageChanged)
+    Q_PROPERTY(QString openApp READ openApp NOTIFY languageChanged)
+    Q_PROPERTY(QString quit READ quit NOTIFY languageChanged)
+    Q_PROPERTY(QString pickerSearchHint READ pickerSearchHint NOTIFY languageChanged)
+    Q_PROPERTY(QString pickerResults READ pickerResults NOTIFY languageChanged)
+    Q_PROPERTY(QString pickerFillHint READ pickerFillHint NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -234,6 +257,18 @@ public:
     [[nodiscard]] QString clearSearch() const { return text(TextId::ClearSearch); }
     [[nodiscard]] QString showMenu() const { return text(TextId::ShowMenu); }
 
+    [[nodiscard]] QString pickerShortcutLabel() const { return text(TextId::PickerShortcutLabel); }
+    [[nodiscard]] QString keepInTray() const { return text(TextId::KeepInTray); }
+    [[nodiscard]] QString shortcutNone() const { return text(TextId::ShortcutNone); }
+    [[nodiscard]] QString shortcutRecording() const { return text(TextId::ShortcutRecording); }
+    [[nodiscard]] QString shortcutFieldHelp() const { return text(TextId::ShortcutFieldHelp); }
+    [[nodiscard]] QString quickPicker() const { return text(TextId::QuickPicker); }
+    [[nodiscard]] QString openApp() const { return text(TextId::OpenApp); }
+    [[nodiscard]] QString quit() const { return text(TextId::Quit); }
+    [[nodiscard]] QString pickerSearchHint() const { return text(TextId::PickerSearchHint); }
+    [[nodiscard]] QString pickerResults() const { return text(TextId::PickerResults); }
+    [[nodiscard]] QString pickerFillHint() const { return text(TextId::PickerFillHint); }
+
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }
     [[nodiscard]] QString standardCut() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("Cu&t")); }
@@ -248,6 +283,7 @@ public:
     Q_INVOKABLE QString exportedNotice(const QString &filePath) const;
     Q_INVOKABLE QString exportFailed(const QString &error) const;
     Q_INVOKABLE QString fillVariablesMessage(const QString &name) const;
+    Q_INVOKABLE QString pickerCount(int count) const;
     // Qt's translation of one of its own texts; the source itself while English shows.
     Q_INVOKABLE QString standardText(const QString &context, const QString &source) const;
 

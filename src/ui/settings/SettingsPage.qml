@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumarquill
 
-// The settings page: the language, the version with a manual update check, and feedback. It keeps nothing of
-// its own: the language lives in the locale controller, the check in the update service.
+// The settings page: the language, the version with a manual update check, feedback, the quick picker's
+// shortcut and the tray. It keeps nothing of its own: the language lives in the locale controller, the check in
+// the update service, the shortcut and the tray choice in the shell settings.
 Page {
     id: page
     objectName: "settingsPage"
@@ -39,6 +40,10 @@ Page {
             VersionRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
             FeedbackRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            ShortcutRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            TrayRow { Layout.fillWidth: true }
         }
     }
 }

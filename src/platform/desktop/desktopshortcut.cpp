@@ -1,0 +1,32 @@
+#include "desktopshortcut.h"
+
+#include "portalglobalshortcut.h"
+#include "x11globalshortcut.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+namespace lumarquill
+{
+std::unique_ptr<GlobalShortcut> makeDesktopGlobalShortcut()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QStringLiteral("xcb")) {
+        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t *connection = x11->connection();
+            const xcb_setup_t *setup = xcb_get_setup(connection);
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+            if (screen)
+                return std::make_unique<X11GlobalShortcut>(connection, screen->root);
+        }
+    }
+    if (platform.startsWith(QStringLiteral("wayland"))) {
+        if (PortalGlobalShortcut::portalOffersShortcuts())
+            return std::make_unique<PortalGlobalShortcut>();
+        return std::make_unique<NoGlobalShortcut>(GlobalShortcut::Availability::NoPortal);
+    }
+    return std::make_unique<NoGlobalShortcut>(GlobalShortcut::Availability::UnsupportedDisplay);
+}
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/globalshortcut.h"
+
+#include <memory>
+
+namespace lumarquill
+{
+// The global shortcut of the desktop the application runs on: an X11 key grab on the xcb platform, the desktop
+// portal on Wayland when it offers GlobalShortcuts, otherwise none (with the reason).
+[[nodiscard]] std::unique_ptr<GlobalShortcut> makeDesktopGlobalShortcut();
+}

@@ -1,0 +1,146 @@
+#include "shellsettings.h"
+
+#include "l10n/texts.h"
+#include "platform/platform.h"
+
+#include <QKeySequence>
+
+namespace lumarquill
+{
+namespace
+{
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+// How the combination reads in the settings row and in messages.
+QString readable(const QString &sequence)
+{
+    return QKeySequence::fromString(sequence, QKeySequence::PortableText).toString(QKeySequence::NativeText);
+}
+}
+
+ShellSettings::ShellSettings(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+{
+    if (GlobalShortcut *shortcut = m_dependencies.shortcut) {
+        connect(shortcut, &GlobalShortcut::activated, this, &ShellSettings::pickerRequested);
+        connect(shortcut, &GlobalShortcut::availabilityChanged, this, &ShellSettings::changed);
+    }
+}
+
+SettingsStore &ShellSettings::settings() const
+{
+    return m_dependencies.settings ? *m_dependencies.settings : Platform::instance().settings();
+}
+
+void ShellSettings::start()
+{
+    m_keepInTray = settings().value(key(keepInTrayKey)) == QStringLiteral("true");
+    const std::optional<QString> saved = settings().value(key(shortcutKey));
+    m_shortcut = saved ? *saved : key(defaultShortcut);
+    m_problem = Problem::None;
+    if (!m_shortcut.isEmpty() && m_dependencies.shortcut) {
+        switch (m_dependencies.shortcut->bind(m_shortcut)) {
+        case GlobalShortcut::Outcome::Bound:
+            break;
+        case GlobalShortcut::Outcome::HeldElsewhere:
+            // The saved choice stays saved: the other program may be gone at the next start.
+            m_problem = Problem::HeldElsewhere;
+            m_refused = m_shortcut;
+            m_shortcut.clear();
+            break;
+        case GlobalShortcut::Outcome::Unsupported:
+            m_problem = Problem::Unsupported;
+            m_refused = m_shortcut;
+            m_shortcut.clear();
+            break;
+        }
+    }
+    Q_EMIT changed();
+}
+
+bool ShellSettings::shortcutsAvailable() const
+{
+    return m_dependencies.shortcut && m_dependencies.shortcut->availability() == GlobalShortcut::Availability::Available;
+}
+
+QString ShellSettings::shortcutProblem() const
+{
+    const GlobalShortcut::Availability availability
+        = m_dependencies.shortcut ? m_dependencies.shortcut->availability() : GlobalShortcut::Availability::UnsupportedDisplay;
+    if (availability == GlobalShortcut::Availability::NoPortal)
+        return Texts::get(TextId::ShortcutsNeedPortal, chinese());
+    if (availability == GlobalShortcut::Availability::UnsupportedDisplay)
+        return Texts::get(TextId::ShortcutsNeedDesktop, chinese());
+    if (m_problem == Problem::HeldElsewhere)
+        return Texts::shortcutHeldElsewhere(readable(m_refused), readable(m_shortcut), chinese());
+    if (m_problem == Problem::Unsupported)
+        return Texts::shortcutNotUsable(readable(m_refused), readable(m_shortcut), chinese());
+    return {};
+}
+
+void ShellSettings::setKeepInTray(bool keep)
+{
+    if (keep == m_keepInTray)
+        return;
+    m_keepInTray = keep;
+    settings().setValue(key(keepInTrayKey), keep ? QStringLiteral("true") : QStringLiteral("false"));
+    Q_EMIT changed();
+}
+
+void ShellSettings::setTrayAvailable(bool available)
+{
+    if (available == m_trayAvailable)
+        return;
+    m_trayAvailable = available;
+    Q_EMIT changed();
+}
+
+QString ShellSettings::sequenceFor(int qtKey, int modifiers) const
+{
+    switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_unknown:
+    case 0:
+        return {};
+    default:
+        break;
+    }
+    const auto held = Qt::KeyboardModifiers(modifiers)
+        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool functionKey = qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35;
+    if (!functionKey && !(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return {};
+    return QKeySequence(QKeyCombination(held, Qt::Key(qtKey))).toString(QKeySequence::PortableText);
+}
+
+bool ShellSettings::setShortcut(const QString &sequence)
+{
+    if (!shortcutsAvailable())
+        return false;
+    const GlobalShortcut::Outcome outcome = m_dependencies.shortcut->bind(sequence);
+    if (outcome != GlobalShortcut::Outcome::Bound) {
+        m_problem = outcome == GlobalShortcut::Outcome::HeldElsewhere ? Problem::HeldElsewhere : Problem::Unsupported;
+        m_refused = sequence;
+        Q_EMIT changed();
+        return false;
+    }
+    m_shortcut = sequence;
+    m_problem = Problem::None;
+    settings().setValue(key(shortcutKey), sequence);
+    Q_EMIT changed();
+    return true;
+}
+}

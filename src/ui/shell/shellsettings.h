@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/globalshortcut.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace lumarquill
+{
+class SettingsStore;
+
+// The desktop side of the application as the settings page and the window see it: the quick picker's global
+// shortcut and whether closing the window keeps the application running in the tray. Both live in the settings
+// store; the shortcut is bound at start and whenever it is changed.
+class ShellSettings : public QObject
+{
+    Q_OBJECT
+
+    // The combination in Qt's portable form ("Ctrl+Alt+P"); empty when none is set.
+    Q_PROPERTY(QString shortcut READ shortcut NOTIFY changed)
+    // Why the shortcut does not work: another program holds it, or the desktop offers no global shortcuts.
+    // Empty while it works. In the current language (bind together with Strings.language).
+    Q_PROPERTY(QString shortcutProblem READ shortcutProblem NOTIFY changed)
+    Q_PROPERTY(bool shortcutsAvailable READ shortcutsAvailable NOTIFY changed)
+    Q_PROPERTY(bool keepInTray READ keepInTray WRITE setKeepInTray NOTIFY changed)
+    // Told by the tray icon: whether the desktop shows it.
+    Q_PROPERTY(bool trayAvailable READ trayAvailable WRITE setTrayAvailable NOTIFY changed)
+    // Closing the window hides it only when the person asked for it and the tray icon can bring it back.
+    Q_PROPERTY(bool hidesOnClose READ hidesOnClose NOTIFY changed)
+
+public:
+    static constexpr auto shortcutKey = "picker.shortcut";
+    static constexpr auto keepInTrayKey = "window.keepInTray";
+    static constexpr auto defaultShortcut = "Ctrl+Alt+P";
+
+    struct Dependencies {
+        GlobalShortcut *shortcut = nullptr;
+        SettingsStore *settings = nullptr; // the platform's store when null
+        std::function<bool()> isChinese;
+    };
+
+    explicit ShellSettings(Dependencies dependencies, QObject *parent = nullptr);
+
+    // Reads both settings and binds the saved shortcut (the default when none was ever chosen).
+    void start();
+
+    [[nodiscard]] QString shortcut() const { return m_shortcut; }
+    [[nodiscard]] QString shortcutProblem() const;
+    [[nodiscard]] bool shortcutsAvailable() const;
+    [[nodiscard]] bool keepInTray() const { return m_keepInTray; }
+    void setKeepInTray(bool keep);
+    [[nodiscard]] bool trayAvailable() const { return m_trayAvailable; }
+    void setTrayAvailable(bool available);
+    [[nodiscard]] bool hidesOnClose() const { return m_keepInTray && m_trayAvailable; }
+
+    // The combination a key press in the shortcut field stands for, or empty when it cannot be a global
+    // shortcut: a lone modifier, or a key without Ctrl, Alt or Meta (which would take the key from typing);
+    // function keys may stand alone.
+    Q_INVOKABLE QString sequenceFor(int key, int modifiers) const;
+    // Binds and saves a new combination (empty: none). A combination another program holds is reported in
+    // shortcutProblem and the previous one is kept; false then.
+    Q_INVOKABLE bool setShortcut(const QString &sequence);
+
+Q_SIGNALS:
+    void changed();
+    // The global shortcut was pressed.
+    void pickerRequested();
+
+private:
+    enum class Problem { None, HeldElsewhere, Unsupported };
+
+    [[nodiscard]] SettingsStore &settings() const;
+    [[nodiscard]] bool chinese() const { return m_dependencies.isChinese && m_dependencies.isChinese(); }
+
+    Dependencies m_dependencies;
+    QString m_shortcut;
+    Problem m_problem = Problem::None;
+    QString m_refused;
+    bool m_keepInTray = false;
+    bool m_trayAvailable = false;
+};
+}

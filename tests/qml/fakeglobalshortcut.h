@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/globalshortcut.h"
+
+#include <QSet>
+#include <QStringList>
+
+// A desktop's global shortcut in memory: combinations listed in heldElsewhere are refused as another program's,
+// every bind is recorded, and press() plays the combination's arrival.
+class FakeGlobalShortcut : public lumarquill::GlobalShortcut
+{
+public:
+    Availability availability() const override { return why; }
+    Outcome bind(const QString &sequence) override
+    {
+        binds << sequence;
+        if (why != Availability::Available)
+            return sequence.isEmpty() ? Outcome::Bound : Outcome::Unsupported;
+        if (heldElsewhere.contains(sequence))
+            return Outcome::HeldElsewhere;
+        bound = sequence;
+        return Outcome::Bound;
+    }
+    void rememberFocus() override { ++focusRemembered; }
+    void restoreFocus() override { ++focusRestored; }
+    void press() { Q_EMIT activated(); }
+
+    Availability why = Availability::Available;
+    QSet<QString> heldElsewhere;
+    QString bound; // what the desktop would deliver now
+    QStringList binds;
+    int focusRemembered = 0;
+    int focusRestored = 0;
+};

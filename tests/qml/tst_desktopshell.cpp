@@ -1,0 +1,333 @@
+// The settings rows of the desktop side (the quick picker's global shortcut, keeping running in the tray) and
+// what closing the window does, in the real window with a settings store in memory and a global shortcut that
+// only records.
+#include "approot.h"
+#include "fakeglobalshortcut.h"
+#include "memorysettingsstore.h"
+#include "shellsettings.h"
+
+#include "l10n/localecontroller.h"
+#include "platform/platform.h"
+#include "services/logservice.h"
+#include "services/recordinganalyticsclient.h"
+#include "services/updateservice.h"
+#include "storetesthelpers.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "windowtree.h"
+
+Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
+
+using namespace lumarquill;
+
+namespace
+{
+const QString shortcutKey = QStringLiteral("picker.shortcut");
+const QString trayKey = QStringLiteral("window.keepInTray");
+}
+
+class TestDesktopShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void defaultsAtFirstStart();
+    void savedChoicesComeBack();
+    void recordingTheShortcut_data();
+    void recordingTheShortcut();
+    void shortcutHeldAtStart();
+    void desktopWithoutGlobalShortcuts_data();
+    void desktopWithoutGlobalShortcuts();
+    void closingTheWindow_data();
+    void closingTheWindow();
+    void rowsSpeakBothLanguages();
+
+private:
+    void start(bool openSettings = true);
+    [[nodiscard]] QQuickWindow *window() const;
+    [[nodiscard]] QQuickItem *find(const QString &name) const;
+    void click(QQuickItem *item);
+    [[nodiscard]] QString text(const QString &name) const;
+
+    storetest::TestFolders m_folders;
+    storetest::TestClipboard m_clipboard;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    MemorySettingsStore *m_settings = nullptr;
+    FakeGlobalShortcut m_shortcut;
+    std::shared_ptr<RecordingAnalyticsClient> m_analytics;
+    std::unique_ptr<UpdateService> m_updates;
+    std::unique_ptr<AppRoot> m_root;
+};
+
+void TestDesktopShell::initTestCase()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    Platform::instance().registerSystemFacilities();
+    LogService::instance().init();
+    // The tests look at what a close does to the window; the test program itself goes on.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestDesktopShell::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_folders.applicationSupportFolder = m_dir->path() + QStringLiteral("/data");
+    m_folders.documentsFolder = m_dir->path() + QStringLiteral("/Documents");
+    auto settings = std::make_unique<MemorySettingsStore>();
+    m_settings = settings.get();
+    Platform::instance().setSettings(std::move(settings));
+    m_shortcut.why = GlobalShortcut::Availability::Available;
+    m_shortcut.heldElsewhere.clear();
+    m_shortcut.bound.clear();
+    m_shortcut.binds.clear();
+    m_analytics = RecordingAnalyticsClient::install();
+    m_updates = std::make_unique<UpdateService>();
+}
+
+void TestDesktopShell::cleanup()
+{
+    m_root.reset();
+    m_updates.reset();
+}
+
+void TestDesktopShell::start(bool openSettings)
+{
+    m_root = std::make_unique<AppRoot>(
+        AppRoot::Options {.clipboard = &m_clipboard, .folders = &m_folders, .updates = m_updates.get(), .shortcut = &m_shortcut});
+    QVERIFY(m_root->show());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTRY_VERIFY(m_root->localeController().isLoaded());
+    if (!openSettings)
+        return;
+    click(find(QStringLiteral("drawerButton")));
+    click(find(QStringLiteral("settingsEntry")));
+    QTRY_VERIFY(find(QStringLiteral("settingsPage")));
+}
+
+QQuickWindow *TestDesktopShell::window() const
+{
+    return qobject_cast<QQuickWindow *>(m_root->engine().rootObjects().value(0));
+}
+
+QQuickItem *TestDesktopShell::find(const QString &name) const
+{
+    QList<QQuickItem *> found;
+    if (!window())
+        return nullptr;
+    windowtree::collectItems(window()->contentItem(), name, found);
+    for (QQuickItem *item : found) {
+        if (item->isVisible())
+            return item;
+    }
+    return nullptr;
+}
+
+void TestDesktopShell::click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    // The lower rows may sit below the fold of the offscreen window.
+    window()->resize(1100, 900);
+    QTRY_VERIFY(item->mapToScene(QPointF(0, item->height())).y() <= window()->height());
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+QString TestDesktopShell::text(const QString &name) const
+{
+    QQuickItem *item = find(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+void TestDesktopShell::defaultsAtFirstStart()
+{
+    start();
+    QCOMPARE(m_shortcut.bound, QStringLiteral("Ctrl+Alt+P"));
+    QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Alt+P"));
+    QVERIFY(!find(QStringLiteral("shortcutProblem")));
+    QVERIFY(!find(QStringLiteral("traySwitch"))->property("checked").toBool());
+    // Nothing is written until the person chooses.
+    QVERIFY(m_settings->writes.isEmpty());
+    // Every existing row is still there, in its place, before the new ones.
+    QList<qreal> rows;
+    for (const QString &row : {QStringLiteral("language"), QStringLiteral("version"), QStringLiteral("feedback"), QStringLiteral("shortcut"),
+                               QStringLiteral("tray")})
+        rows << find(QStringLiteral("settingsRowLabel:") + row)->mapToScene({}).y();
+    QVERIFY(std::is_sorted(rows.cbegin(), rows.cend()));
+    QCOMPARE(std::adjacent_find(rows.cbegin(), rows.cend()), rows.cend());
+}
+
+void TestDesktopShell::savedChoicesComeBack()
+{
+    start();
+    click(find(QStringLiteral("traySwitch")));
+    QQuickItem *field = find(QStringLiteral("shortcutField"));
+    click(field);
+    QTest::keyClick(window(), Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(m_settings->value(shortcutKey), std::optional(QStringLiteral("Ctrl+Shift+F9")));
+    QCOMPARE(m_settings->value(trayKey), std::optional(QStringLiteral("true")));
+
+    m_root.reset();
+    m_shortcut.bound.clear();
+    start();
+    QCOMPARE(m_shortcut.bound, QStringLiteral("Ctrl+Shift+F9"));
+    QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Shift+F9"));
+    QVERIFY(find(QStringLiteral("traySwitch"))->property("checked").toBool());
+
+    // Off again is saved as off, not forgotten.
+    click(find(QStringLiteral("traySwitch")));
+    QCOMPARE(m_settings->value(trayKey), std::optional(QStringLiteral("false")));
+}
+
+void TestDesktopShell::recordingTheShortcut_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("keys"); // pressed in order once the field has the focus
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("bound"); // what the desktop delivers afterwards
+    QTest::addColumn<QString>("stored"); // null: nothing written
+    QTest::addColumn<QString>("problem");
+
+    const QKeyCombination ctrlShiftK(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K);
+    QTest::newRow("a new combination") << QList {ctrlShiftK} << QStringLiteral("Ctrl+Shift+K") << QStringLiteral("Ctrl+Shift+K")
+                                       << QStringLiteral("Ctrl+Shift+K") << QString();
+    QTest::newRow("modifiers alone and plain letters are not shortcuts")
+        << QList {QKeyCombination(Qt::ControlModifier, Qt::Key_Control), QKeyCombination(Qt::Key_A), QKeyCombination(Qt::ShiftModifier, Qt::Key_B),
+                  QKeyCombination(Qt::AltModifier, Qt::Key_Space)}
+        << QStringLiteral("Alt+Space") << QStringLiteral("Alt+Space") << QStringLiteral("Alt+Space") << QString();
+    QTest::newRow("Escape stops recording and keeps the old one")
+        << QList {QKeyCombination(Qt::Key_Escape), ctrlShiftK} << QStringLiteral("Ctrl+Alt+P") << QStringLiteral("Ctrl+Alt+P") << QString() << QString();
+    QTest::newRow("Backspace clears it") << QList {QKeyCombination(Qt::Key_Backspace)} << QStringLiteral("None") << QString() << QStringLiteral("")
+                                         << QString();
+    QTest::newRow("held by another program: reported, the old one kept")
+        << QList {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_X)} << QStringLiteral("Ctrl+Alt+P") << QStringLiteral("Ctrl+Alt+P")
+        << QString() << QStringLiteral("Ctrl+Alt+X is already used by another program; Ctrl+Alt+P is kept.");
+}
+
+void TestDesktopShell::recordingTheShortcut()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, bound);
+    QFETCH(QString, stored);
+    QFETCH(QString, problem);
+
+    m_shortcut.heldElsewhere = {QStringLiteral("Ctrl+Alt+X")};
+    start();
+    m_settings->writes.clear();
+    QQuickItem *field = find(QStringLiteral("shortcutField"));
+    field->forceActiveFocus();
+    QTRY_COMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Press a key combination…"));
+    for (const QKeyCombination &key : keys)
+        QTest::keyClick(window(), key.key(), key.keyboardModifiers());
+
+    QTRY_COMPARE(text(QStringLiteral("shortcutFieldText")), shown);
+    QCOMPARE(m_shortcut.bound, bound);
+    QCOMPARE(m_settings->writes, stored.isNull() ? QStringList() : QStringList {shortcutKey + u'=' + stored});
+    QCOMPARE(text(QStringLiteral("shortcutProblem")), problem);
+    // Tab still leaves the field.
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(!field->hasActiveFocus());
+}
+
+void TestDesktopShell::shortcutHeldAtStart()
+{
+    m_settings->values.insert(shortcutKey, QStringLiteral("Ctrl+Alt+X"));
+    m_shortcut.heldElsewhere = {QStringLiteral("Ctrl+Alt+X")};
+    start();
+    QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("None"));
+    QCOMPARE(text(QStringLiteral("shortcutProblem")), QStringLiteral("Ctrl+Alt+X is already used by another program; no shortcut is set."));
+    // The choice stays saved for a start at which the other program is gone.
+    QCOMPARE(m_settings->value(shortcutKey), std::optional(QStringLiteral("Ctrl+Alt+X")));
+}
+
+void TestDesktopShell::desktopWithoutGlobalShortcuts_data()
+{
+    QTest::addColumn<GlobalShortcut::Availability>("why");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("Wayland without the portal")
+        << GlobalShortcut::Availability::NoPortal
+        << QStringLiteral("This Wayland desktop offers no global shortcuts portal (org.freedesktop.portal.GlobalShortcuts); the tray icon "
+                          "and Ctrl+K still open the quick picker.");
+    QTest::newRow("another display") << GlobalShortcut::Availability::UnsupportedDisplay
+                                     << QStringLiteral("Global shortcuts are not available on this display; the tray icon and Ctrl+K still "
+                                                       "open the quick picker.");
+}
+
+void TestDesktopShell::desktopWithoutGlobalShortcuts()
+{
+    QFETCH(GlobalShortcut::Availability, why);
+    QFETCH(QString, problem);
+
+    m_shortcut.why = why;
+    start();
+    QCOMPARE(text(QStringLiteral("shortcutProblem")), problem);
+    QVERIFY(!find(QStringLiteral("shortcutField"))->isEnabled());
+    QVERIFY(m_shortcut.bound.isEmpty());
+    QVERIFY(m_settings->writes.isEmpty());
+}
+
+void TestDesktopShell::closingTheWindow_data()
+{
+    QTest::addColumn<bool>("keepInTray");
+    QTest::addColumn<bool>("trayShown");
+    QTest::addColumn<bool>("keepsRunning");
+    QTest::newRow("default: closing ends the application") << false << true << false;
+    QTest::newRow("tray option on: the window hides") << true << true << true;
+    // Hiding with nothing to come back from would leave the application running out of reach.
+    QTest::newRow("tray option on, but no tray on this desktop") << true << false << false;
+}
+
+void TestDesktopShell::closingTheWindow()
+{
+    QFETCH(bool, keepInTray);
+    QFETCH(bool, trayShown);
+    QFETCH(bool, keepsRunning);
+
+    if (keepInTray)
+        m_settings->values.insert(trayKey, QStringLiteral("true"));
+    start(false);
+    m_root->shellSettings().setTrayAvailable(trayShown);
+
+    // QWindow::close() is true when the close went through, which ends the application with its last window.
+    const bool closed = window()->close();
+    QCOMPARE(closed, !keepsRunning);
+    QTRY_VERIFY(!window()->isVisible());
+    if (keepsRunning) {
+        // The tray's "Open Lumarquill" brings it back.
+        QMetaObject::invokeMethod(window(), "bringToFront");
+        QTRY_VERIFY(window()->isVisible());
+    }
+}
+
+void TestDesktopShell::rowsSpeakBothLanguages()
+{
+    m_shortcut.heldElsewhere = {QStringLiteral("Ctrl+Alt+X")};
+    start();
+    click(find(QStringLiteral("languageChip:zh")));
+    QTRY_COMPARE(text(QStringLiteral("settingsRowLabel:shortcut")), QStringLiteral("快速选择快捷键"));
+    QCOMPARE(text(QStringLiteral("settingsRowLabel:tray")), QStringLiteral("关闭窗口后在托盘中继续运行"));
+    QVERIFY(m_root->shellSettings().setShortcut(QStringLiteral("Ctrl+Alt+X")) == false);
+    QTRY_COMPARE(text(QStringLiteral("shortcutProblem")), QStringLiteral("Ctrl+Alt+X 已被其他程序占用，仍使用 Ctrl+Alt+P。"));
+    click(find(QStringLiteral("languageChip:en")));
+    QTRY_COMPARE(text(QStringLiteral("shortcutProblem")), QStringLiteral("Ctrl+Alt+X is already used by another program; Ctrl+Alt+P is kept."));
+    // Both controls are named for screen readers.
+    for (const QString &name : {QStringLiteral("shortcutField"), QStringLiteral("traySwitch")}) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(find(name));
+        QVERIFY2(accessible && !accessible->text(QAccessible::Name).isEmpty(), qPrintable(name));
+    }
+}
+
+QTEST_MAIN(TestDesktopShell)
+#include "tst_desktopshell.moc"
