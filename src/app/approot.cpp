@@ -5,6 +5,7 @@
 #include "navigator.h"
 #include "qmldialogs.h"
 #include "qmlshared.h"
+#include "pickercontroller.h"
 #include "settingsactions.h"
 #include "shellsettings.h"
 #include "startuptrace.h"
@@ -14,7 +15,9 @@
 #include "l10n/applocalizations.h"
 #include "l10n/localecontroller.h"
 #include "l10n/texts.h"
+#include "picker/usagestore.h"
 #include "platform/desktop/desktopshortcut.h"
+#include "platform/desktop/trayhost.h"
 #include "platform/platform.h"
 #include "services/updateservice.h"
 #include "store/promptstore.h"
@@ -37,6 +40,7 @@ void registerSharedTypes()
         qmlshared::registerType<Navigator>("Navigator");
         qmlshared::registerType<SettingsActions>("SettingsActions");
         qmlshared::registerType<ShellSettings>("ShellSettings");
+        qmlshared::registerType<PickerController>("Picker");
         return true;
     }();
     Q_UNUSED(registered);
@@ -101,7 +105,28 @@ AppRoot::AppRoot(Options options)
         .shortcut = options.shortcut ? options.shortcut : m_desktopShortcut.get(),
         .settings = nullptr,
         .isChinese = chinese,
+        .trayHostPresent = desktopHasTrayHost(),
     });
+    // The picker's memory of use lives beside the prompt file; prompts gone from the library leave it.
+    m_usage = std::make_unique<picker::UsageStore>(picker::UsageStore::pathBeside(m_store->promptFilePath()));
+    QObject::connect(m_store.get(), &PromptStore::changed, m_usage.get(), [this] {
+        if (!m_store->isLoaded())
+            return;
+        QSet<QString> ids;
+        for (const Prompt &prompt : m_store->prompts())
+            ids.insert(prompt.id());
+        m_usage->setPromptIds(std::move(ids));
+    });
+    m_picker = std::make_unique<PickerController>(PickerController::Dependencies{
+        .store = m_store.get(),
+        .usage = m_usage.get(),
+        .clipboard = clipboard,
+        .shortcut = options.shortcut ? options.shortcut : m_desktopShortcut.get(),
+        .isChinese = chinese,
+        .now = {},
+    });
+    QObject::connect(m_shellSettings.get(), &ShellSettings::pickerRequested, m_picker.get(),
+                     [this] { m_picker->open(QString::fromLatin1(PickerController::fromShortcut)); });
     // The route logger first, then the screen reporter: both hear every route in this order.
     m_navigator->addObserver(m_routeLog.get());
     m_navigator->addObserver(m_screenEvents.get());
@@ -113,6 +138,7 @@ AppRoot::AppRoot(Options options)
     qmlshared::provide(m_engine.get(), "Navigator", m_navigator.get());
     qmlshared::provide(m_engine.get(), "SettingsActions", m_settingsActions.get());
     qmlshared::provide(m_engine.get(), "ShellSettings", m_shellSettings.get());
+    qmlshared::provide(m_engine.get(), "Picker", m_picker.get());
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     // The window's dialog place is held before the first check starts, so that check can never find a newer
@@ -147,6 +173,7 @@ bool AppRoot::show()
     traceStartup(qobject_cast<QQuickWindow *>(window), m_store.get());
     // The library fills in when the file has been read; the first frame does not wait for it.
     m_store->load();
+    m_usage->load();
     return true;
 }
 

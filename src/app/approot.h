@@ -6,6 +6,11 @@
 
 class QQmlApplicationEngine;
 
+namespace lumarquill::picker
+{
+class UsageStore;
+}
+
 namespace lumarquill
 {
 class Clipboard;
@@ -15,6 +20,7 @@ class KnownFolders;
 class LibraryActions;
 class LocaleController;
 class Navigator;
+class PickerController;
 class PromptStore;
 class QmlDialogs;
 class RouteLogObserver;
@@ -60,6 +66,8 @@ public:
     [[nodiscard]] SettingsActions &settingsActions() const { return *m_settingsActions; }
     [[nodiscard]] UpdateService &updates() const { return *m_updates; }
     [[nodiscard]] ShellSettings &shellSettings() const { return *m_shellSettings; }
+    [[nodiscard]] PickerController &picker() const { return *m_picker; }
+    [[nodiscard]] picker::UsageStore &usage() const { return *m_usage; }
     // Where the update service shows its dialogs in this window.
     [[nodiscard]] WindowUpdateDialogs &updateDialogs() const { return *m_updateDialogs; }
 
@@ -79,6 +87,8 @@ private:
     std::unique_ptr<WindowMemory> m_windowMemory;
     std::unique_ptr<GlobalShortcut> m_desktopShortcut;
     std::unique_ptr<ShellSettings> m_shellSettings;
+    std::unique_ptr<picker::UsageStore> m_usage;
+    std::unique_ptr<PickerController> m_picker;
     UpdateService *m_updates;
 };
 }

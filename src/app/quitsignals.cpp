@@ -57,7 +57,9 @@ void quitOnTerminationSignals(QCoreApplication &application)
         [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
         // quit() only ends a running loop; the flag covers a signal handled in a start-up wait.
         requested = true;
-        QCoreApplication::quit();
+        // exit, not quit: quit first asks every window to close, and a window kept in the tray (or the quick
+        // picker, which only hides) would refuse and keep the application running.
+        QCoreApplication::exit(0);
     });
 }
 #else

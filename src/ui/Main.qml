@@ -35,6 +35,30 @@ ApplicationWindow {
         if (ShellSettings.hidesOnClose) {
             close.accepted = false
             window.hide()
+            return
+        }
+        // The picker is a window of its own: left open it would keep the application running.
+        Picker.dismiss()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        context: Qt.WindowShortcut
+        onActivated: Picker.open("keyboard")
+    }
+
+    PickerWindow {
+        id: pickerWindow
+    }
+
+    PickerToast {
+        id: pickerToast
+    }
+
+    Connections {
+        target: Picker
+        function onToastRequested(text) {
+            pickerToast.showText(text, Qt.point(pickerWindow.x + pickerWindow.width / 2, pickerWindow.y + pickerWindow.height - 64))
         }
     }
 
@@ -50,8 +74,12 @@ ApplicationWindow {
         id: noticeBar
     }
 
-    TrayIcon {
-        onWindowRequested: window.bringToFront()
+    Loader {
+        active: ShellSettings.trayHostPresent
+        sourceComponent: TrayIcon {
+            onWindowRequested: window.bringToFront()
+            onPickerRequested: Picker.open("tray")
+        }
     }
 
     Connections {

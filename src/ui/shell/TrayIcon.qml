@@ -33,7 +33,7 @@ Platform.SystemTrayIcon {
         Platform.MenuItem {
             text: Strings.quit
             // The normal end of the application: the window's root is torn down and a pending save written.
-            onTriggered: Qt.quit()
+            onTriggered: ShellSettings.quitApplication()
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "l10n/texts.h"
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 
 namespace lumarquill
@@ -124,6 +125,11 @@ QString ShellSettings::sequenceFor(int qtKey, int modifiers) const
     if (!functionKey && !(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return {};
     return QKeySequence(QKeyCombination(held, Qt::Key(qtKey))).toString(QKeySequence::PortableText);
+}
+
+void ShellSettings::quitApplication()
+{
+    QCoreApplication::exit(0);
 }
 
 bool ShellSettings::setShortcut(const QString &sequence)

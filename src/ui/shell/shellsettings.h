@@ -26,6 +26,8 @@ class ShellSettings : public QObject
     Q_PROPERTY(QString shortcutProblem READ shortcutProblem NOTIFY changed)
     Q_PROPERTY(bool shortcutsAvailable READ shortcutsAvailable NOTIFY changed)
     Q_PROPERTY(bool keepInTray READ keepInTray WRITE setKeepInTray NOTIFY changed)
+    // Whether the desktop can show a tray icon at all; the icon is made only then.
+    Q_PROPERTY(bool trayHostPresent READ trayHostPresent CONSTANT)
     // Told by the tray icon: whether the desktop shows it.
     Q_PROPERTY(bool trayAvailable READ trayAvailable WRITE setTrayAvailable NOTIFY changed)
     // Closing the window hides it only when the person asked for it and the tray icon can bring it back.
@@ -40,6 +42,7 @@ public:
         GlobalShortcut *shortcut = nullptr;
         SettingsStore *settings = nullptr; // the platform's store when null
         std::function<bool()> isChinese;
+        bool trayHostPresent = false;
     };
 
     explicit ShellSettings(Dependencies dependencies, QObject *parent = nullptr);
@@ -52,6 +55,7 @@ public:
     [[nodiscard]] bool shortcutsAvailable() const;
     [[nodiscard]] bool keepInTray() const { return m_keepInTray; }
     void setKeepInTray(bool keep);
+    [[nodiscard]] bool trayHostPresent() const { return m_dependencies.trayHostPresent; }
     [[nodiscard]] bool trayAvailable() const { return m_trayAvailable; }
     void setTrayAvailable(bool available);
     [[nodiscard]] bool hidesOnClose() const { return m_keepInTray && m_trayAvailable; }
@@ -63,6 +67,9 @@ public:
     // Binds and saves a new combination (empty: none). A combination another program holds is reported in
     // shortcutProblem and the previous one is kept; false then.
     Q_INVOKABLE bool setShortcut(const QString &sequence);
+    // Ends the application the normal way (the window's root torn down, a pending save written), also while the
+    // window is kept in the tray: unlike QCoreApplication::quit(), no window can refuse it.
+    Q_INVOKABLE void quitApplication();
 
 Q_SIGNALS:
     void changed();

@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumarquill
+
+// The picker's results: title, tags and a one-line snippet for each, the matched characters marked. The
+// selection follows the picker's current row; a click copies.
+ListView {
+    id: list
+    objectName: "pickerResults"
+
+    readonly property int rowHeight: 68
+    readonly property int rowsPerPage: Math.floor(height / rowHeight)
+
+    clip: true
+    model: Picker.results
+    currentIndex: Picker.currentIndex
+    highlightMoveDuration: 0
+    boundsBehavior: Flickable.StopAtBounds
+    keyNavigationEnabled: false
+    ScrollBar.vertical: ScrollBar { }
+
+    Component.onCompleted: Picker.results.markColor = Theme.colors.primary
+    // The selected row stays in sight whichever key moved it.
+    onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+
+    Accessible.role: Accessible.List
+    Accessible.name: Strings.pickerResults
+    Accessible.description: Strings.pickerCount(Picker.totalMatched)
+
+    delegate: ItemDelegate {
+        id: row
+        required property int index
+        required property string title
+        required property string markedTitle
+        required property string markedTags
+        required property string markedSnippet
+
+        objectName: "pickerResult:" + index
+        width: ListView.view.width
+        height: list.rowHeight
+        focusPolicy: Qt.NoFocus
+        highlighted: ListView.isCurrentItem
+        padding: 10
+
+        background: Rectangle {
+            radius: 12
+            color: row.highlighted ? Theme.colors.secondaryContainer : (row.hovered ? Theme.colors.surfaceContainerHigh : "transparent")
+        }
+
+        contentItem: ColumnLayout {
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: row.markedTitle
+                textFormat: Text.StyledText
+                elide: Text.ElideRight
+                font.pixelSize: 15
+                font.weight: Font.Medium
+                color: Theme.colors.onSurface
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: row.markedTags.length > 0
+                text: row.markedTags
+                textFormat: Text.StyledText
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: Theme.colors.onSurfaceVariant
+            }
+            Label {
+                Layout.fillWidth: true
+                text: row.markedSnippet
+                textFormat: Text.StyledText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 13
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+
+        onClicked: Picker.choose(index, false)
+
+        Accessible.role: Accessible.ListItem
+        Accessible.name: title
+        Accessible.selected: highlighted
+        Accessible.onPressAction: Picker.choose(index, false)
+    }
+}

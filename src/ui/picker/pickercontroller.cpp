@@ -1,0 +1,209 @@
+#include "pickercontroller.h"
+
+#include "l10n/texts.h"
+#include "model/templatevariables.h"
+#include "picker/pickersearch.h"
+#include "picker/usagestore.h"
+#include "platform/clipboard.h"
+#include "platform/globalshortcut.h"
+#include "services/analyticsproperties.h"
+#include "services/analyticsservice.h"
+#include "store/promptstore.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace lumarquill
+{
+PickerController::PickerController(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_search(new picker::PickerSearch(m_dependencies.store, m_dependencies.usage, this))
+    , m_results(new PickerResultsModel(this))
+{
+    connect(m_search, &picker::PickerSearch::resultsReady, this, &PickerController::takeResults);
+    m_serial = m_search->setQuery(QString());
+}
+
+PickerController::~PickerController() = default;
+
+void PickerController::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    Q_EMIT queryChanged();
+    m_serial = m_search->setQuery(query);
+    Q_EMIT resultsChanged(); // pending now
+}
+
+void PickerController::takeResults(quint64 serial, const picker::PickerResults &results)
+{
+    // An answer to a query typed over already is dropped; a new answer to the current one (the library or
+    // the use changed) keeps the selected prompt selected when it is still listed.
+    if (serial != m_serial)
+        return;
+    const QString selected = m_currentIndex >= 0 && m_currentIndex < m_results->hits().size()
+        ? m_results->hits().at(m_currentIndex).promptId
+        : QString();
+    const bool sameQuery = m_listedSerial == serial;
+    m_listedSerial = serial;
+    m_results->setHits(results.hits);
+    m_totalMatched = results.totalMatched;
+    int next = results.hits.isEmpty() ? -1 : 0;
+    if (sameQuery && !selected.isEmpty()) {
+        for (qsizetype i = 0; i < results.hits.size(); ++i) {
+            if (results.hits.at(i).promptId == selected) {
+                next = int(i);
+                break;
+            }
+        }
+    }
+    Q_EMIT resultsChanged();
+    m_currentIndex = -2; // announces the selection again even at the same row: it may be another prompt now
+    setCurrentIndex(next);
+    if (const std::optional<bool> raw = std::exchange(m_chooseWhenListed, std::nullopt))
+        choose(m_currentIndex, *raw);
+}
+
+void PickerController::setCurrentIndex(int index)
+{
+    const int count = int(m_results->hits().size());
+    const int clamped = count == 0 ? -1 : std::clamp(index, 0, count - 1);
+    if (clamped == m_currentIndex)
+        return;
+    m_currentIndex = clamped;
+    Q_EMIT currentIndexChanged();
+}
+
+QString PickerController::currentTitle() const
+{
+    return m_currentIndex >= 0 && m_currentIndex < m_results->hits().size() ? m_results->hits().at(m_currentIndex).title : QString();
+}
+
+void PickerController::open(const QString &source)
+{
+    m_chooseWhenListed.reset();
+    leaveFields();
+    setQuery(QString());
+    if (!m_shown)
+        AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
+    setShown(true);
+}
+
+void PickerController::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    Q_EMIT shownChanged();
+}
+
+void PickerController::move(int rows)
+{
+    if (m_currentIndex < 0)
+        return;
+    setCurrentIndex(m_currentIndex + rows);
+}
+
+void PickerController::choose(int index, bool raw)
+{
+    if (isPending()) {
+        m_chooseWhenListed = raw;
+        return;
+    }
+    if (index < 0 || index >= m_results->hits().size() || !m_dependencies.store)
+        return;
+    const QString id = m_results->hits().at(index).promptId;
+    const QList<Prompt> &prompts = m_dependencies.store->prompts();
+    const auto prompt = std::find_if(prompts.cbegin(), prompts.cend(), [&id](const Prompt &p) { return p.id() == id; });
+    if (prompt == prompts.cend())
+        return; // deleted since it was listed; the next results leave it out
+    setCurrentIndex(index);
+    if (!raw && !extractVariables(prompt->content()).isEmpty()) {
+        m_fillIndex = index;
+        m_fillContent = prompt->content();
+        Q_EMIT fillContentChanged();
+        return;
+    }
+    copyFlow(index, prompt->content(), false);
+}
+
+void PickerController::copyFilled(const QString &text)
+{
+    if (m_fillIndex < 0)
+        return;
+    copyFlow(m_fillIndex, text, true);
+}
+
+void PickerController::back()
+{
+    if (!m_fillContent.isEmpty()) {
+        leaveFields();
+        return;
+    }
+    m_chooseWhenListed.reset();
+    setShown(false);
+    // Escape gives the focus back as a copy does.
+    if (m_dependencies.shortcut)
+        m_dependencies.shortcut->restoreFocus();
+}
+
+void PickerController::dismiss()
+{
+    m_chooseWhenListed.reset();
+    leaveFields();
+    setShown(false);
+}
+
+void PickerController::leaveFields()
+{
+    m_fillIndex = -1;
+    if (m_fillContent.isEmpty())
+        return;
+    m_fillContent.clear();
+    Q_EMIT fillContentChanged();
+}
+
+QPoint PickerController::placement(int width, int height) const
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect area = screen->availableGeometry();
+    return {area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2};
+}
+
+QCoro::Task<> PickerController::copyFlow(int index, QString text, bool filled)
+{
+    const QPointer<PickerController> self(this);
+    const QString id = m_results->hits().value(index).promptId;
+    const int queryLength = int(m_query.size());
+    QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(text);
+    const std::optional<QString> failure = co_await copying;
+    if (!self)
+        co_return;
+    if (failure) {
+        // The picker stays open, so the person can try again or go elsewhere.
+        Q_EMIT toastRequested(Texts::get(TextId::CopyFailed, chinese()));
+        co_return;
+    }
+    const QDateTime now = m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTimeUtc();
+    if (m_dependencies.usage)
+        m_dependencies.usage->recordUse(id, now);
+    AnalyticsProperties properties;
+    properties.set(QStringLiteral("prompt_id"), id);
+    properties.set(QStringLiteral("rank"), index + 1);
+    properties.set(QStringLiteral("query_length"), queryLength);
+    properties.set(QStringLiteral("variables_filled"), filled);
+    AnalyticsService::instance().capture(QStringLiteral("quick_picker_prompt_copied"), properties);
+    leaveFields();
+    setShown(false);
+    if (m_dependencies.shortcut)
+        m_dependencies.shortcut->restoreFocus();
+    Q_EMIT toastRequested(Texts::get(filled ? TextId::VariablesReplacedAndCopied : TextId::CopiedToClipboard, chinese()));
+}
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "pickerresultsmodel.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace lumarquill
+{
+class Clipboard;
+class GlobalShortcut;
+class PromptStore;
+
+namespace picker
+{
+class PickerSearch;
+class UsageStore;
+}
+
+// The quick picker's behaviour: the query and its results, the selection, the step back with Escape, and the
+// copy (the use recorded, the picker hidden, a short confirmation, the focus given back). The window shows
+// it and forwards keys; it is created once and only shown and hidden.
+class PickerController : public QObject
+{
+    Q_OBJECT
+
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(lumarquill::PickerResultsModel *results READ results CONSTANT)
+    Q_PROPERTY(int totalMatched READ totalMatched NOTIFY resultsChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY currentIndexChanged)
+    // The content whose placeholders are being filled; empty while the list shows.
+    Q_PROPERTY(QString fillContent READ fillContent NOTIFY fillContentChanged)
+    Q_PROPERTY(bool shown READ isShown NOTIFY shownChanged)
+    // The newest query's results have not arrived yet; the list still shows an older query's.
+    Q_PROPERTY(bool pending READ isPending NOTIFY resultsChanged)
+
+public:
+    // How the picker was opened, as reported with its opening.
+    static constexpr auto fromShortcut = "global_shortcut";
+    static constexpr auto fromTray = "tray";
+    static constexpr auto fromWindow = "keyboard";
+
+    struct Dependencies {
+        PromptStore *store = nullptr;
+        picker::UsageStore *usage = nullptr;
+        Clipboard *clipboard = nullptr;
+        GlobalShortcut *shortcut = nullptr; // gives the focus back after a copy; may be null
+        std::function<bool()> isChinese;
+        std::function<QDateTime()> now; // the clock the use is recorded with; the system's when empty
+    };
+
+    explicit PickerController(Dependencies dependencies, QObject *parent = nullptr);
+    ~PickerController() override;
+
+    [[nodiscard]] QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    [[nodiscard]] PickerResultsModel *results() const { return m_results; }
+    [[nodiscard]] int totalMatched() const { return m_totalMatched; }
+    [[nodiscard]] int currentIndex() const { return m_currentIndex; }
+    void setCurrentIndex(int index);
+    [[nodiscard]] QString currentTitle() const;
+    [[nodiscard]] QString fillContent() const { return m_fillContent; }
+    [[nodiscard]] bool isShown() const { return m_shown; }
+    [[nodiscard]] bool isPending() const { return m_listedSerial != m_serial; }
+
+    // Shows the picker with an empty query (the most used prompts first). source: fromShortcut, fromTray or
+    // fromWindow.
+    Q_INVOKABLE void open(const QString &source);
+    // Moves the selection by a number of rows, stopping at the ends.
+    Q_INVOKABLE void move(int rows);
+    // Enter on the selected prompt: copies its content, or opens its placeholders' fields when it has any.
+    // raw (Ctrl+Enter): copies the content unchanged in any case. Pressed before the newest query's results
+    // are in, it waits for them and takes their first row: a fast typist gets what they typed for.
+    Q_INVOKABLE void choose(int index, bool raw);
+    // Enter in the fields: copies the text the fill form made.
+    Q_INVOKABLE void copyFilled(const QString &text);
+    // Escape: from the fields back to the list, from the list out of sight.
+    Q_INVOKABLE void back();
+    // Out of sight at once, whatever step it is at (the main window is closing).
+    Q_INVOKABLE void dismiss();
+    // Where the window goes: centred on the screen that has the pointer.
+    Q_INVOKABLE QPoint placement(int width, int height) const;
+
+    // The copy itself, for callers that wait for its end.
+    QCoro::Task<> copyFlow(int index, QString text, bool filled);
+
+Q_SIGNALS:
+    void queryChanged();
+    void resultsChanged();
+    void currentIndexChanged();
+    void fillContentChanged();
+    void shownChanged();
+    // A short confirmation (or failure) to show beside where the picker was.
+    void toastRequested(const QString &text);
+
+private:
+    void takeResults(quint64 serial, const picker::PickerResults &results);
+    void setShown(bool shown);
+    void leaveFields();
+    [[nodiscard]] bool chinese() const { return m_dependencies.isChinese && m_dependencies.isChinese(); }
+
+    Dependencies m_dependencies;
+    picker::PickerSearch *m_search = nullptr;
+    PickerResultsModel *m_results = nullptr;
+    QString m_query;
+    quint64 m_serial = 0; // of the newest query
+    quint64 m_listedSerial = 0; // of the query whose results are listed
+    int m_totalMatched = 0;
+    int m_currentIndex = -1;
+    QString m_fillContent;
+    int m_fillIndex = -1;
+    bool m_shown = false;
+    std::optional<bool> m_chooseWhenListed; // Enter pressed while pending: raw or not
+};
+}

@@ -1,0 +1,143 @@
+// The quick picker from anywhere on the desktop: the real executable in a real X server (Xvfb), another X
+// client with the keyboard focus, the global shortcut pressed from outside with xdotool, a query typed and
+// Enter pressed, and the system clipboard read back with xclip, as another program would read it.
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+class TestQuickPicker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void shortcutFromAnotherProgramCopiesIntoTheClipboard();
+
+private:
+    // Runs an X tool on the test's display and gives its standard output, trimmed.
+    QString x11(const QString &program, const QStringList &arguments);
+    [[nodiscard]] QProcessEnvironment environment() const;
+
+    QProcess m_xvfb;
+    QString m_display;
+};
+
+void TestQuickPicker::initTestCase()
+{
+    for (const char *tool : {"Xvfb", "xdotool", "xclip", "xmessage"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("needs Xvfb, xdotool, xclip and xmessage (scripts/install-deps installs them)");
+    }
+    for (int number = 140; number < 190 && m_display.isEmpty(); ++number) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            continue;
+        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (m_xvfb.waitForStarted() && !m_xvfb.waitForFinished(1500))
+            m_display = QStringLiteral(":%1").arg(number);
+    }
+    QVERIFY2(!m_display.isEmpty(), "could not start Xvfb");
+}
+
+void TestQuickPicker::cleanupTestCase()
+{
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished(5000);
+    }
+}
+
+QProcessEnvironment TestQuickPicker::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+QString TestQuickPicker::x11(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(20000))
+        tool.kill();
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+void TestQuickPicker::shortcutFromAnotherProgramCopiesIntoTheClipboard()
+{
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lumarquill");
+    QVERIFY(QDir().mkpath(dataFolder));
+    QFile seed(dataFolder + QStringLiteral("/prompts.json"));
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    seed.write(R"([{"id":"a","title":"翻译","content":"把下面的内容翻译成英文：","tags":["work"],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false},)"
+               R"({"id":"b","title":"Code review","content":"Review this code for bugs","tags":["code"],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false},)"
+               R"({"id":"c","title":"Summary","content":"Summarise {text}","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false}])");
+    seed.close();
+    const QString logPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/logs/log_")
+        + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
+    auto logText = [&] {
+        QFile file(logPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    QProcess app;
+    app.setProcessEnvironment(environment());
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(LUMARQUILL_EXECUTABLE), {});
+    QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("INFO: Loaded 3 prompts from storage")), 60000);
+
+    // Another program, with the keyboard focus.
+    QProcess other;
+    other.setProcessEnvironment(environment());
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("otherprogram"), QStringLiteral("another program")});
+    QVERIFY(other.waitForStarted());
+    QString otherWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(!(otherWindow = x11(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--classname"),
+                                                                              QStringLiteral("otherprogram")})
+                                                 .section(u'\n', 0, 0))
+                                  .isEmpty(),
+                             20000);
+    x11(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), otherWindow});
+    QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), otherWindow, 10000);
+
+    // The shortcut from outside opens the picker with its search field focused; the typed query goes there.
+    x11(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+p")});
+    QString pickerWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(!(pickerWindow = x11(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                               QStringLiteral("--name"), QStringLiteral("^Quick picker")}))
+                                  .isEmpty(),
+                             20000);
+    QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), pickerWindow, 10000);
+    x11(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("review")});
+    x11(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+
+    // Another program reads the clipboard: the prompt's content.
+    QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
+                              QStringLiteral("Review this code for bugs"), 20000);
+    // The picker is gone and the program that had the focus has it again.
+    QTRY_VERIFY_WITH_TIMEOUT(x11(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                             QStringLiteral("^Quick picker")})
+                                 .isEmpty(),
+                             10000);
+    QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), otherWindow, 10000);
+    // The use is remembered beside the prompt file.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataFolder + QStringLiteral("/usage.json")), 10000);
+
+    other.kill();
+    other.waitForFinished(5000);
+    QCOMPARE(app.state(), QProcess::Running);
+    app.terminate();
+    QVERIFY(app.waitForFinished(30000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestQuickPicker)
+#include "tst_quickpicker.moc"

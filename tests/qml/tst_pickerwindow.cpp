@@ -1,0 +1,459 @@
+// The quick picker in the real window (offscreen), with a test clipboard, a global shortcut that only records
+// and a recording analytics client: the tests open it as a person would, type, move, fill and copy, and check
+// the clipboard, the use recorded, the events and where the focus goes.
+#include "approot.h"
+#include "fakeglobalshortcut.h"
+#include "pickercontroller.h"
+
+#include "picker/usagestore.h"
+#include "platform/platform.h"
+#include "services/logservice.h"
+#include "services/recordinganalyticsclient.h"
+#include "store/promptstore.h"
+#include "storetesthelpers.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "windowtree.h"
+
+Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
+
+using namespace lumarquill;
+using Event = RecordedAnalyticsEvent;
+using storetest::makePrompt;
+
+namespace
+{
+const QString translateContent = QStringLiteral("Translate {text} into {lang}, keep {text} short");
+}
+
+class TestPickerWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void shortcutOpensTypeFiltersEnterCopies();
+    void enterRightAfterTypingWaitsForTheResults();
+    void keysMoveTheSelection_data();
+    void keysMoveTheSelection();
+    void placeholdersAreFilledInThePicker();
+    void emptyFieldIsReportedAndNothingCopied();
+    void ctrlEnterCopiesTheContentUnchanged();
+    void escapeGoesBackAStep();
+    void opensFromTheWindowWithCtrlK();
+    void mouseCopiesTheClickedPrompt();
+    void failedCopyKeepsThePickerOpen();
+    void screenReadersHearCountAndSelection();
+
+private:
+    [[nodiscard]] QQuickWindow *mainWindow() const;
+    [[nodiscard]] QQuickWindow *picker() const;
+    [[nodiscard]] QQuickItem *find(const QString &name) const;
+    void openWithShortcut();
+    void typeText(const QString &text);
+    // Types the query and waits until the list shows its results.
+    void search(const QString &text);
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    [[nodiscard]] QString contentOf(const QString &title) const;
+    [[nodiscard]] int resultCount() const;
+    [[nodiscard]] QString toast() const;
+    [[nodiscard]] QList<Event> copies() const;
+    // A property of the first copy reported.
+    [[nodiscard]] AnalyticsValue firstCopy(const QString &key) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    storetest::TestFolders m_folders;
+    storetest::TestClipboard m_clipboard;
+    FakeGlobalShortcut m_shortcut;
+    std::unique_ptr<AppRoot> m_root;
+    std::shared_ptr<RecordingAnalyticsClient> m_analytics;
+};
+
+void TestPickerWindow::initTestCase()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    Platform::instance().registerSystemFacilities();
+    LogService::instance().init();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestPickerWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_folders.applicationSupportFolder = m_dir->path() + QStringLiteral("/data");
+    m_folders.documentsFolder = m_dir->path() + QStringLiteral("/Documents");
+    m_clipboard = {};
+    m_shortcut.focusRemembered = 0;
+    m_shortcut.focusRestored = 0;
+    m_analytics = RecordingAnalyticsClient::install();
+    m_root = std::make_unique<AppRoot>(AppRoot::Options {.clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut});
+    QVERIFY(m_root->show());
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QTRY_VERIFY(m_root->store().isLoaded());
+    m_root->store().addPrompt(makePrompt(QStringLiteral("tr"), QStringLiteral("Translate"), {QStringLiteral("language")}, false, translateContent));
+    m_root->store().addPrompt(makePrompt(QStringLiteral("rv"), QStringLiteral("Code review"), {QStringLiteral("code")}, false,
+                                         QStringLiteral("Review this code: look for bugs")));
+    for (int i = 1; i <= 12; ++i)
+        m_root->store().addPrompt(makePrompt(QStringLiteral("n%1").arg(i), QStringLiteral("Meeting note %1").arg(i), {}, false,
+                                             QStringLiteral("Notes of meeting %1").arg(i)));
+    m_analytics->clear();
+}
+
+void TestPickerWindow::cleanup()
+{
+    m_root.reset();
+}
+
+QQuickWindow *TestPickerWindow::mainWindow() const
+{
+    return qobject_cast<QQuickWindow *>(m_root->engine().rootObjects().value(0));
+}
+
+QQuickWindow *TestPickerWindow::picker() const
+{
+    return mainWindow()->findChild<QQuickWindow *>(QStringLiteral("pickerWindow"));
+}
+
+QQuickItem *TestPickerWindow::find(const QString &name) const
+{
+    for (QQuickWindow *window : {picker(), mainWindow()}) {
+        QList<QQuickItem *> found;
+        windowtree::collectItems(window->contentItem(), name, found);
+        for (QQuickItem *item : found) {
+            if (item->isVisible())
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+void TestPickerWindow::openWithShortcut()
+{
+    m_shortcut.press();
+    QTRY_VERIFY(picker()->isVisible());
+    QTRY_VERIFY(find(QStringLiteral("pickerSearch")) && find(QStringLiteral("pickerSearch"))->hasActiveFocus());
+}
+
+void TestPickerWindow::typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(picker(), c.toLatin1());
+}
+
+void TestPickerWindow::search(const QString &text)
+{
+    typeText(text);
+    QTRY_VERIFY(!m_root->picker().isPending());
+}
+
+void TestPickerWindow::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(picker(), key, modifiers);
+}
+
+QString TestPickerWindow::contentOf(const QString &title) const
+{
+    for (const Prompt &prompt : m_root->store().prompts()) {
+        if (prompt.title() == title)
+            return prompt.content();
+    }
+    return {};
+}
+
+int TestPickerWindow::resultCount() const
+{
+    return m_root->picker().results()->rowCount();
+}
+
+QString TestPickerWindow::toast() const
+{
+    auto *window = mainWindow()->findChild<QQuickWindow *>(QStringLiteral("pickerToast"));
+    if (!window || !window->isVisible())
+        return {};
+    QList<QQuickItem *> found;
+    windowtree::collectItems(window->contentItem(), QStringLiteral("pickerToastText"), found);
+    return found.isEmpty() ? QString() : found.constFirst()->property("text").toString();
+}
+
+QList<Event> TestPickerWindow::copies() const
+{
+    QList<Event> found;
+    for (const Event &event : m_analytics->events()) {
+        if (event.name == QStringLiteral("quick_picker_prompt_copied"))
+            found << event;
+    }
+    return found;
+}
+
+AnalyticsValue TestPickerWindow::firstCopy(const QString &key) const
+{
+    const QList<Event> found = copies();
+    if (found.isEmpty() || !found.constFirst().properties)
+        return {};
+    return found.constFirst().properties->value(key);
+}
+
+void TestPickerWindow::shortcutOpensTypeFiltersEnterCopies()
+{
+    QVERIFY(!picker()->isVisible());
+    openWithShortcut();
+    QCOMPARE(m_analytics->events().value(0),
+             Event::event(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), QStringLiteral("global_shortcut")}}));
+    // An empty query lists the library, most used first.
+    QTRY_COMPARE(resultCount(), 14);
+    QCOMPARE(find(QStringLiteral("pickerCount"))->property("text").toString(), QStringLiteral("14 matches"));
+
+    typeText(QStringLiteral("review"));
+    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Code review"));
+    QCOMPARE(find(QStringLiteral("pickerCount"))->property("text").toString(), QStringLiteral("1 match"));
+    key(Qt::Key_Return);
+
+    QTRY_COMPARE(m_clipboard.texts, QStringList {QStringLiteral("Review this code: look for bugs")});
+    QTRY_VERIFY(!picker()->isVisible());
+    QCOMPARE(toast(), QStringLiteral("Copied to clipboard"));
+    QCOMPARE(m_shortcut.focusRestored, 1);
+    QCOMPARE(m_root->usage().entries().value(QStringLiteral("rv")).count, 1);
+    QCOMPARE(copies(), (QList<Event> {Event::event(QStringLiteral("quick_picker_prompt_copied"),
+                                                   {{QStringLiteral("prompt_id"), QStringLiteral("rv")},
+                                                    {QStringLiteral("rank"), 1},
+                                                    {QStringLiteral("query_length"), 6},
+                                                    {QStringLiteral("variables_filled"), false}})}));
+    // The query text itself is never sent.
+    for (const Event &event : m_analytics->events())
+        QVERIFY(!event.toDebugString().contains(QStringLiteral("review")));
+
+    // Opened again, it starts afresh, and the prompt used last now leads the list.
+    openWithShortcut();
+    QCOMPARE(find(QStringLiteral("pickerSearch"))->property("text").toString(), QString());
+    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Code review"));
+}
+
+void TestPickerWindow::enterRightAfterTypingWaitsForTheResults()
+{
+    openWithShortcut();
+    QTRY_COMPARE(resultCount(), 14);
+    // Typed and confirmed faster than the search answers: the prompt typed for is copied, not the one that
+    // happened to lead the list of an earlier query.
+    typeText(QStringLiteral("review"));
+    key(Qt::Key_Return);
+    QTRY_COMPARE(m_clipboard.texts, QStringList {QStringLiteral("Review this code: look for bugs")});
+    QCOMPARE(firstCopy(QStringLiteral("rank")), AnalyticsValue(1));
+}
+
+void TestPickerWindow::keysMoveTheSelection_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QString>("expected"); // "last", "page" (one page down) or a row number
+
+    const QKeyCombination down(Qt::Key_Down), up(Qt::Key_Up), home(Qt::Key_Home), end(Qt::Key_End), pageDown(Qt::Key_PageDown),
+        pageUp(Qt::Key_PageUp);
+    QTest::newRow("down twice") << QList {down, down} << QStringLiteral("2");
+    QTest::newRow("down and up") << QList {down, up} << QStringLiteral("0");
+    QTest::newRow("up stops at the top") << QList {up, up} << QStringLiteral("0");
+    QTest::newRow("end") << QList {end} << QStringLiteral("last");
+    QTest::newRow("down stops at the end") << QList {end, down} << QStringLiteral("last");
+    QTest::newRow("end, then home") << QList {end, home} << QStringLiteral("0");
+    QTest::newRow("page down") << QList {pageDown} << QStringLiteral("page");
+    QTest::newRow("page down, page up") << QList {pageDown, pageUp} << QStringLiteral("0");
+}
+
+void TestPickerWindow::keysMoveTheSelection()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QString, expected);
+
+    openWithShortcut();
+    search(QStringLiteral("meeting"));
+    QCOMPARE(resultCount(), 12);
+    QCOMPARE(m_root->picker().currentIndex(), 0);
+    for (const QKeyCombination &each : keys)
+        key(each.key(), each.keyboardModifiers());
+
+    const int page = find(QStringLiteral("pickerResults"))->property("rowsPerPage").toInt();
+    QVERIFY(page > 1 && page < 12);
+    const int row = expected == QStringLiteral("last") ? 11 : expected == QStringLiteral("page") ? page : expected.toInt();
+    QCOMPARE(m_root->picker().currentIndex(), row);
+    // The keys moved the selection, not the cursor: the query is as typed, and the list shows the selected row.
+    QCOMPARE(find(QStringLiteral("pickerSearch"))->property("text").toString(), QStringLiteral("meeting"));
+    QTRY_COMPARE(find(QStringLiteral("pickerResults"))->property("currentIndex").toInt(), row);
+    auto *list = find(QStringLiteral("pickerResults"));
+    QQuickItem *current = list->property("currentItem").value<QQuickItem *>();
+    QVERIFY(current);
+    QTRY_VERIFY(current->mapToItem(list, QPointF(0, 0)).y() >= -1
+                && current->mapToItem(list, QPointF(0, current->height())).y() <= list->height() + 1);
+
+    // Enter copies the selected row's prompt.
+    const QString title = m_root->picker().currentTitle();
+    key(Qt::Key_Enter);
+    QTRY_COMPARE(m_clipboard.texts, QStringList {contentOf(title)});
+    QCOMPARE(firstCopy(QStringLiteral("rank")), AnalyticsValue(row + 1));
+}
+
+void TestPickerWindow::placeholdersAreFilledInThePicker()
+{
+    openWithShortcut();
+    typeText(QStringLiteral("translate"));
+    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    key(Qt::Key_Return);
+
+    // One field per variable, in order of first appearance; the first has the focus.
+    QTRY_VERIFY(find(QStringLiteral("pickerField:text")) && find(QStringLiteral("pickerField:text"))->hasActiveFocus());
+    QVERIFY(find(QStringLiteral("pickerField:lang")));
+    QVERIFY(!find(QStringLiteral("pickerSearch")));
+    QVERIFY(m_clipboard.texts.isEmpty());
+    typeText(QStringLiteral("hello"));
+    key(Qt::Key_Tab);
+    QTRY_VERIFY(find(QStringLiteral("pickerField:lang"))->hasActiveFocus());
+    // A value is taken literally, as the fill dialog takes it.
+    typeText(QStringLiteral("$1 \\n"));
+    key(Qt::Key_Return);
+
+    QTRY_COMPARE(m_clipboard.texts, QStringList {QStringLiteral("Translate hello into $1 \\n, keep hello short")});
+    QTRY_VERIFY(!picker()->isVisible());
+    QCOMPARE(toast(), QStringLiteral("Variables replaced and copied"));
+    QCOMPARE(firstCopy(QStringLiteral("variables_filled")), AnalyticsValue(true));
+    QCOMPARE(firstCopy(QStringLiteral("query_length")), AnalyticsValue(9));
+    QCOMPARE(m_root->usage().entries().value(QStringLiteral("tr")).count, 1);
+
+    // The next time the fields are empty again, and the list shows first.
+    openWithShortcut();
+    typeText(QStringLiteral("translate"));
+    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    key(Qt::Key_Return);
+    QTRY_VERIFY(find(QStringLiteral("pickerField:text")));
+    QCOMPARE(find(QStringLiteral("pickerField:text"))->property("text").toString(), QString());
+}
+
+void TestPickerWindow::emptyFieldIsReportedAndNothingCopied()
+{
+    openWithShortcut();
+    typeText(QStringLiteral("translate"));
+    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    key(Qt::Key_Return);
+    QTRY_VERIFY(find(QStringLiteral("pickerField:text")));
+    typeText(QStringLiteral("hi"));
+    key(Qt::Key_Return);
+
+    QTRY_VERIFY(find(QStringLiteral("pickerFieldError:lang")));
+    QCOMPARE(find(QStringLiteral("pickerFieldError:lang"))->property("text").toString(), QStringLiteral("Fill variableslang"));
+    QVERIFY(!find(QStringLiteral("pickerFieldError:text")));
+    QTRY_VERIFY(find(QStringLiteral("pickerField:lang"))->hasActiveFocus());
+    QVERIFY(m_clipboard.texts.isEmpty());
+    QVERIFY(picker()->isVisible());
+    QVERIFY(copies().isEmpty());
+}
+
+void TestPickerWindow::ctrlEnterCopiesTheContentUnchanged()
+{
+    openWithShortcut();
+    typeText(QStringLiteral("translate"));
+    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    key(Qt::Key_Return, Qt::ControlModifier);
+
+    QTRY_COMPARE(m_clipboard.texts, QStringList {translateContent});
+    QVERIFY(!find(QStringLiteral("pickerField:text")));
+    QTRY_VERIFY(!picker()->isVisible());
+    QCOMPARE(toast(), QStringLiteral("Copied to clipboard"));
+    QCOMPARE(firstCopy(QStringLiteral("variables_filled")), AnalyticsValue(false));
+}
+
+void TestPickerWindow::escapeGoesBackAStep()
+{
+    openWithShortcut();
+    typeText(QStringLiteral("translate"));
+    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    key(Qt::Key_Return);
+    QTRY_VERIFY(find(QStringLiteral("pickerField:text")));
+    typeText(QStringLiteral("abc"));
+
+    // Fields → list: the query and the selection are as they were.
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(find(QStringLiteral("pickerSearch")) && find(QStringLiteral("pickerSearch"))->hasActiveFocus());
+    QVERIFY(!find(QStringLiteral("pickerField:text")));
+    QCOMPARE(find(QStringLiteral("pickerSearch"))->property("text").toString(), QStringLiteral("translate"));
+    QCOMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    QVERIFY(picker()->isVisible());
+
+    // List → hidden, the focus given back, nothing copied or recorded.
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!picker()->isVisible());
+    QCOMPARE(m_shortcut.focusRestored, 1);
+    QVERIFY(m_clipboard.texts.isEmpty());
+    QVERIFY(m_root->usage().entries().isEmpty());
+    QVERIFY(copies().isEmpty());
+    QVERIFY(toast().isEmpty());
+}
+
+void TestPickerWindow::opensFromTheWindowWithCtrlK()
+{
+    mainWindow()->requestActivate();
+    QTRY_VERIFY(mainWindow()->isActive());
+    QTest::keyClick(mainWindow(), Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY(picker()->isVisible());
+    QCOMPARE(m_analytics->events(),
+             QList<Event> {Event::event(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), QStringLiteral("keyboard")}})});
+    // Centred on the screen.
+    const QRect screen = picker()->screen()->availableGeometry();
+    QVERIFY(qAbs(picker()->geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(picker()->geometry().center().y() - screen.center().y()) <= 1);
+}
+
+void TestPickerWindow::mouseCopiesTheClickedPrompt()
+{
+    openWithShortcut();
+    search(QStringLiteral("meeting"));
+    QCOMPARE(resultCount(), 12);
+    QTRY_VERIFY(find(QStringLiteral("pickerResult:2")));
+    QQuickItem *row = find(QStringLiteral("pickerResult:2"));
+    const QString title = m_root->picker().results()->data(m_root->picker().results()->index(2), PickerResultsModel::TitleRole).toString();
+    QTest::mouseClick(picker(), Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTRY_COMPARE(m_clipboard.texts, QStringList {contentOf(title)});
+    QCOMPARE(firstCopy(QStringLiteral("rank")), AnalyticsValue(3));
+}
+
+void TestPickerWindow::failedCopyKeepsThePickerOpen()
+{
+    m_clipboard.failure = QStringLiteral("no clipboard");
+    openWithShortcut();
+    typeText(QStringLiteral("review"));
+    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Code review"));
+    key(Qt::Key_Return);
+    QTRY_COMPARE(toast(), QStringLiteral("Could not copy to the clipboard"));
+    QVERIFY(picker()->isVisible());
+    QVERIFY(m_root->usage().entries().isEmpty());
+    QVERIFY(copies().isEmpty());
+    QCOMPARE(m_shortcut.focusRestored, 0);
+}
+
+void TestPickerWindow::screenReadersHearCountAndSelection()
+{
+    openWithShortcut();
+    search(QStringLiteral("meeting"));
+    QCOMPARE(resultCount(), 12);
+    key(Qt::Key_Down);
+    QAccessibleInterface *search = QAccessible::queryAccessibleInterface(find(QStringLiteral("pickerSearch")));
+    QVERIFY(search);
+    QCOMPARE(search->text(QAccessible::Name), QStringLiteral("Search prompts…"));
+    QTRY_COMPARE(search->text(QAccessible::Description), QStringLiteral("12 matches. ") + m_root->picker().currentTitle());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(find(QStringLiteral("pickerResults")));
+    QVERIFY(list);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Results"));
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(find(QStringLiteral("pickerResult:1")));
+    QVERIFY(row);
+    QCOMPARE(row->text(QAccessible::Name), m_root->picker().currentTitle());
+    QVERIFY(row->state().selected);
+}
+
+QTEST_MAIN(TestPickerWindow)
+#include "tst_pickerwindow.moc"
