@@ -115,12 +115,13 @@ void TestQuickPicker::shortcutFromAnotherProgramCopiesIntoTheClipboard()
                                   .isEmpty(),
                              20000);
     QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), pickerWindow, 10000);
-    x11(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("review")});
+    // The initials of the title's pinyin (fan yi) find the Chinese prompt.
+    x11(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("fy")});
     x11(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
 
     // Another program reads the clipboard: the prompt's content.
     QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
-                              QStringLiteral("Review this code for bugs"), 20000);
+                              QStringLiteral("把下面的内容翻译成英文："), 20000);
     // The picker is gone and the program that had the focus has it again.
     QTRY_VERIFY_WITH_TIMEOUT(x11(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                              QStringLiteral("^Quick picker")})
