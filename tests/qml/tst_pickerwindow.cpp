@@ -214,8 +214,8 @@ void TestPickerWindow::shortcutOpensTypeFiltersEnterCopies()
     QTRY_COMPARE(resultCount(), 14);
     QCOMPARE(find(QStringLiteral("pickerCount"))->property("text").toString(), QStringLiteral("14 matches"));
 
-    typeText(QStringLiteral("review"));
-    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Code review"));
+    search(QStringLiteral("review"));
+    QCOMPARE(m_root->picker().currentTitle(), QStringLiteral("Code review"));
     QCOMPARE(find(QStringLiteral("pickerCount"))->property("text").toString(), QStringLiteral("1 match"));
     key(Qt::Key_Return);
 
@@ -303,8 +303,8 @@ void TestPickerWindow::keysMoveTheSelection()
 void TestPickerWindow::placeholdersAreFilledInThePicker()
 {
     openWithShortcut();
-    typeText(QStringLiteral("translate"));
-    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    search(QStringLiteral("translate"));
+    QCOMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
     key(Qt::Key_Return);
 
     // One field per variable, in order of first appearance; the first has the focus.
@@ -328,8 +328,8 @@ void TestPickerWindow::placeholdersAreFilledInThePicker()
 
     // The next time the fields are empty again, and the list shows first.
     openWithShortcut();
-    typeText(QStringLiteral("translate"));
-    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    search(QStringLiteral("translate"));
+    QCOMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
     key(Qt::Key_Return);
     QTRY_VERIFY(find(QStringLiteral("pickerField:text")));
     QCOMPARE(find(QStringLiteral("pickerField:text"))->property("text").toString(), QString());
@@ -338,8 +338,8 @@ void TestPickerWindow::placeholdersAreFilledInThePicker()
 void TestPickerWindow::emptyFieldIsReportedAndNothingCopied()
 {
     openWithShortcut();
-    typeText(QStringLiteral("translate"));
-    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    search(QStringLiteral("translate"));
+    QCOMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
     key(Qt::Key_Return);
     QTRY_VERIFY(find(QStringLiteral("pickerField:text")));
     typeText(QStringLiteral("hi"));
@@ -357,8 +357,8 @@ void TestPickerWindow::emptyFieldIsReportedAndNothingCopied()
 void TestPickerWindow::ctrlEnterCopiesTheContentUnchanged()
 {
     openWithShortcut();
-    typeText(QStringLiteral("translate"));
-    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    search(QStringLiteral("translate"));
+    QCOMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
     key(Qt::Key_Return, Qt::ControlModifier);
 
     QTRY_COMPARE(m_clipboard.texts, QStringList {translateContent});
@@ -371,8 +371,8 @@ void TestPickerWindow::ctrlEnterCopiesTheContentUnchanged()
 void TestPickerWindow::escapeGoesBackAStep()
 {
     openWithShortcut();
-    typeText(QStringLiteral("translate"));
-    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
+    search(QStringLiteral("translate"));
+    QCOMPARE(m_root->picker().currentTitle(), QStringLiteral("Translate"));
     key(Qt::Key_Return);
     QTRY_VERIFY(find(QStringLiteral("pickerField:text")));
     typeText(QStringLiteral("abc"));
@@ -426,8 +426,8 @@ void TestPickerWindow::failedCopyKeepsThePickerOpen()
 {
     m_clipboard.failure = QStringLiteral("no clipboard");
     openWithShortcut();
-    typeText(QStringLiteral("review"));
-    QTRY_COMPARE(m_root->picker().currentTitle(), QStringLiteral("Code review"));
+    search(QStringLiteral("review"));
+    QCOMPARE(m_root->picker().currentTitle(), QStringLiteral("Code review"));
     key(Qt::Key_Return);
     QTRY_COMPARE(toast(), QStringLiteral("Could not copy to the clipboard"));
     QVERIFY(picker()->isVisible());

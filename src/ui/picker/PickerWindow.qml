@@ -50,8 +50,8 @@ Window {
         close.accepted = false
         Picker.back()
     }
-    // Clicking elsewhere leaves it, as a pop-up would.
-    onActiveChanged: if (!active && visible && Picker.shown && !Qt.application.active) Picker.back()
+    // Clicking into another program leaves it, as a pop-up would.
+    onActiveChanged: if (!active && visible && Picker.shown && !Qt.application.active) Picker.dismiss()
 
     Rectangle {
         id: frame

@@ -122,19 +122,21 @@ void PickerController::choose(int index, bool raw)
         return; // deleted since it was listed; the next results leave it out
     setCurrentIndex(index);
     if (!raw && !extractVariables(prompt->content()).isEmpty()) {
-        m_fillIndex = index;
+        // Held by id and rank: the list may be searched again (the library changed) while the fields show.
+        m_fillId = id;
+        m_fillRank = index + 1;
         m_fillContent = prompt->content();
         Q_EMIT fillContentChanged();
         return;
     }
-    copyFlow(index, prompt->content(), false);
+    copyFlow(id, index + 1, prompt->content(), false);
 }
 
 void PickerController::copyFilled(const QString &text)
 {
-    if (m_fillIndex < 0)
+    if (m_fillId.isEmpty())
         return;
-    copyFlow(m_fillIndex, text, true);
+    copyFlow(m_fillId, m_fillRank, text, true);
 }
 
 void PickerController::back()
@@ -159,7 +161,8 @@ void PickerController::dismiss()
 
 void PickerController::leaveFields()
 {
-    m_fillIndex = -1;
+    m_fillId.clear();
+    m_fillRank = 0;
     if (m_fillContent.isEmpty())
         return;
     m_fillContent.clear();
@@ -177,10 +180,9 @@ QPoint PickerController::placement(int width, int height) const
     return {area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2};
 }
 
-QCoro::Task<> PickerController::copyFlow(int index, QString text, bool filled)
+QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, bool filled)
 {
     const QPointer<PickerController> self(this);
-    const QString id = m_results->hits().value(index).promptId;
     const int queryLength = int(m_query.size());
     QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(text);
     const std::optional<QString> failure = co_await copying;
@@ -196,7 +198,7 @@ QCoro::Task<> PickerController::copyFlow(int index, QString text, bool filled)
         m_dependencies.usage->recordUse(id, now);
     AnalyticsProperties properties;
     properties.set(QStringLiteral("prompt_id"), id);
-    properties.set(QStringLiteral("rank"), index + 1);
+    properties.set(QStringLiteral("rank"), rank);
     properties.set(QStringLiteral("query_length"), queryLength);
     properties.set(QStringLiteral("variables_filled"), filled);
     AnalyticsService::instance().capture(QStringLiteral("quick_picker_prompt_copied"), properties);

@@ -89,8 +89,8 @@ public:
     // Where the window goes: centred on the screen that has the pointer.
     Q_INVOKABLE QPoint placement(int width, int height) const;
 
-    // The copy itself, for callers that wait for its end.
-    QCoro::Task<> copyFlow(int index, QString text, bool filled);
+    // The copy itself, for callers that wait for its end. rank: the prompt's place in the list, from 1.
+    QCoro::Task<> copyFlow(QString id, int rank, QString text, bool filled);
 
 Q_SIGNALS:
     void queryChanged();
@@ -116,7 +116,8 @@ private:
     int m_totalMatched = 0;
     int m_currentIndex = -1;
     QString m_fillContent;
-    int m_fillIndex = -1;
+    QString m_fillId; // the prompt whose placeholders are being filled
+    int m_fillRank = 0;
     bool m_shown = false;
     std::optional<bool> m_chooseWhenListed; // Enter pressed while pending: raw or not
 };
