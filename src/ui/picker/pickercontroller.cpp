@@ -23,7 +23,7 @@ PickerController::PickerController(Dependencies dependencies, QObject *parent)
     , m_results(new PickerResultsModel(this))
 {
     connect(m_search, &picker::PickerSearch::resultsReady, this, &PickerController::takeResults);
-    m_serial = m_search->setQuery(QString());
+    // Nothing is searched before the picker first opens: a library never searched from it costs no index.
 }
 
 PickerController::~PickerController() = default;
@@ -86,7 +86,11 @@ void PickerController::open(const QString &source)
 {
     m_chooseWhenListed.reset();
     leaveFields();
-    setQuery(QString());
+    // Searched afresh at every opening, also for an unchanged empty query: the most used come first.
+    m_query.clear();
+    Q_EMIT queryChanged();
+    m_serial = m_search->setQuery(m_query);
+    Q_EMIT resultsChanged();
     if (!m_shown)
         AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
     setShown(true);
