@@ -2,6 +2,7 @@
 // memory of a loaded library, with reading the file and checking its UTF-8 as the floor to compare against.
 #include "librarygenerator.h"
 
+#include "platform/allocator.h"
 #include "platform/knownfolders.h"
 #include "services/logservice.h"
 #include "store/promptdocument.h"
@@ -368,6 +369,8 @@ BENCHMARK(BM_ResidentMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
+    // The allocator as the program itself sets it up, before any thread starts.
+    lumarquill::allocator::tuneForLargeLibraries();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
