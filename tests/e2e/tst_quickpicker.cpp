@@ -1,6 +1,8 @@
 // The quick picker from anywhere on the desktop: the real executable in a real X server (Xvfb), another X
 // client with the keyboard focus, the global shortcut pressed from outside with xdotool, a query typed and
 // Enter pressed, and the system clipboard read back with xclip, as another program would read it.
+#include "xvfbdisplay.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,6 @@ class TestQuickPicker : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void shortcutFromAnotherProgramCopiesIntoTheClipboard();
 
 private:
@@ -22,7 +23,7 @@ private:
     QString x11(const QString &program, const QStringList &arguments);
     [[nodiscard]] QProcessEnvironment environment() const;
 
-    QProcess m_xvfb;
+    XvfbDisplay m_xvfb;
     QString m_display;
 };
 
@@ -32,23 +33,8 @@ void TestQuickPicker::initTestCase()
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP("needs Xvfb, xdotool, xclip and xmessage (scripts/install-deps installs them)");
     }
-    for (int number = 140; number < 190 && m_display.isEmpty(); ++number) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-            continue;
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (m_xvfb.waitForStarted() && !m_xvfb.waitForFinished(1500))
-            m_display = QStringLiteral(":%1").arg(number);
-    }
+    m_display = m_xvfb.start();
     QVERIFY2(!m_display.isEmpty(), "could not start Xvfb");
-}
-
-void TestQuickPicker::cleanupTestCase()
-{
-    if (m_xvfb.state() != QProcess::NotRunning) {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished(5000);
-    }
 }
 
 QProcessEnvironment TestQuickPicker::environment() const
