@@ -107,16 +107,9 @@ AppRoot::AppRoot(Options options)
         .isChinese = chinese,
         .trayHostPresent = desktopHasTrayHost(),
     });
-    // The picker's memory of use lives beside the prompt file; prompts gone from the library leave it.
+    // The picker's memory of use lives beside the prompt file; the picker's search tells it which prompts the
+    // library still has, whenever the library itself changes.
     m_usage = std::make_unique<picker::UsageStore>(picker::UsageStore::pathBeside(m_store->promptFilePath()));
-    QObject::connect(m_store.get(), &PromptStore::changed, m_usage.get(), [this] {
-        if (!m_store->isLoaded())
-            return;
-        QSet<QString> ids;
-        for (const Prompt &prompt : m_store->prompts())
-            ids.insert(prompt.id());
-        m_usage->setPromptIds(std::move(ids));
-    });
     m_picker = std::make_unique<PickerController>(PickerController::Dependencies{
         .store = m_store.get(),
         .usage = m_usage.get(),

@@ -34,7 +34,12 @@ void PickerController::setQuery(const QString &query)
         return;
     m_query = query;
     Q_EMIT queryChanged();
-    m_serial = m_search->setQuery(query);
+    search();
+}
+
+void PickerController::search()
+{
+    m_serial = m_search->setQuery(m_query);
     Q_EMIT resultsChanged(); // pending now
 }
 
@@ -89,8 +94,7 @@ void PickerController::open(const QString &source)
     // Searched afresh at every opening, also for an unchanged empty query: the most used come first.
     m_query.clear();
     Q_EMIT queryChanged();
-    m_serial = m_search->setQuery(m_query);
-    Q_EMIT resultsChanged();
+    search();
     if (!m_shown)
         AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
     setShown(true);
@@ -120,9 +124,8 @@ void PickerController::choose(int index, bool raw)
     if (index < 0 || index >= m_results->hits().size() || !m_dependencies.store)
         return;
     const QString id = m_results->hits().at(index).promptId;
-    const QList<Prompt> &prompts = m_dependencies.store->prompts();
-    const auto prompt = std::find_if(prompts.cbegin(), prompts.cend(), [&id](const Prompt &p) { return p.id() == id; });
-    if (prompt == prompts.cend())
+    const std::optional<Prompt> prompt = m_dependencies.store->promptById(id);
+    if (!prompt)
         return; // deleted since it was listed; the next results leave it out
     setCurrentIndex(index);
     if (!raw && !extractVariables(prompt->content()).isEmpty()) {

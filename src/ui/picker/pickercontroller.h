@@ -105,6 +105,8 @@ private:
     void takeResults(quint64 serial, const picker::PickerResults &results);
     void setShown(bool shown);
     void leaveFields();
+    // Asks for the results of the current query; resultsReady of the newest serial answers.
+    void search();
     [[nodiscard]] bool chinese() const { return m_dependencies.isChinese && m_dependencies.isChinese(); }
 
     Dependencies m_dependencies;

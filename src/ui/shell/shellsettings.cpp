@@ -32,6 +32,19 @@ ShellSettings::ShellSettings(Dependencies dependencies, QObject *parent)
     }
 }
 
+ShellSettings::Problem ShellSettings::problemOf(GlobalShortcut::Outcome outcome)
+{
+    switch (outcome) {
+    case GlobalShortcut::Outcome::Bound:
+        return Problem::None;
+    case GlobalShortcut::Outcome::HeldElsewhere:
+        return Problem::HeldElsewhere;
+    case GlobalShortcut::Outcome::Unsupported:
+        break;
+    }
+    return Problem::Unsupported;
+}
+
 SettingsStore &ShellSettings::settings() const
 {
     return m_dependencies.settings ? *m_dependencies.settings : Platform::instance().settings();
@@ -44,20 +57,11 @@ void ShellSettings::start()
     m_shortcut = saved ? *saved : key(defaultShortcut);
     m_problem = Problem::None;
     if (!m_shortcut.isEmpty() && m_dependencies.shortcut) {
-        switch (m_dependencies.shortcut->bind(m_shortcut)) {
-        case GlobalShortcut::Outcome::Bound:
-            break;
-        case GlobalShortcut::Outcome::HeldElsewhere:
+        m_problem = problemOf(m_dependencies.shortcut->bind(m_shortcut));
+        if (m_problem != Problem::None) {
             // The saved choice stays saved: the other program may be gone at the next start.
-            m_problem = Problem::HeldElsewhere;
             m_refused = m_shortcut;
             m_shortcut.clear();
-            break;
-        case GlobalShortcut::Outcome::Unsupported:
-            m_problem = Problem::Unsupported;
-            m_refused = m_shortcut;
-            m_shortcut.clear();
-            break;
         }
     }
     Q_EMIT changed();
@@ -136,9 +140,9 @@ bool ShellSettings::setShortcut(const QString &sequence)
 {
     if (!shortcutsAvailable())
         return false;
-    const GlobalShortcut::Outcome outcome = m_dependencies.shortcut->bind(sequence);
-    if (outcome != GlobalShortcut::Outcome::Bound) {
-        m_problem = outcome == GlobalShortcut::Outcome::HeldElsewhere ? Problem::HeldElsewhere : Problem::Unsupported;
+    const Problem problem = problemOf(m_dependencies.shortcut->bind(sequence));
+    if (problem != Problem::None) {
+        m_problem = problem;
         m_refused = sequence;
         Q_EMIT changed();
         return false;

@@ -79,6 +79,7 @@ Q_SIGNALS:
 private:
     enum class Problem { None, HeldElsewhere, Unsupported };
 
+    [[nodiscard]] static Problem problemOf(GlobalShortcut::Outcome outcome);
     [[nodiscard]] SettingsStore &settings() const;
     [[nodiscard]] bool chinese() const { return m_dependencies.isChinese && m_dependencies.isChinese(); }
 
