@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -25,13 +26,19 @@ constexpr int contentBonus = 0;
 
 // Below this many prompts to look at, one thread is quicker than handing out the work.
 constexpr qsizetype parallelFrom = 4096;
+// How many prompts ahead of the one being scored a search asks for texts to be brought to the cache.
+constexpr qsizetype prefetchAhead = 4;
 
 struct PreparedPrompt {
     Prompt prompt;
     FieldText title;
-    QList<FieldText> tags;
     FieldText content;
-    std::vector<quint32> contentTokens; // the distinct words of the content, as numbers in the index's word list
+    // The prompt's tags, as numbers in the index's tag list, and the distinct words of its content, as numbers in
+    // its word list: ranges of the index's flat arrays, so that a search reads them in one sweep.
+    quint32 firstTag = 0;
+    quint32 tagCount = 0;
+    quint32 firstToken = 0;
+    quint32 tokenCount = 0;
     std::uint32_t titleAndTagLetters = 0; // FieldText::letters of the title and every tag together
 };
 
@@ -56,25 +63,89 @@ struct TokenList {
     }
 };
 
-PreparedPrompt prepare(const Prompt &prompt, TokenList &tokens)
-{
-    PreparedPrompt prepared{prompt, prepareField(prompt.title()), {}, prepareField(prompt.content()), {}};
-    prepared.tags.reserve(prompt.tags().size());
-    for (const QString &tag : prompt.tags())
-        prepared.tags.append(prepareField(tag));
-    prepared.titleAndTagLetters = prepared.title.letters;
-    for (const FieldText &tag : std::as_const(prepared.tags))
-        prepared.titleAndTagLetters |= tag.letters;
-    const QStringView content = prepared.content.folded;
-    thread_local std::vector<quint32> numbers;
-    numbers.clear();
-    forEachToken(content, [&](qsizetype start, qsizetype end) { numbers.push_back(tokens.numberOf(content.sliced(start, end - start))); });
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    prepared.contentTokens.assign(numbers.begin(), numbers.end());
-    return prepared;
+// Every distinct tag once, prepared: a library uses few tags on many prompts, so a query word is scored against
+// each tag once per search.
+struct TagList {
+    std::vector<FieldText> fields;
+    QHash<QString, quint32> numbers;
+
+    quint32 numberOf(const QString &tag)
+    {
+        const auto found = numbers.constFind(tag);
+        if (found != numbers.cend())
+            return *found;
+        const auto number = quint32(fields.size());
+        fields.push_back(prepareField(tag));
+        numbers.insert(tag, number);
+        return number;
+    }
+};
 }
 
+struct PickerIndex::Texts {
+    std::vector<PreparedPrompt> prompts;
+    TokenList tokens;
+    TagList tags;
+    std::vector<quint32> tagNumbers;    // every prompt's tags, prompt after prompt
+    std::vector<quint32> contentTokens; // every prompt's distinct content words in ascending order, prompt after prompt
+
+    [[nodiscard]] std::span<const quint32> tagsOf(const PreparedPrompt &prompt) const { return {tagNumbers.data() + prompt.firstTag, prompt.tagCount}; }
+    [[nodiscard]] std::span<const quint32> tokensOf(const PreparedPrompt &prompt) const
+    {
+        return {contentTokens.data() + prompt.firstToken, prompt.tokenCount};
+    }
+
+    // Asks for what a search reads of a prompt to be brought to the cache, a few prompts before reading it:
+    // each prompt's texts lie elsewhere in memory, and waiting for them is most of a search's time.
+    void prefetch(const PreparedPrompt &prompt) const
+    {
+        __builtin_prefetch(prompt.title.folded.constData());
+        __builtin_prefetch(contentTokens.data() + prompt.firstToken);
+        if (const PinyinSets *sets = prompt.content.pinyin.get()) {
+            const auto *bytes = reinterpret_cast<const char *>(sets);
+            for (size_t offset = 0; offset < sizeof(PinyinSets); offset += 64)
+                __builtin_prefetch(bytes + offset);
+            __builtin_prefetch(prompt.content.keys.constData());
+        }
+    }
+
+    void add(const Prompt &prompt)
+    {
+        PreparedPrompt prepared{prompt, prepareField(prompt.title()), prepareField(prompt.content())};
+        prepared.titleAndTagLetters = prepared.title.letters;
+        prepared.firstTag = quint32(tagNumbers.size());
+        for (const QString &tag : prompt.tags()) {
+            const quint32 number = tags.numberOf(tag);
+            tagNumbers.push_back(number);
+            prepared.titleAndTagLetters |= tags.fields[number].letters;
+        }
+        prepared.tagCount = quint32(tagNumbers.size()) - prepared.firstTag;
+        const QStringView content = prepared.content.folded;
+        prepared.firstToken = quint32(contentTokens.size());
+        forEachToken(content, [&](qsizetype start, qsizetype end) { contentTokens.push_back(tokens.numberOf(content.sliced(start, end - start))); });
+        const auto first = contentTokens.begin() + prepared.firstToken;
+        std::sort(first, contentTokens.end());
+        contentTokens.erase(std::unique(first, contentTokens.end()), contentTokens.end());
+        prepared.tokenCount = quint32(contentTokens.size()) - prepared.firstToken;
+        prompts.push_back(std::move(prepared));
+    }
+
+    // A prompt prepared by an earlier index whose tag and word lists this one continues.
+    void addPrepared(const Texts &earlier, const PreparedPrompt &prompt)
+    {
+        PreparedPrompt prepared = prompt;
+        prepared.firstTag = quint32(tagNumbers.size());
+        const std::span<const quint32> tagsBefore = earlier.tagsOf(prompt);
+        tagNumbers.insert(tagNumbers.end(), tagsBefore.begin(), tagsBefore.end());
+        prepared.firstToken = quint32(contentTokens.size());
+        const std::span<const quint32> tokensBefore = earlier.tokensOf(prompt);
+        contentTokens.insert(contentTokens.end(), tokensBefore.begin(), tokensBefore.end());
+        prompts.push_back(std::move(prepared));
+    }
+};
+
+namespace
+{
 // The query's words (split at any white space), lower-cased one code unit at a time like the texts.
 std::vector<QueryWord> wordsOf(QStringView query)
 {
@@ -115,19 +186,21 @@ struct WordBest {
     MatchField field = MatchField::None;
 };
 
-// A query word with, when it is a token, its score against every word of the token list.
+// A query word with its score against every tag of the tag list and, when it is a token, against every word of
+// the token list.
 struct SearchWord {
     QueryWord word;
+    std::vector<quint8> tagScores;
     std::vector<quint8> tokenScores; // empty when the word is no token
 };
 
 // The content's score for the word: by its distinct words when the word is a token, and by pinyin.
-int contentScore(const PreparedPrompt &prompt, const SearchWord &search, int floor)
+int contentScore(const PickerIndex::Texts &texts, const PreparedPrompt &prompt, const SearchWord &search, int floor)
 {
     if (search.tokenScores.empty())
         return matchWord(prompt.content, search.word, true, floor);
     int best = 0;
-    for (const quint32 token : prompt.contentTokens) {
+    for (const quint32 token : texts.tokensOf(prompt)) {
         best = std::max<int>(best, search.tokenScores[token]);
         if (best == wordscore::wholeWord)
             return best;
@@ -140,7 +213,7 @@ int contentScore(const PreparedPrompt &prompt, const SearchWord &search, int flo
 }
 
 // The best match of the word in the prompt's texts, or a score of 0.
-WordBest bestMatch(const PreparedPrompt &prompt, const SearchWord &search)
+WordBest bestMatch(const PickerIndex::Texts &texts, const PreparedPrompt &prompt, const SearchWord &search)
 {
     WordBest best;
     const auto consider = [&](int score, int bonus, MatchField field) {
@@ -152,19 +225,14 @@ WordBest bestMatch(const PreparedPrompt &prompt, const SearchWord &search)
     const int missing = std::popcount(search.word.letters() & ~prompt.titleAndTagLetters);
     if (missing == 0 || (missing == 1 && search.word.forgivesTypo())) {
         consider(matchWord(prompt.title, search.word, false, 0), titleBonus, MatchField::Title);
-        for (const FieldText &tag : prompt.tags)
-            consider(matchWord(tag, search.word, false, best.score - tagsBonus), tagsBonus, MatchField::Tags);
+        for (const quint32 tag : texts.tagsOf(prompt))
+            consider(search.tagScores[tag], tagsBonus, MatchField::Tags);
     }
     if (best.score - contentBonus < wordscore::wholeWord)
-        consider(contentScore(prompt, search, best.score - contentBonus), contentBonus, MatchField::Content);
+        consider(contentScore(texts, prompt, search, best.score - contentBonus), contentBonus, MatchField::Content);
     return best;
 }
 }
-
-struct PickerIndex::Texts {
-    std::vector<PreparedPrompt> prompts;
-    TokenList tokens;
-};
 
 PickerIndex::PickerIndex()
     : m_texts(std::make_shared<Texts>())
@@ -178,16 +246,22 @@ PickerIndex::PickerIndex(const QList<Prompt> &prompts, const UsageMap &usage, co
     // Prompts that did not change since the previous index keep their prepared texts.
     QHash<QString, const PreparedPrompt *> before;
     if (previous) {
-        // Kept words keep their numbers; words no longer used stay in the list until a fresh index.
+        // Kept tags and words keep their numbers; those no longer used stay in the lists until a fresh index.
         texts->tokens = previous->m_texts->tokens;
+        texts->tags = previous->m_texts->tags;
         before.reserve(qsizetype(previous->m_texts->prompts.size()));
         for (const PreparedPrompt &prepared : previous->m_texts->prompts)
             before.insert(prepared.prompt.id(), &prepared);
     }
     for (const Prompt &prompt : prompts) {
         const PreparedPrompt *old = before.value(prompt.id());
-        texts->prompts.push_back(old && old->prompt.isSharedWith(prompt) ? *old : prepare(prompt, texts->tokens));
+        if (old && old->prompt.isSharedWith(prompt))
+            texts->addPrepared(*previous->m_texts, *old);
+        else
+            texts->add(prompt);
     }
+    texts->tagNumbers.shrink_to_fit();
+    texts->contentTokens.shrink_to_fit();
     m_texts = std::move(texts);
     m_frecency = withUsage(usage, now).m_frecency;
 }
@@ -229,7 +303,7 @@ struct Found {
     MatchField field;
 };
 
-PickerHit hitFor(const PreparedPrompt &prepared, const Found &found, const std::vector<SearchWord> &words)
+PickerHit hitFor(const PickerIndex::Texts &texts, const PreparedPrompt &prepared, const Found &found, const std::vector<SearchWord> &words)
 {
     const Prompt &prompt = prepared.prompt;
     PickerHit hit;
@@ -245,10 +319,11 @@ PickerHit hitFor(const PreparedPrompt &prepared, const Found &found, const std::
     qsizetype anchor = -1;
     for (const SearchWord &search : words) {
         const QueryWord &word = search.word;
-        const WordBest best = bestMatch(prepared, search);
+        const WordBest best = bestMatch(texts, prepared, search);
         static_cast<void>(matchWord(prepared.title, word, false, 0, &hit.titleMarks));
-        for (qsizetype t = 0; t < prepared.tags.size(); ++t)
-            static_cast<void>(matchWord(prepared.tags[t], word, false, 0, &hit.tagMarks[t]));
+        const std::span<const quint32> tags = texts.tagsOf(prepared);
+        for (size_t t = 0; t < tags.size(); ++t)
+            static_cast<void>(matchWord(texts.tags.fields[tags[t]], word, false, 0, &hit.tagMarks[qsizetype(t)]));
         const qsizetype before = contentMarks.size();
         if (matchWord(prepared.content, word, true, 0, &contentMarks) > 0 && best.field == MatchField::Content && anchor < 0
             && contentMarks.size() > before)
@@ -273,7 +348,11 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
     std::vector<SearchWord> words;
     words.reserve(queryWords.size());
     for (const QueryWord &word : queryWords) {
-        SearchWord search{word, {}};
+        SearchWord search{word, {}, {}};
+        const std::vector<FieldText> &tags = m_texts->tags.fields;
+        search.tagScores.resize(tags.size());
+        for (size_t t = 0; t < tags.size(); ++t)
+            search.tagScores[t] = quint8(matchWord(tags[t], word, false, 0));
         if (word.isToken()) {
             const std::vector<QString> &tokens = m_texts->tokens.tokens;
             search.tokenScores.resize(tokens.size());
@@ -289,7 +368,7 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
         int score = 0;
         WordBest top;
         for (const SearchWord &word : words) {
-            const WordBest best = bestMatch(prompt, word);
+            const WordBest best = bestMatch(*m_texts, prompt, word);
             if (best.score == 0)
                 return std::nullopt;
             score += best.score;
@@ -306,7 +385,10 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
                 stopped = true;
                 return;
             }
-            if (const std::optional<Found> scored = scoreOf(narrowed ? memory->matched[size_t(n)] : n))
+            const auto promptAt = [&](qsizetype k) { return narrowed ? memory->matched[size_t(k)] : k; };
+            if (n + prefetchAhead < end)
+                m_texts->prefetch(prompts[size_t(promptAt(n + prefetchAhead))]);
+            if (const std::optional<Found> scored = scoreOf(promptAt(n)))
                 out.push_back(*scored);
         }
     };
@@ -347,7 +429,7 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
     std::partial_sort(found.begin(), found.begin() + shown, found.end(), better);
     results.hits.reserve(shown);
     for (qsizetype n = 0; n < shown; ++n)
-        results.hits.append(hitFor(prompts[size_t(found[size_t(n)].at)], found[size_t(n)], words));
+        results.hits.append(hitFor(*m_texts, prompts[size_t(found[size_t(n)].at)], found[size_t(n)], words));
     return results;
 }
 }

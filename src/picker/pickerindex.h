@@ -61,8 +61,10 @@ public:
     static constexpr int usageBonusCap = 25;
     [[nodiscard]] static int usageBonus(double frecency);
 
-private:
+    // The prepared texts, shared by copies (defined with the search).
     struct Texts;
+
+private:
 
     std::shared_ptr<const Texts> m_texts;
     std::vector<double> m_frecency; // per prompt, in the library's order

@@ -20,6 +20,9 @@ inline constexpr std::size_t maxSyllables = 512;
 // readings start with different letters (重: zhong, chong), 0 when it has no reading.
 inline constexpr char anyKey = '*';
 [[nodiscard]] char keyOf(char32_t character);
+// The key of a character's second code unit when it lies outside the basic plane: no letter, so no walk starts or
+// goes on there.
+inline constexpr char trailKey = '+';
 
 // Whether the character lies in the blocks of CJK ideographs the table covers (a quick test before readingsOf).
 [[nodiscard]] constexpr bool mayHaveReading(char32_t c)

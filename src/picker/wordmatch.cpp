@@ -168,10 +168,11 @@ int matchPinyin(const FieldText &field, const QueryWord &word, QList<MarkRange> 
     const auto worthAWalk = [&](qsizetype at) {
         if (mayFitOne)
             return true;
-        const qsizetype next = at + (QChar::isHighSurrogate(field.folded[at].unicode()) ? 2 : 1);
-        if (next >= size || keys[next] == 0)
+        const qsizetype next = at + (at + 1 < size && keys[at + 1] == pinyin::trailKey ? 2 : 1);
+        if (next >= size)
             return false;
-        return keys[next] == pinyin::anyKey || (second & (1u << (keys[next] - 'a'))) != 0;
+        const char key = keys[next];
+        return key == pinyin::anyKey || (key >= 'a' && key <= 'z' && (second & (1u << (key - 'a'))) != 0);
     };
     for (qsizetype at = nextCandidate(keys, 0, size, first); at < size && tries < maxTries; at = nextCandidate(keys, at + 1, size, first)) {
         if (!worthAWalk(at))
@@ -379,6 +380,8 @@ FieldText prepareField(const QString &text)
                 sets = std::make_shared<PinyinSets>();
             }
             field.keys[i] = key;
+            if (size == 2)
+                field.keys[i + 1] = pinyin::trailKey;
             for (const std::uint16_t reading : pinyin::readingsOf(character)) {
                 const std::string_view syllable = pinyin::syllable(reading);
                 initials |= 1u << (syllable.front() - 'a');

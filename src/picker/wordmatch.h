@@ -23,7 +23,9 @@ struct PinyinSets {
 // One text of a prompt (its title, a tag or its content) prepared for matching.
 struct FieldText {
     QString folded;  // lower-cased one code unit at a time: a position in it is the same in the displayed text
-    QByteArray keys; // per code unit, the pinyin key of a Chinese character (pinyin::keyOf), else 0; empty without any
+    // Per code unit, the pinyin key of a Chinese character (pinyin::keyOf), pinyin::trailKey on the second unit of
+    // one outside the basic plane, else 0; empty without any.
+    QByteArray keys;
     std::shared_ptr<const PinyinSets> pinyin; // with keys
     // The ASCII letters in the text and in the readings of its Chinese characters, one bit each (a = bit 0).
     std::uint32_t letters = 0;
