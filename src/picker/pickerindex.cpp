@@ -99,13 +99,15 @@ struct PickerIndex::Texts {
     // each prompt's texts lie elsewhere in memory, and waiting for them is most of a search's time.
     void prefetch(const PreparedPrompt &prompt) const
     {
-        __builtin_prefetch(prompt.title.folded.constData());
         __builtin_prefetch(contentTokens.data() + prompt.firstToken);
-        if (const PinyinSets *sets = prompt.content.pinyin.get()) {
-            const auto *bytes = reinterpret_cast<const char *>(sets);
-            for (size_t offset = 0; offset < sizeof(PinyinSets); offset += 64)
-                __builtin_prefetch(bytes + offset);
-            __builtin_prefetch(prompt.content.keys.constData());
+        for (const FieldText *field : {&prompt.title, &prompt.content}) {
+            __builtin_prefetch(field->folded.constData());
+            if (const PinyinSets *sets = field->pinyin.get()) {
+                const auto *bytes = reinterpret_cast<const char *>(sets);
+                for (size_t offset = 0; offset < sizeof(PinyinSets); offset += 64)
+                    __builtin_prefetch(bytes + offset);
+                __builtin_prefetch(field->keys.constData());
+            }
         }
     }
 
@@ -164,9 +166,8 @@ std::vector<QueryWord> wordsOf(QStringView query)
     return words;
 }
 
-// Whether every match of the new words is a match of the old ones: the same words, the last one grown, maybe
-// more words after it. A word that grows long enough to forgive a typo can match more than before.
-bool narrows(const QStringList &old, const std::vector<QueryWord> &words)
+// Whether the new words are the old ones, the last one grown, maybe with more words after it.
+bool grows(const QStringList &old, const std::vector<QueryWord> &words)
 {
     if (old.isEmpty() || qsizetype(words.size()) < old.size())
         return false;
@@ -174,16 +175,39 @@ bool narrows(const QStringList &old, const std::vector<QueryWord> &words)
         const QString &now = words[size_t(i)].text();
         if (i + 1 < old.size() ? now != old[i] : !now.startsWith(old[i]))
             return false;
-        if (now.size() >= QueryWord::typoMinimum && old[i].size() < QueryWord::typoMinimum)
+    }
+    return true;
+}
+
+// Whether every match of the new words is a match of the old ones: they grow the old ones, and no word grows
+// long enough to forgive a typo (it can then match more than before).
+bool narrows(const QStringList &old, const std::vector<QueryWord> &words)
+{
+    if (!grows(old, words))
+        return false;
+    for (qsizetype i = 0; i < old.size(); ++i) {
+        if (words[size_t(i)].text().size() >= QueryWord::typoMinimum && old[i].size() < QueryWord::typoMinimum)
             return false;
     }
     return true;
 }
 
+// When pinyin is looked for in a content: now, or later when the content's words already match the query word
+// (there it can only raise the score, and most prompts end far below the best ones anyway; see
+// PickerIndex::search), or never when an earlier keystroke found it absent.
+enum class ContentPinyin { Now, Later, Absent };
+
 // Where a word matched a prompt best.
 struct WordBest {
     int score = 0;
     MatchField field = MatchField::None;
+    int ceiling = 0; // the score the pinyin left for later may still give; the score itself when none was left
+    // The content's pinyin was looked for everywhere, or known before, and does not hold the word: nor then a
+    // longer word that starts with it.
+    bool pinyinAbsent = false;
+    // Where the content's pinyin was first found to hold the word, having looked at every place before it; a
+    // longer word that starts with it is found there or after. -1 when not known.
+    qsizetype pinyinAt = -1;
 };
 
 // A query word with its score against every tag of the tag list and, when it is a token, against every word of
@@ -195,7 +219,9 @@ struct SearchWord {
 };
 
 // The content's score for the word: by its distinct words when the word is a token, and by pinyin.
-int contentScore(const PickerIndex::Texts &texts, const PreparedPrompt &prompt, const SearchWord &search, int floor)
+// pinyinFrom: where the word's pinyin may first be found in the content (see WordBest::pinyinAt).
+int contentScore(const PickerIndex::Texts &texts, const PreparedPrompt &prompt, const SearchWord &search, int floor, ContentPinyin pinyin,
+                 qsizetype pinyinFrom, WordBest &notes)
 {
     if (search.tokenScores.empty())
         return matchWord(prompt.content, search.word, true, floor);
@@ -207,13 +233,28 @@ int contentScore(const PickerIndex::Texts &texts, const PreparedPrompt &prompt, 
     }
     // Pinyin is looked for only where the word is not found as typed (a long text has the letters of most
     // short words somewhere in its characters' readings, and looking costs a walk through all of them).
-    if (best < wordscore::substring && floor < wordscore::pinyinFull)
-        best = std::max(best, matchPinyin(prompt.content, search.word, nullptr, true));
+    if (pinyin == ContentPinyin::Absent) {
+        notes.pinyinAbsent = true;
+    } else if (best < wordscore::substring && floor < wordscore::pinyinFull) {
+        if (pinyin == ContentPinyin::Later && best > 0) {
+            notes.ceiling = wordscore::pinyinFull + contentBonus;
+            return best;
+        }
+        PinyinLook look;
+        look.firstFound = true;
+        look.from = pinyinFrom;
+        const int found = matchPinyin(prompt.content, search.word, look);
+        notes.pinyinAbsent = found == 0 && look.lookedEverywhere;
+        if (found > 0 && look.lookedEverywhere)
+            notes.pinyinAt = look.foundAt;
+        best = std::max(best, found);
+    }
     return best;
 }
 
 // The best match of the word in the prompt's texts, or a score of 0.
-WordBest bestMatch(const PickerIndex::Texts &texts, const PreparedPrompt &prompt, const SearchWord &search)
+WordBest bestMatch(const PickerIndex::Texts &texts, const PreparedPrompt &prompt, const SearchWord &search, ContentPinyin pinyin = ContentPinyin::Now,
+                   qsizetype pinyinFrom = 0)
 {
     WordBest best;
     const auto consider = [&](int score, int bonus, MatchField field) {
@@ -228,8 +269,12 @@ WordBest bestMatch(const PickerIndex::Texts &texts, const PreparedPrompt &prompt
         for (const quint32 tag : texts.tagsOf(prompt))
             consider(search.tagScores[tag], tagsBonus, MatchField::Tags);
     }
+    WordBest notes;
     if (best.score - contentBonus < wordscore::wholeWord)
-        consider(contentScore(texts, prompt, search, best.score - contentBonus), contentBonus, MatchField::Content);
+        consider(contentScore(texts, prompt, search, best.score - contentBonus, pinyin, pinyinFrom, notes), contentBonus, MatchField::Content);
+    best.ceiling = std::max(best.score, notes.ceiling);
+    best.pinyinAbsent = notes.pinyinAbsent;
+    best.pinyinAt = notes.pinyinAt;
     return best;
 }
 }
@@ -301,7 +346,41 @@ struct Found {
     qsizetype at;
     int score;
     MatchField field;
+    int ceiling; // see WordBest
+    std::uint8_t pinyinAbsent; // WordBest::pinyinAbsent of the query's first eight words, one bit each
+    quint32 pinyinFrom;        // where the last word's pinyin may first be found in the content (WordBest::pinyinAt)
 };
+
+// The pieces' findings one after the other.
+std::vector<Found> joined(const std::vector<std::vector<Found>> &pieces)
+{
+    size_t total = 0;
+    for (const std::vector<Found> &piece : pieces)
+        total += piece.size();
+    std::vector<Found> all;
+    all.reserve(total);
+    for (const std::vector<Found> &piece : pieces)
+        all.insert(all.end(), piece.begin(), piece.end());
+    return all;
+}
+
+// The prompts whose pinyin left for later could still bring them among the best `shown`: the threshold is the
+// score that `shown` prompts reach already, and a prompt whose ceiling lies below it cannot be among them.
+std::vector<size_t> openBelowCeiling(const std::vector<Found> &found, qsizetype shown)
+{
+    std::vector<size_t> open;
+    if (shown <= 0)
+        return open;
+    std::vector<int> scores(found.size());
+    std::transform(found.begin(), found.end(), scores.begin(), [](const Found &one) { return one.score; });
+    std::nth_element(scores.begin(), scores.begin() + (shown - 1), scores.end(), std::greater<>());
+    const int threshold = scores[size_t(shown - 1)];
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (found[i].ceiling > found[i].score && found[i].ceiling >= threshold)
+            open.push_back(i);
+    }
+    return open;
+}
 
 PickerHit hitFor(const PickerIndex::Texts &texts, const PreparedPrompt &prepared, const Found &found, const std::vector<SearchWord> &words)
 {
@@ -344,7 +423,12 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
     PickerResults results;
     const std::vector<QueryWord> queryWords = wordsOf(query);
     const auto &prompts = m_texts->prompts;
-    const bool narrowed = memory && memory->index == m_texts.get() && narrows(memory->words, queryWords);
+    const bool sameIndex = memory && memory->index == m_texts.get();
+    const bool narrowed = sameIndex && narrows(memory->words, queryWords);
+    // What an earlier keystroke learnt of the pinyin in each prompt's content holds for the same words, the last
+    // one grown: that the content holds no such pinyin, and, while no word is added, from where the last word may
+    // be found.
+    const bool pinyinKnown = sameIndex && grows(memory->words, queryWords);
     std::vector<SearchWord> words;
     words.reserve(queryWords.size());
     for (const QueryWord &word : queryWords) {
@@ -362,60 +446,92 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
         words.push_back(std::move(search));
     }
 
-    // A prompt's score when every word matches it somewhere.
-    const auto scoreOf = [&](qsizetype at) -> std::optional<Found> {
+    const qsizetype grownWord = pinyinKnown && qsizetype(words.size()) == memory->words.size() ? memory->words.size() - 1 : -1;
+    // A prompt's score when every word matches it somewhere. known: what an earlier keystroke learnt.
+    const auto scoreOf = [&](qsizetype at, ContentPinyin pinyin, const Found &known) -> std::optional<Found> {
         const PreparedPrompt &prompt = prompts[size_t(at)];
-        int score = 0;
-        WordBest top;
-        for (const SearchWord &word : words) {
-            const WordBest best = bestMatch(*m_texts, prompt, word);
+        Found scored{at, 0, MatchField::None, 0, 0, 0};
+        int top = 0;
+        for (size_t i = 0; i < words.size(); ++i) {
+            const std::uint8_t bit = i < 8 ? std::uint8_t(1u << i) : 0;
+            const bool grown = qsizetype(i) == grownWord;
+            const WordBest best = bestMatch(*m_texts, prompt, words[i], (known.pinyinAbsent & bit) != 0 ? ContentPinyin::Absent : pinyin,
+                                            grown ? known.pinyinFrom : 0);
             if (best.score == 0)
                 return std::nullopt;
-            score += best.score;
-            if (best.score > top.score)
-                top = best;
+            if (i + 1 == words.size())
+                scored.pinyinFrom = best.pinyinAt >= 0 ? quint32(best.pinyinAt) : grown ? known.pinyinFrom : 0;
+            scored.score += best.score;
+            scored.ceiling += best.ceiling;
+            if (best.pinyinAbsent)
+                scored.pinyinAbsent |= bit;
+            if (best.score > top) {
+                top = best.score;
+                scored.field = best.field;
+            }
         }
-        return Found{at, score + usageBonus(m_frecency[size_t(at)]), top.field};
+        const int used = usageBonus(m_frecency[size_t(at)]);
+        scored.score += used;
+        scored.ceiling += used;
+        return scored;
     };
     const qsizetype count = narrowed ? qsizetype(memory->matched.size()) : qsizetype(prompts.size());
     std::atomic<bool> stopped = false;
+    const auto isCancelled = [&](qsizetype looked) {
+        if (cancelled && (looked & 255) == 0 && (stopped.load(std::memory_order_relaxed) || cancelled()))
+            stopped = true;
+        return stopped.load(std::memory_order_relaxed);
+    };
     const auto scan = [&](qsizetype begin, qsizetype end, std::vector<Found> &out) {
+        const auto promptAt = [&](qsizetype k) { return narrowed ? memory->matched[size_t(k)] : k; };
         for (qsizetype n = begin; n < end; ++n) {
-            if (cancelled && ((n - begin) & 255) == 0 && (stopped.load(std::memory_order_relaxed) || cancelled())) {
-                stopped = true;
+            if (isCancelled(n - begin))
                 return;
-            }
-            const auto promptAt = [&](qsizetype k) { return narrowed ? memory->matched[size_t(k)] : k; };
             if (n + prefetchAhead < end)
                 m_texts->prefetch(prompts[size_t(promptAt(n + prefetchAhead))]);
-            if (const std::optional<Found> scored = scoreOf(promptAt(n)))
+            const qsizetype at = promptAt(n);
+            Found known{0, 0, MatchField::None, 0, 0, 0};
+            if (pinyinKnown) {
+                known.pinyinAbsent = memory->pinyinAbsent[size_t(at)];
+                known.pinyinFrom = memory->pinyinFrom[size_t(at)];
+            }
+            if (const std::optional<Found> scored = scoreOf(at, ContentPinyin::Later, known))
                 out.push_back(*scored);
         }
     };
-    const std::vector<std::vector<Found>> pieces = parallel::scanInPieces<Found>(count, parallelFrom, scan);
+    std::vector<Found> found = joined(parallel::scanInPieces<Found>(count, parallelFrom, scan));
     if (stopped)
         return {};
-    std::vector<Found> found;
-    std::vector<qsizetype> matched;
-    size_t total = 0;
-    for (const std::vector<Found> &piece : pieces)
-        total += piece.size();
-    found.reserve(total);
-    matched.reserve(total);
-    for (const std::vector<Found> &piece : pieces) {
-        found.insert(found.end(), piece.begin(), piece.end());
-        for (const Found &one : piece)
-            matched.push_back(one.at);
-    }
+
+    results.totalMatched = int(found.size());
+    const auto shown = qsizetype(std::min(found.size(), size_t(std::max(limit, 0))));
+    // The pinyin left for later is looked for only in the prompts that could still be among the shown ones: at
+    // least `shown` prompts score as much as the threshold, so a prompt whose ceiling is below it cannot be.
+    const std::vector<size_t> open = openBelowCeiling(found, shown);
+    const auto rescore = [&](qsizetype begin, qsizetype end, std::vector<Found> &) {
+        for (qsizetype k = begin; k < end && !isCancelled(k - begin); ++k) {
+            Found &one = found[open[size_t(k)]];
+            one = scoreOf(one.at, ContentPinyin::Now, one).value_or(one);
+        }
+    };
+    static_cast<void>(parallel::scanInPieces<Found>(qsizetype(open.size()), parallelFrom, rescore));
+    if (stopped)
+        return {};
     if (memory) {
         memory->index = m_texts.get();
         memory->words.clear();
         for (const QueryWord &word : queryWords)
             memory->words.append(word.text());
-        memory->matched = std::move(matched);
+        memory->matched.resize(found.size());
+        memory->pinyinAbsent.assign(prompts.size(), 0);
+        memory->pinyinFrom.assign(prompts.size(), 0);
+        for (size_t i = 0; i < found.size(); ++i) {
+            memory->matched[i] = found[i].at;
+            memory->pinyinAbsent[size_t(found[i].at)] = found[i].pinyinAbsent;
+            memory->pinyinFrom[size_t(found[i].at)] = found[i].pinyinFrom;
+        }
     }
 
-    results.totalMatched = int(found.size());
     const auto better = [this](const Found &a, const Found &b) {
         if (a.score != b.score)
             return a.score > b.score;
@@ -425,7 +541,6 @@ PickerResults PickerIndex::search(QStringView query, int limit, const std::funct
             return usedA > usedB;
         return a.at < b.at;
     };
-    const auto shown = qsizetype(std::min(found.size(), size_t(std::max(limit, 0))));
     std::partial_sort(found.begin(), found.begin() + shown, found.end(), better);
     results.hits.reserve(shown);
     for (qsizetype n = 0; n < shown; ++n)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,6 +22,10 @@ struct SearchMemory {
     const void *index = nullptr; // the prepared texts searched
     QStringList words;
     std::vector<qsizetype> matched; // ascending
+    // Per prompt of the index, the words (the first eight, one bit each) whose pinyin its content was found not
+    // to hold, and from where in its content the last word's pinyin may be found.
+    std::vector<std::uint8_t> pinyinAbsent;
+    std::vector<quint32> pinyinFrom;
 };
 
 // What the picker searches: every prompt of one snapshot of the library, in the library's order, with its texts

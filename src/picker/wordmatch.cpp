@@ -72,6 +72,7 @@ struct PinyinWalk {
     const char16_t *word;
     qsizetype length;
     int budget = 256; // steps, so that a pathological text cannot stall the search
+    bool outOfSteps = false;
     int full = 0;     // syllables typed in full on the way found
     int units = 0;    // characters consumed on it
     qsizetype end = 0;
@@ -95,8 +96,12 @@ struct PinyinWalk {
             end = at;
             return true;
         }
-        if (at >= text.size() || keys[at] == 0 || --budget < 0)
+        if (at >= text.size() || keys[at] == 0)
             return false;
+        if (--budget < 0) {
+            outOfSteps = true;
+            return false;
+        }
         const char key = keys[at];
         if (key != pinyin::anyKey && key != char(word[i]))
             return false;
@@ -150,6 +155,17 @@ qsizetype nextCandidate(const char *keys, qsizetype at, qsizetype size, char fir
 
 int matchPinyin(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks, bool firstFound)
 {
+    PinyinLook look;
+    look.firstFound = firstFound;
+    look.marks = marks;
+    return matchPinyin(field, word, look);
+}
+
+int matchPinyin(const FieldText &field, const QueryWord &word, PinyinLook &look)
+{
+    look.lookedEverywhere = true;
+    look.foundAt = -1;
+    const bool firstFound = look.firstFound;
     if (field.keys.isEmpty() || !word.mayBePinyin() || !mayMatchPinyin(*field.pinyin, word.pinyinNeeds()))
         return 0;
     const auto *wordText = reinterpret_cast<const char16_t *>(word.text().constData());
@@ -174,25 +190,49 @@ int matchPinyin(const FieldText &field, const QueryWord &word, QList<MarkRange> 
         const char key = keys[next];
         return key == pinyin::anyKey || (key >= 'a' && key <= 'z' && (second & (1u << (key - 'a'))) != 0);
     };
-    for (qsizetype at = nextCandidate(keys, 0, size, first); at < size && tries < maxTries; at = nextCandidate(keys, at + 1, size, first)) {
-        if (!worthAWalk(at))
-            continue;
-        ++tries;
-        PinyinWalk walk{field.folded, wordText, word.text().size()};
-        if (!walk.from(field.keys, at, 0))
-            continue;
-        const int score = wordscore::pinyinInitials
-            + int(std::lround(double(wordscore::pinyinFull - wordscore::pinyinInitials) * walk.full / std::max(walk.units, 1)));
-        if (score > best) {
-            best = score;
-            bestAt = at;
-            bestEnd = walk.end;
-            if (best == wordscore::pinyinFull || firstFound)
-                break;
+    // The places before `from` are known not to hold the word: they count as tried, as they would from the start,
+    // so that where the search ends does not depend on where it began.
+    const qsizetype from = std::clamp<qsizetype>(look.from, 0, size);
+    qsizetype at = nextCandidate(keys, 0, size, first);
+    for (; at < from && tries < maxTries; at = nextCandidate(keys, at + 1, size, first))
+        tries += worthAWalk(at) ? 1 : 0;
+    // The places worth a walk are gathered a few at a time and their characters asked for together: a walk
+    // starts by reading its character, which is rarely in the cache, and most walks end at once.
+    constexpr int batchSize = 16;
+    std::array<qsizetype, batchSize> batch;
+    bool done = false;
+    while (!done && at < size && tries < maxTries) {
+        int gathered = 0;
+        for (; at < size && gathered < batchSize && tries + gathered < maxTries; at = nextCandidate(keys, at + 1, size, first)) {
+            if (worthAWalk(at)) {
+                batch[size_t(gathered++)] = at;
+                __builtin_prefetch(field.folded.constData() + at);
+            }
+        }
+        for (int k = 0; k < gathered && !done; ++k) {
+            ++tries;
+            const qsizetype place = batch[size_t(k)];
+            PinyinWalk walk{field.folded, wordText, word.text().size()};
+            if (!walk.from(field.keys, place, 0)) {
+                if (walk.outOfSteps)
+                    look.lookedEverywhere = false;
+                continue;
+            }
+            const int score = wordscore::pinyinInitials
+                + int(std::lround(double(wordscore::pinyinFull - wordscore::pinyinInitials) * walk.full / std::max(walk.units, 1)));
+            if (score > best) {
+                best = score;
+                bestAt = place;
+                bestEnd = walk.end;
+                done = best == wordscore::pinyinFull || firstFound;
+            }
         }
     }
-    if (best > 0 && marks)
-        marks->append({int(bestAt), int(bestEnd - bestAt)});
+    if (at < size && tries >= maxTries)
+        look.lookedEverywhere = false;
+    look.foundAt = bestAt;
+    if (best > 0 && look.marks)
+        look.marks->append({int(bestAt), int(bestEnd - bestAt)});
     return best;
 }
 

@@ -115,6 +115,18 @@ inline constexpr int typo = 45;         // one letter missing, extra, wrong or t
 // (quicker, for long texts).
 [[nodiscard]] int matchPinyin(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks = nullptr, bool firstFound = false);
 
+// How to look for a word by pinyin, and what was seen.
+struct PinyinLook {
+    bool firstFound = false;             // stop at the first place found
+    qsizetype from = 0;                  // the first place to look at
+    QList<MarkRange> *marks = nullptr;   // receives the match's range
+    // Whether every place from `from` on was looked at. When the word was not found, nor is any word that
+    // starts with it; when it was, a word that starts with it is first found at foundAt or after.
+    bool lookedEverywhere = true;
+    qsizetype foundAt = -1;
+};
+[[nodiscard]] int matchPinyin(const FieldText &field, const QueryWord &word, PinyinLook &look);
+
 // Sorts ranges and joins overlapping or touching ones.
 [[nodiscard]] QList<MarkRange> joinedMarks(QList<MarkRange> marks);
 }
