@@ -175,8 +175,10 @@ int matchPinyin(const FieldText &field, const QueryWord &word, PinyinLook &look)
     int best = 0;
     qsizetype bestAt = -1;
     qsizetype bestEnd = -1;
-    int tries = 0;
-    const int maxTries = firstFound ? 64 : 16;
+    // The first places whose key is the word's first letter are looked at, whether or not they are worth a walk:
+    // a word then finds only where a shorter word that starts it finds too, so a growing query narrows.
+    int places = 0;
+    const int maxPlaces = firstFound ? 64 : 32;
     // A place is worth a walk when the word fits in its character alone, or the next character's key is one
     // the word allows second.
     const bool mayFitOne = word.pinyinNeeds().syllables.any();
@@ -190,27 +192,27 @@ int matchPinyin(const FieldText &field, const QueryWord &word, PinyinLook &look)
         const char key = keys[next];
         return key == pinyin::anyKey || (key >= 'a' && key <= 'z' && (second & (1u << (key - 'a'))) != 0);
     };
-    // The places before `from` are known not to hold the word: they count as tried, as they would from the start,
-    // so that where the search ends does not depend on where it began.
+    // The places before `from` are known not to hold the word: they count as looked at, as they would from the
+    // start, so that where the search ends does not depend on where it began.
     const qsizetype from = std::clamp<qsizetype>(look.from, 0, size);
     qsizetype at = nextCandidate(keys, 0, size, first);
-    for (; at < from && tries < maxTries; at = nextCandidate(keys, at + 1, size, first))
-        tries += worthAWalk(at) ? 1 : 0;
+    for (; at < from && places < maxPlaces; at = nextCandidate(keys, at + 1, size, first))
+        ++places;
     // The places worth a walk are gathered a few at a time and their characters asked for together: a walk
     // starts by reading its character, which is rarely in the cache, and most walks end at once.
     constexpr int batchSize = 16;
     std::array<qsizetype, batchSize> batch;
     bool done = false;
-    while (!done && at < size && tries < maxTries) {
+    while (!done && at < size && places < maxPlaces) {
         int gathered = 0;
-        for (; at < size && gathered < batchSize && tries + gathered < maxTries; at = nextCandidate(keys, at + 1, size, first)) {
+        for (; at < size && gathered < batchSize && places < maxPlaces; at = nextCandidate(keys, at + 1, size, first)) {
+            ++places;
             if (worthAWalk(at)) {
                 batch[size_t(gathered++)] = at;
                 __builtin_prefetch(field.folded.constData() + at);
             }
         }
         for (int k = 0; k < gathered && !done; ++k) {
-            ++tries;
             const qsizetype place = batch[size_t(k)];
             PinyinWalk walk{field.folded, wordText, word.text().size()};
             if (!walk.from(field.keys, place, 0)) {
@@ -228,7 +230,7 @@ int matchPinyin(const FieldText &field, const QueryWord &word, PinyinLook &look)
             }
         }
     }
-    if (at < size && tries >= maxTries)
+    if (at < size && places >= maxPlaces)
         look.lookedEverywhere = false;
     look.foundAt = bestAt;
     if (best > 0 && look.marks)

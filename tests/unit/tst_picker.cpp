@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <random>
+
 using namespace storetest;
 using namespace lumarquill::picker;
 
@@ -37,6 +39,31 @@ QList<Prompt> fixture()
         fixturePrompt(u"summary"_qs, u"Summarize an article"_qs, u"Summarize the article below in five points."_qs, {u"writing"_qs}),
         fixturePrompt(u"rare"_qs, u"\U00020001号"_qs, u"A character outside the basic plane."_qs),
     };
+}
+
+// Prompts with long contents of Chinese characters in random order and English words, as pasted articles are:
+// most short pinyin words can be spelled somewhere in them, and a word's first letter comes back many times.
+QList<Prompt> longMixedLibrary(int count)
+{
+    const QString characters = u"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面而方后多定行学法"
+                               "所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本去把性好应开它合还因由其些然前外天政四"
+                               "重新翻译总结文章邮件代码测试助手要药"_qs;
+    const QStringList words = u"translate summarize review prompt code the a of write email"_qs.split(u' ');
+    std::mt19937 random(7);
+    const auto pick = [&random](qsizetype size) { return qsizetype(random() % quint32(size)); };
+    QList<Prompt> prompts;
+    for (int n = 0; n < count; ++n) {
+        QString content;
+        while (content.size() < 1500) {
+            if (random() % 4 == 0)
+                content += words[pick(words.size())] + u' ';
+            else
+                content += characters[pick(characters.size())];
+        }
+        const QString title = words[pick(words.size())] + u' ' + characters.mid(pick(characters.size() - 4), 4);
+        prompts.append(fixturePrompt(u"p%1"_qs.arg(n), title, content, {words[pick(words.size())]}));
+    }
+    return prompts;
 }
 
 QStringList idsOf(const PickerResults &results)
@@ -70,6 +97,7 @@ private slots:
     void marks();
     void snippetIsOneLineAroundTheMatch();
     void aLongerQueryLooksOnlyAmongTheLastMatches();
+    void theBestFewAreTheBestOfAll();
     void newestQueryWins();
     void followsTheLibraryAndItsUse();
 };
@@ -230,9 +258,37 @@ void TestPicker::aLongerQueryLooksOnlyAmongTheLastMatches()
         QCOMPARE(idsOf(narrowed), idsOf(fresh));
         QCOMPARE(narrowed.totalMatched, fresh.totalMatched);
     }
+    // Over long contents, where what one keystroke learnt of each content's pinyin is used by the next.
+    const PickerIndex mixed(longMixedLibrary(300));
+    SearchMemory typing;
+    QStringList typedMixed;
+    for (const QString &text : {u"zhongyao"_qs, u"tranlsate"_qs, u"smrz"_qs, u"fanyi"_qs, u"fy prompt"_qs, u"fy zhong"_qs})
+        for (qsizetype n = 1; n <= text.size(); ++n)
+            typedMixed.append(text.first(n));
+    for (const QString &query : std::as_const(typedMixed)) {
+        const PickerResults narrowed = mixed.search(query, 50, {}, &typing);
+        const PickerResults fresh = mixed.search(query);
+        QCOMPARE(idsOf(narrowed), idsOf(fresh));
+        QCOMPARE(narrowed.totalMatched, fresh.totalMatched);
+    }
     // A search of another index does not narrow by this one's matches.
     const PickerIndex other({fixturePrompt(u"x"_qs, u"Summit"_qs, QString())});
     QCOMPARE(idsOf(other.search(u"summ", 50, {}, &memory)), QStringList{u"x"_qs});
+}
+
+void TestPicker::theBestFewAreTheBestOfAll()
+{
+    // A search for the best few leaves out work on prompts that cannot be among them: they must still be the first
+    // few of the whole ranking.
+    const PickerIndex index(longMixedLibrary(300));
+    for (const QString &query : {u"t"_qs, u"zhong"_qs, u"tranl"_qs, u"smr"_qs, u"review"_qs, u"fy prompt"_qs, u"zhongyao"_qs}) {
+        const PickerResults all = index.search(query, 1000);
+        for (const int limit : {1, 5, 20}) {
+            const PickerResults few = index.search(query, limit);
+            QCOMPARE(few.totalMatched, all.totalMatched);
+            QCOMPARE(idsOf(few), idsOf(all).first(std::min<qsizetype>(limit, all.hits.size())));
+        }
+    }
 }
 
 void TestPicker::newestQueryWins()
