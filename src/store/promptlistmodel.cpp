@@ -10,9 +10,8 @@ void PromptListModel::setPrompts(const QList<Prompt> &prompts)
     for (qsizetype row = 0; sameRows && row < prompts.size(); ++row)
         sameRows = prompts[row].id() == m_prompts[row].id();
     if (!sameRows) {
-        beginResetModel();
-        m_prompts = prompts;
-        endResetModel();
+        replaceRows(prompts);
+        emit replaced();
         return;
     }
     for (qsizetype row = 0; row < prompts.size(); ++row) {
@@ -20,6 +19,25 @@ void PromptListModel::setPrompts(const QList<Prompt> &prompts)
             continue;
         m_prompts[row] = prompts[row];
         emit dataChanged(index(int(row)), index(int(row)));
+    }
+}
+
+void PromptListModel::replaceRows(const QList<Prompt> &prompts)
+{
+    const qsizetype kept = std::min(prompts.size(), m_prompts.size());
+    if (m_prompts.size() > kept) {
+        beginRemoveRows({}, int(kept), int(m_prompts.size() - 1));
+        m_prompts.resize(kept);
+        endRemoveRows();
+    }
+    for (qsizetype row = 0; row < kept; ++row)
+        m_prompts[row] = prompts[row];
+    if (kept > 0)
+        emit dataChanged(index(0), index(int(kept - 1)));
+    if (prompts.size() > kept) {
+        beginInsertRows({}, int(kept), int(prompts.size() - 1));
+        m_prompts.append(prompts.sliced(kept));
+        endInsertRows();
     }
 }
 

@@ -8,7 +8,9 @@
 namespace lumarquill
 {
 // The prompts of the current page as a list model for QML. Rows whose prompt merely changed (a favourite
-// toggled) are updated in place, so the cards on screen stay; a different set of prompts resets the model.
+// toggled) are updated in place. A different set of prompts takes over the rows there are (and rows are added or
+// removed for the rest), so the cards on screen are bound to their new prompts instead of being built again,
+// which would hold the window up on every keystroke of a search; replaced() tells it.
 class PromptListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -36,7 +38,13 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
+signals:
+    // The rows show a different set of prompts: another page, search or filter.
+    void replaced();
+
 private:
+    void replaceRows(const QList<Prompt> &prompts);
+
     QList<Prompt> m_prompts;
 };
 }

@@ -538,11 +538,28 @@ void TestPromptStore::pageModelShowsThePage()
     QCOMPARE(qvariant_cast<QModelIndex>(rowChanges.first().at(0)).row(), 0);
     QCOMPARE(model->data(first, role("favorite")).toBool(), true);
 
-    // Another page is another set of rows.
+    // Another page is another set of prompts: it takes over the rows there are, and the rest are removed, so
+    // cards are bound anew rather than built again; the page tells that its prompts were replaced.
+    QSignalSpy replaced(model, SIGNAL(replaced()));
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     fixture.store->nextPage();
-    QCOMPARE(resets.size(), 1);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(replaced.size(), 1);
     QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first().at(1).toInt(), 2);
+    QCOMPARE(removed.first().at(2).toInt(), 9);
+    QCOMPARE(model->data(model->index(0, 0), role("title")).toString(), QStringLiteral("P11"));
     QCOMPARE(model->data(model->index(1, 0), role("title")).toString(), QStringLiteral("P12"));
+    // Back: the two rows are bound to the first page's prompts, and eight are added.
+    fixture.store->previousPage();
+    QCOMPARE(replaced.size(), 2);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 2);
+    QCOMPARE(inserted.first().at(2).toInt(), 9);
+    QCOMPARE(model->data(first, role("title")).toString(), QStringLiteral("First"));
+    QCOMPARE(model->data(model->index(9, 0), role("id")).toString(), QStringLiteral("P10"));
 }
 
 void TestPromptStore::searchIndexFollowsEveryChange()

@@ -66,7 +66,7 @@ Page {
                 // Another page, search or filter starts at the top of the list.
                 Connections {
                     target: PromptStore.pageModel
-                    function onModelReset() { list.contentY = list.originY }
+                    function onReplaced() { list.contentY = list.originY }
                 }
 
                 Column {
