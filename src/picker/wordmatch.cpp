@@ -36,9 +36,16 @@ bool isWordStart(QStringView text, qsizetype at)
     return !QChar::isLetterOrNumber(previous);
 }
 
+// A word ends at the text's end, before anything but a letter or digit, and at every Chinese character.
 bool isWordEnd(QStringView text, qsizetype end)
 {
-    return end >= text.size() || isWordStart(text, end);
+    if (end <= 0 || end >= text.size())
+        return true;
+    const char16_t last = text[end - 1].unicode();
+    const char16_t next = text[end].unicode();
+    if (isHan(next) || isHan(last))
+        return !QChar::isLowSurrogate(next);
+    return !QChar::isLetterOrNumber(next);
 }
 
 // --- Exact: the word as it is --------------------------------------------------------------------------------

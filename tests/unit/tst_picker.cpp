@@ -28,6 +28,7 @@ QList<Prompt> fixture()
         fixturePrompt(u"notes"_qs, u"Daily standup notes"_qs, u"Yesterday, today, blockers."_qs),
         fixturePrompt(u"agenda"_qs, u"Daily standup agenda"_qs, u"Topics for the meeting."_qs),
         fixturePrompt(u"ideas"_qs, u"Prompt ideas"_qs, u"A list of ideas for new prompts."_qs),
+        fixturePrompt(u"codec"_qs, u"Codec settings"_qs, u"Audio options."_qs),
         fixturePrompt(u"translate"_qs, u"翻译成英文"_qs, u"Translate the prompt below into English:\n{text}"_qs, {u"翻译"_qs}),
         fixturePrompt(u"rewrite"_qs, u"重新写一遍"_qs, u"用更简洁的语言重写这段话。"_qs, {u"写作"_qs}),
         fixturePrompt(u"important"_qs, u"重要邮件"_qs, u"帮我写一封正式的邮件。"_qs),
@@ -108,6 +109,7 @@ void TestPicker::firstResults_data()
     QTest::addColumn<QStringList>("expected"); // the first results, in order
 
     QTest::newRow("substring, any case") << u"STANDUP NOTES"_qs << QStringList{u"notes"_qs};
+    QTest::newRow("whole word over word prefix") << u"code"_qs << QStringList{u"review"_qs, u"codec"_qs};
     QTest::newRow("word prefix over fuzzy") << u"rev"_qs << QStringList{u"review"_qs, u"envelope"_qs};
     QTest::newRow("title over content") << u"bugs"_qs << QStringList{u"triage"_qs, u"review"_qs};
     QTest::newRow("tags over content") << u"dev"_qs << QStringList{u"review"_qs, u"triage"_qs};
