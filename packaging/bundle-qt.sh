@@ -15,9 +15,9 @@ translations=/usr/share/qt6/translations
 plugins=(platforms/libqxcb.so platforms/libqoffscreen.so xcbglintegrations imageformats/libqsvg.so
     iconengines tls networkinformation platforminputcontexts)
 # The QML modules the screens import, with the ones those import in turn; only the Material style of Controls.
-# Qt.labs.platform draws the tray icon.
+# Qt.labs.platform draws the tray icon; QtQuick.Shapes the busy indicator's arc.
 qml_modules=(QtQml QtQuick/qmldir QtQuick/libqtquick2plugin.so QtQuick/plugins.qmltypes QtQuick/Window
-    QtQuick/Layouts QtQuick/Templates QtQuick/Controls Qt/labs/platform)
+    QtQuick/Layouts QtQuick/Shapes QtQuick/Templates QtQuick/Controls Qt/labs/platform)
 unwanted_qml=(QtQuick/Controls/Fusion QtQuick/Controls/Imagine QtQuick/Controls/Universal QtQuick/Controls/designer)
 # Libraries carried along; everything else (C and C++ runtimes, X11, OpenGL, fonts, GLib, D-Bus, TLS) is part of
 # every Debian desktop and comes from the system.

@@ -74,12 +74,12 @@ Page {
         }
     }
 
-    Drawer {
+    AppDrawer {
         id: drawer
         objectName: "drawer"
 
         width: Math.min(shell.width * 0.8, 304)
-        height: shell.height + (shell.header ? shell.header.height : 0)
+        height: shell.height
 
         ColumnLayout {
             anchors.fill: parent
@@ -89,7 +89,10 @@ Page {
 
             Rectangle {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 140
+                Layout.preferredHeight: 128
+                Layout.margins: 12
+                Layout.bottomMargin: 8
+                radius: 16
                 color: Theme.colors.primary
                 Label {
                     anchors.left: parent.left

@@ -48,7 +48,7 @@ Dialog {
         // Still when everything fits, so a drag in a field selects text instead of moving the body.
         interactive: contentHeight > height
         // In the padding beside the body, so it never covers a field.
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: AppScrollBar {
             parent: body.parent
             anchors.top: body.top
             anchors.bottom: body.bottom

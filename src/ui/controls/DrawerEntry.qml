@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Lumarquill
 
@@ -14,9 +15,24 @@ ItemDelegate {
     Layout.leftMargin: 12
     Layout.rightMargin: 12
     Layout.topMargin: 4
+    implicitHeight: 56
+    leftPadding: 16
+    rightPadding: 24
+    spacing: 12
     highlighted: selected
+    font.pixelSize: 14
+    font.weight: Font.Medium
     icon.source: "qrc:/qt/qml/Lumarquill/icons/" + iconName + ".svg"
     icon.color: selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
+
+    contentItem: IconLabel {
+        spacing: entry.spacing
+        alignment: Qt.AlignLeft | Qt.AlignVCenter
+        icon: entry.icon
+        text: entry.text
+        font: entry.font
+        color: entry.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
+    }
     background: Rectangle {
         radius: 28
         color: entry.selected ? Theme.colors.secondaryContainer : (entry.hovered ? Theme.colors.surfaceContainerHigh : "transparent")

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Lumarquill
 
 // The usual cut / copy / paste / select-all menu of a text field, in Qt's own words (Chinese while Chinese
-// shows). It is the toolkit's own menu, not a route of the window.
-Menu {
+// shows). It is a plain menu of the field, not a route of the window.
+AppMenu {
     id: menu
     objectName: "textContextMenu"
 
@@ -16,26 +16,26 @@ Menu {
         popup()
     }
 
-    MenuItem {
+    AppMenuItem {
         text: Strings.standardCut
         visible: menu.editable
         height: visible ? implicitHeight : 0
         enabled: menu.target.selectedText.length > 0
         onTriggered: menu.target.cut()
     }
-    MenuItem {
+    AppMenuItem {
         text: Strings.standardCopy
         enabled: menu.target.selectedText.length > 0
         onTriggered: menu.target.copy()
     }
-    MenuItem {
+    AppMenuItem {
         text: Strings.standardPaste
         visible: menu.editable
         height: visible ? implicitHeight : 0
         enabled: menu.target.canPaste
         onTriggered: menu.target.paste()
     }
-    MenuItem {
+    AppMenuItem {
         text: Strings.standardSelectAll
         enabled: menu.target.length > 0
         onTriggered: menu.target.selectAll()

@@ -22,7 +22,7 @@ AppDialog {
         width: parent ? parent.width : implicitWidth
         spacing: 20
 
-        BusyIndicator {
+        AppBusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             running: dialog.visible
             Accessible.role: Accessible.ProgressBar

@@ -59,7 +59,7 @@ Page {
                 contentWidth: width
                 contentHeight: cards.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { id: scrollBar }
+                ScrollBar.vertical: AppScrollBar { id: scrollBar }
 
                 FocusInView { flickable: list }
 

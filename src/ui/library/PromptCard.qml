@@ -48,6 +48,7 @@ AppCard {
                 ToolTip.visible: truncated && titleHover.hovered
                 ToolTip.delay: 500
                 ToolTip.text: text
+                ToolTip.onVisibleChanged: ToolTipStyle.apply(ToolTip.toolTip)
             }
             IconButton {
                 objectName: "favoriteButton"
@@ -142,8 +143,8 @@ AppCard {
 
     // The card's two menus are made the first time they open: a page of cards would otherwise build every item
     // of twenty menus before it shows, which held the window up when the library came in.
-    property Menu cardMenu: null
-    property Menu textMenu: null
+    property AppMenu cardMenu: null
+    property AppMenu textMenu: null
 
     function menu() {
         if (!cardMenu)
@@ -159,15 +160,15 @@ AppCard {
     Component {
         id: cardMenuComponent
 
-        Menu {
+        AppMenu {
             objectName: "cardMenu"
 
             onAboutToShow: Navigator.push("menu:PromptCardMenu")
             onAboutToHide: Navigator.pop("menu:PromptCardMenu")
 
-            MenuItem { objectName: "editItem"; text: Strings.edit; onTriggered: Library.editPrompt(card.prompt) }
-            MenuItem { objectName: "duplicateItem"; text: Strings.duplicateAsNew; onTriggered: Library.duplicatePrompt(card.prompt) }
-            MenuItem { objectName: "deleteItem"; text: Strings.deleteAction; onTriggered: Library.deletePrompt(card.prompt) }
+            AppMenuItem { objectName: "editItem"; text: Strings.edit; onTriggered: Library.editPrompt(card.prompt) }
+            AppMenuItem { objectName: "duplicateItem"; text: Strings.duplicateAsNew; onTriggered: Library.duplicatePrompt(card.prompt) }
+            AppMenuItem { objectName: "deleteItem"; text: Strings.deleteAction; onTriggered: Library.deletePrompt(card.prompt) }
         }
     }
     Component {

@@ -68,5 +68,5 @@ Flickable {
         }
     }
 
-    ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+    ScrollBar.horizontal: AppScrollBar { policy: ScrollBar.AsNeeded }
 }

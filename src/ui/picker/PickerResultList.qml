@@ -18,7 +18,7 @@ ListView {
     highlightMoveDuration: 0
     boundsBehavior: Flickable.StopAtBounds
     keyNavigationEnabled: false
-    ScrollBar.vertical: ScrollBar { }
+    ScrollBar.vertical: AppScrollBar { }
 
     Component.onCompleted: Picker.results.markColor = Theme.colors.primary
     // The selected row stays in sight whichever key moved it.

@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material.impl
+import Lumarquill
+
+// The Material 3 modal navigation drawer: a low surface-container sheet from the leading edge with rounded
+// trailing corners and a level-1 shadow, over the scheme's scrim.
+Drawer {
+    id: drawer
+
+    readonly property int cornerRadius: 16
+
+    background: Item {
+        // Only the trailing corners are round: the sheet reaches one radius past the leading edge, out of sight.
+        Rectangle {
+            x: -drawer.cornerRadius
+            width: parent.width + drawer.cornerRadius
+            height: parent.height
+            radius: drawer.cornerRadius
+            color: Theme.colors.surfaceContainerLow
+            layer.enabled: drawer.position > 0
+            layer.effect: ElevationEffect { elevation: 1 }
+        }
+    }
+
+    Overlay.modal: Rectangle {
+        readonly property color scrim: Theme.colors.scrim
+        color: Qt.rgba(scrim.r, scrim.g, scrim.b, 0.32)
+    }
+}
