@@ -21,6 +21,7 @@ BusyIndicator {
             anchors.fill: parent
             layer.enabled: true
             layer.samples: 4
+            layer.smooth: true
 
             // The arc's length, and how far its tail has moved on: it stretches with its tail still, then
             // shrinks as the tail catches up, so it keeps going round.
