@@ -71,6 +71,8 @@ private slots:
     void confirmationOpensOnItsDefaultButton();
     void cutTitleIsToldWhole_data();
     void cutTitleIsToldWhole();
+    void menusShowWholeEntriesAndAnswerTheKeyboard_data();
+    void menusShowWholeEntriesAndAnswerTheKeyboard();
 
 private:
     [[nodiscard]] QQuickWindow *window() const;
@@ -1120,6 +1122,88 @@ void TestLibraryView::cutTitleIsToldWhole()
     } else {
         QTest::qWait(1000); // past the tooltip's delay
         QCOMPARE(shownToolTip(window()->contentItem()), QString());
+    }
+}
+
+void TestLibraryView::menusShowWholeEntriesAndAnswerTheKeyboard_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("textMenu");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("downPresses");
+
+    // The card menu's third entry asks to delete.
+    QTest::newRow("card menu") << QStringLiteral("en") << false
+                               << QStringList{QStringLiteral("Edit"), QStringLiteral("Duplicate as new"), QStringLiteral("Delete")} << 3;
+    QTest::newRow("card menu, Chinese") << QStringLiteral("zh") << false
+                                        << QStringList{QStringLiteral("编辑"), QStringLiteral("复制为新项"), QStringLiteral("删除")} << 3;
+    // The content cannot be changed and nothing is selected: only Copy (unavailable) and Select All show, and the
+    // first entry the keyboard reaches is Select All.
+    QTest::newRow("text menu of a card") << QStringLiteral("en") << true
+                                         << QStringList{QStringLiteral("&Copy"), QStringLiteral("Select All")} << 1;
+    QTest::newRow("text menu of a card, Chinese") << QStringLiteral("zh") << true
+                                                  << QStringList{QStringLiteral("复制(&C)"), QStringLiteral("全选")} << 1;
+}
+
+// A menu is as wide as its widest entry, shows each entry whole and only the entries that apply, and the arrow
+// keys and Return choose from it.
+void TestLibraryView::menusShowWholeEntriesAndAnswerTheKeyboard()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, textMenu);
+    QFETCH(QStringList, shown);
+    QFETCH(int, downPresses);
+    showAt(language, QSize(900, 700));
+    const QString content = QStringLiteral("Weekly summary of {topic}");
+    m_root->store().addPrompt(makePrompt(QStringLiteral("p"), QStringLiteral("Weekly"), {}, false, content));
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = find(QStringLiteral("promptCard:p"))));
+    auto *contentText = card->findChild<QQuickItem *>(QStringLiteral("cardContent"));
+    QVERIFY(contentText);
+
+    QPointer<QObject> menu;
+    if (textMenu) {
+        QVERIFY(QQuickTest::qWaitForPolish(window()));
+        QTest::mouseClick(window(), Qt::RightButton, {}, sceneRect(contentText).center().toPoint());
+        menu = waitForPopup(QStringLiteral("textContextMenu"));
+    } else {
+        click(card->findChild<QQuickItem *>(QStringLiteral("menuButton")));
+        menu = waitForPopup(QStringLiteral("cardMenu"));
+    }
+    QVERIFY(menu);
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+
+    const auto *panel = qvariant_cast<QQuickItem *>(menu->property("contentItem"));
+    QVERIFY(panel);
+    QStringList entries;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem *entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
+        QVERIFY(entry);
+        if (!entry->isVisible() || entry->height() <= 0)
+            continue;
+        const QString text = entry->property("text").toString();
+        entries.append(text);
+        const auto *label = qvariant_cast<QQuickItem *>(entry->property("contentItem"));
+        QVERIFY(label);
+        QVERIFY2(label->width() >= label->implicitWidth(), qPrintable(text + QStringLiteral(" is cut short")));
+        QVERIFY2(sceneRect(panel).contains(sceneRect(entry)), qPrintable(text + QStringLiteral(" reaches out of its menu")));
+    }
+    QCOMPARE(entries, shown);
+    QVERIFY(QRectF(QPointF(0, 0), QSizeF(window()->size())).contains(sceneRect(panel)));
+
+    for (int i = 0; i < downPresses; ++i)
+        QTest::keyClick(window(), Qt::Key_Down);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(isClosed(menu));
+    if (textMenu) {
+        QTRY_COMPARE(contentText->property("selectedText").toString(), content);
+    } else {
+        QPointer<QObject> confirmation = waitForPopup(QStringLiteral("confirmDialog"));
+        QVERIFY(confirmation);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(isClosed(confirmation));
+        QVERIFY(find(QStringLiteral("promptCard:p")));
     }
 }
 
