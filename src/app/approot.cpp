@@ -101,8 +101,9 @@ AppRoot::AppRoot(Options options)
     });
     if (!options.shortcut)
         m_desktopShortcut = makeDesktopGlobalShortcut();
+    m_shortcut = options.shortcut ? options.shortcut : m_desktopShortcut.get();
     m_shellSettings = std::make_unique<ShellSettings>(ShellSettings::Dependencies{
-        .shortcut = options.shortcut ? options.shortcut : m_desktopShortcut.get(),
+        .shortcut = m_shortcut,
         .settings = nullptr,
         .isChinese = chinese,
         .trayHostPresent = desktopHasTrayHost(),
@@ -114,7 +115,7 @@ AppRoot::AppRoot(Options options)
         .store = m_store.get(),
         .usage = m_usage.get(),
         .clipboard = clipboard,
-        .shortcut = options.shortcut ? options.shortcut : m_desktopShortcut.get(),
+        .shortcut = m_shortcut,
         .isChinese = chinese,
         .now = {},
     });
@@ -164,6 +165,7 @@ bool AppRoot::show()
     // Handed over at every build of the root; the settings page may hand over its own later.
     m_updates->setDialogContext(m_updateDialogs.get());
     traceStartup(qobject_cast<QQuickWindow *>(window), m_store.get());
+    tracePickerOpenings(window->findChild<QQuickWindow *>(QStringLiteral("pickerWindow")), m_picker.get(), m_shortcut);
     // The library fills in when the file has been read; the first frame does not wait for it.
     m_store->load();
     m_usage->load();

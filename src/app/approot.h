@@ -90,5 +90,6 @@ private:
     std::unique_ptr<picker::UsageStore> m_usage;
     std::unique_ptr<PickerController> m_picker;
     UpdateService *m_updates;
+    GlobalShortcut *m_shortcut = nullptr; // the one in force: the test's, or the desktop's own
 };
 }

@@ -1,13 +1,17 @@
 #include "startuptrace.h"
 
+#include "pickercontroller.h"
 #include "platform/console.h"
+#include "platform/globalshortcut.h"
 #include "store/promptstore.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace lumarquill
 {
@@ -50,11 +54,68 @@ private:
     QElapsedTimer m_sinceTick;
     qint64 m_longestNs = 0;
 };
+
+bool tracing()
+{
+    return qEnvironmentVariableIsSet("LUMARQUILL_STARTUP_TRACE");
+}
+
+// Notes each opening's request on the UI thread and ends it at the picker window's next frame, seen on the thread
+// that presents it (the render thread, with the threaded render loop).
+class PickerOpenTrace : public QObject
+{
+public:
+    using Clock = GlobalShortcut::Clock;
+
+    PickerOpenTrace(QQuickWindow *window, PickerController *picker, GlobalShortcut *shortcut)
+        : QObject(window)
+    {
+        if (shortcut)
+            shortcut->noteActivationTimes();
+        connect(picker, &PickerController::openRequested, this, [this, picker, shortcut](const QString &source) {
+            Clock::time_point start = Clock::now();
+            // Taken whatever the source, so an old key press never starts a later opening.
+            const std::optional<Clock::time_point> pressed = shortcut ? shortcut->takeActivationTime() : std::nullopt;
+            if (pressed && source == QLatin1String(PickerController::fromShortcut))
+                start = *pressed;
+            // A request while the picker shows only searches again: no window comes up to be timed.
+            if (picker->isShown())
+                return;
+            const QMutexLocker lock(&m_mutex);
+            if (!m_pending) // the first of several requests before a frame is the one waited for longest
+                m_pending = Opening{start, source};
+        });
+        connect(window, &QQuickWindow::frameSwapped, this, [this] { frameShown(); }, Qt::DirectConnection);
+    }
+
+private:
+    struct Opening {
+        Clock::time_point start;
+        QString source;
+    };
+
+    void frameShown()
+    {
+        const Clock::time_point now = Clock::now();
+        std::optional<Opening> opening;
+        {
+            const QMutexLocker lock(&m_mutex);
+            opening = std::exchange(m_pending, std::nullopt);
+        }
+        if (!opening)
+            return;
+        const double ms = std::chrono::duration<double, std::milli>(now - opening->start).count();
+        console::line(QStringLiteral("picker: opened in %1 ms (%2)").arg(ms, 0, 'f', 1).arg(opening->source));
+    }
+
+    QMutex m_mutex;
+    std::optional<Opening> m_pending;
+};
 }
 
 void traceStartup(QQuickWindow *window, PromptStore *store)
 {
-    if (!qEnvironmentVariableIsSet("LUMARQUILL_STARTUP_TRACE"))
+    if (!tracing())
         return;
     auto *watch = new StallWatch(window ? static_cast<QObject *>(window) : static_cast<QObject *>(store));
     if (window) {
@@ -77,5 +138,12 @@ void traceStartup(QQuickWindow *window, PromptStore *store)
             watch->reportAfterLoad();
         });
     }
+}
+
+void tracePickerOpenings(QQuickWindow *pickerWindow, PickerController *picker, GlobalShortcut *shortcut)
+{
+    if (!tracing() || !pickerWindow || !picker)
+        return;
+    new PickerOpenTrace(pickerWindow, picker, shortcut);
 }
 }

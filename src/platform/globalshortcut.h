@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+#include <utility>
+
 namespace lumarquill
 {
 // A key combination that reaches the application from anywhere on the desktop. Combinations are written in
@@ -35,10 +39,29 @@ public:
     // Gives the focus back to the window noted by rememberFocus(), when the desktop has not done so itself.
     virtual void restoreFocus() { }
 
+    // For measuring how fast the picker opens: once asked to, notes the moment the desktop's key press reached
+    // the application, before anything else is done for it. Otherwise an activation costs one branch.
+    using Clock = std::chrono::steady_clock;
+    void noteActivationTimes() { m_notingTimes = true; }
+    // The moment of the last activation not taken yet.
+    [[nodiscard]] std::optional<Clock::time_point> takeActivationTime() { return std::exchange(m_activatedAt, std::nullopt); }
+
 Q_SIGNALS:
     void activated();
     // The desktop took a binding back, or a portal answered later than bind() returned.
     void availabilityChanged();
+
+protected:
+    // Called by implementations as the desktop's key press comes in.
+    void markActivation()
+    {
+        if (m_notingTimes)
+            m_activatedAt = Clock::now();
+    }
+
+private:
+    bool m_notingTimes = false;
+    std::optional<Clock::time_point> m_activatedAt;
 };
 
 // A desktop without global shortcuts: nothing is ever bound.

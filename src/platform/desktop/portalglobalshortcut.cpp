@@ -167,7 +167,9 @@ void PortalGlobalShortcut::onBound(uint response, const QVariantMap &)
 
 void PortalGlobalShortcut::onActivated(const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
 {
-    if (session.path() == m_session && id == shortcutId)
+    if (session.path() == m_session && id == shortcutId) {
+        markActivation();
         Q_EMIT activated();
+    }
 }
 }

@@ -192,6 +192,7 @@ bool X11GlobalShortcut::nativeEventFilter(const QByteArray &eventType, void *mes
     const std::uint16_t state = press->state & ~ignoredModifiers & 0xff;
     for (const Grab &each : std::as_const(m_grabs)) {
         if (press->detail == each.keycode && state == each.modifiers) {
+            markActivation();
             // The other program still has the focus at this moment: note it before our window takes it.
             rememberFocus();
             QTimer::singleShot(0, this, &GlobalShortcut::activated);

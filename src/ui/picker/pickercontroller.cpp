@@ -89,6 +89,7 @@ QString PickerController::currentTitle() const
 
 void PickerController::open(const QString &source)
 {
+    Q_EMIT openRequested(source);
     m_chooseWhenListed.reset();
     leaveFields();
     // Searched afresh at every opening, also for an unchanged empty query: the most used come first.

@@ -98,6 +98,8 @@ Q_SIGNALS:
     void currentIndexChanged();
     void fillContentChanged();
     void shownChanged();
+    // An opening was asked for; emitted before any of its work is done (the start of its timing).
+    void openRequested(const QString &source);
     // A short confirmation (or failure) to show beside where the picker was.
     void toastRequested(const QString &text);
 
