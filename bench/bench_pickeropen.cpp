@@ -1,0 +1,226 @@
+// How fast the quick picker opens on the global shortcut, as a person meets it: the real executable runs on a
+// private X server (Xvfb, the xcb platform: the shortcut is an X key grab) in a throw-away home holding a generated
+// library of 10k or 100k prompts. Once the library is loaded and the program is quiet, the shortcut (Ctrl+Alt+P,
+// the default) is pressed from outside with `xdotool key`, the picker is seen coming up, Escape hides it again,
+// and so on for each opening.
+//
+// Two times per opening: in the program (its "picker: opened in" trace line, from the key press reaching it to
+// the picker's first frame) and from outside (from just before xdotool is started, its own start included, to the
+// picker's window being mapped, as this benchmark hears it from the X server). The first opening of a run makes
+// the picker's window and its renderer and starts its index, so it is reported apart from the later ones: a
+// median and the slowest of each. Each run is a new process; between openings the program is left to go quiet.
+// Skipped when Xvfb or xdotool is missing (scripts/install-deps installs them).
+#include "benchhome.h"
+#include "tracedprogram.h"
+#include "xvfbdisplay.h"
+
+#include <QStandardPaths>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int openingsPerRun = 10;
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The X server shared by every run of this program; empty when it could not be started.
+QString display()
+{
+    static XvfbDisplay server;
+    static const QString name = server.start();
+    return name;
+}
+
+// A connection to the X server that hears top-level windows being mapped and unmapped.
+class WindowWatch
+{
+public:
+    explicit WindowWatch(const std::string &display)
+        : m_connection(xcb_connect(display.c_str(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    ~WindowWatch() { xcb_disconnect(m_connection); }
+    WindowWatch(const WindowWatch &) = delete;
+    WindowWatch &operator=(const WindowWatch &) = delete;
+
+    [[nodiscard]] bool connected() const { return !xcb_connection_has_error(m_connection); }
+
+    // Waits for a top-level window to be mapped (mapped: true) or unmapped; window, when given, must be the one.
+    // The window and the moment it was heard of, or nothing at the deadline.
+    std::optional<std::pair<std::uint32_t, Clock::time_point>> waitFor(bool mapped, std::optional<std::uint32_t> window,
+                                                                       Clock::time_point deadline)
+    {
+        const std::uint8_t wanted = mapped ? XCB_MAP_NOTIFY : XCB_UNMAP_NOTIFY;
+        while (Clock::now() < deadline) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                const Clock::time_point at = Clock::now();
+                std::optional<std::uint32_t> seen;
+                if ((event->response_type & 0x7f) == wanted) {
+                    seen = mapped ? reinterpret_cast<xcb_map_notify_event_t *>(event)->window
+                                  : reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window;
+                }
+                std::free(event);
+                if (seen && (!window || *seen == *window))
+                    return std::pair{*seen, at};
+            }
+            if (xcb_connection_has_error(m_connection))
+                return std::nullopt;
+            pollfd poller{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            poll(&poller, 1, 50);
+        }
+        return std::nullopt;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+};
+
+struct Opening {
+    double inProgramMs = 0;
+    double wallMs = 0; // to the window being mapped
+    double wallFrameMs = 0; // to the program's line after its first frame
+};
+
+struct RunFigures {
+    std::vector<Opening> openings = {};
+    std::string failure;
+};
+
+// Presses Escape until the picker's window is unmapped (the first press may come before the window has the
+// keyboard focus).
+bool hide(WindowWatch &watch, const std::vector<std::string> &environment, std::uint32_t picker)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const pid_t xdotool = startTool(environment, {"xdotool", "key", "Escape"});
+        const bool gone = watch.waitFor(false, picker, Clock::now() + 3s).has_value();
+        finishTool(xdotool);
+        if (gone)
+            return true;
+    }
+    return false;
+}
+
+RunFigures runOnce(const BenchHome &home, const std::string &displayName)
+{
+    const std::vector<std::string> environment = home.environment({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", displayName}});
+    TracedProgram program(environment);
+    if (!program.failure().empty())
+        return {.failure = program.failure()};
+    // The stall line comes a second after the library is in: by then the shortcut is bound and the window shown.
+    if (!program.nextLineStarting("startup: longest UI stall ", Clock::now() + 2min))
+        return {.failure = "the program did not report its loaded library within two minutes"};
+    WindowWatch watch(displayName);
+    if (!watch.connected())
+        return {.failure = "cannot connect to the X server"};
+
+    RunFigures figures;
+    std::optional<std::uint32_t> picker;
+    for (int i = 0; i < openingsPerRun; ++i) {
+        waitUntilQuiet(program.pid(), Clock::now() + 60s);
+        const Clock::time_point pressed = Clock::now();
+        const pid_t xdotool = startTool(environment, {"xdotool", "key", "ctrl+alt+p"});
+        // Nothing else maps a window on the shortcut; after the first opening it must be the same window.
+        const auto mapped = watch.waitFor(true, picker, pressed + 20s);
+        const std::optional<std::string> line = program.nextLineStarting("picker: opened in ", pressed + 20s);
+        const Clock::time_point lineAt = Clock::now();
+        finishTool(xdotool);
+        if (!mapped || !line)
+            return {.failure = "the picker did not come up on the shortcut within 20 seconds"};
+        picker = mapped->first;
+        figures.openings.push_back({.inProgramMs = std::atof(line->c_str() + sizeof("picker: opened in ") - 1),
+                                    .wallMs = msBetween(pressed, mapped->second),
+                                    .wallFrameMs = msBetween(pressed, lineAt)});
+        if (!hide(watch, environment, *picker))
+            return {.failure = "Escape did not hide the picker"};
+    }
+    program.stop();
+    return figures;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double slowest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+void BM_OpenPicker(benchmark::State &state)
+{
+    for (const char *tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            state.SkipWithError("needs Xvfb and xdotool (scripts/install-deps installs them)");
+            return;
+        }
+    }
+    const std::string displayName = display().toStdString();
+    if (displayName.empty()) {
+        state.SkipWithError("could not start Xvfb");
+        return;
+    }
+    const BenchHome &home = benchHomeFor(int(state.range(0)));
+    std::vector<double> first, firstWall, firstWallFrame, later, laterWall, laterWallFrame;
+    for (auto _ : state) {
+        const RunFigures run = runOnce(home, displayName);
+        if (!run.failure.empty()) {
+            state.SkipWithError(run.failure.c_str());
+            return;
+        }
+        double laterSum = 0;
+        for (size_t i = 0; i < run.openings.size(); ++i) {
+            const Opening &opening = run.openings[i];
+            (i == 0 ? first : later).push_back(opening.inProgramMs);
+            (i == 0 ? firstWall : laterWall).push_back(opening.wallMs);
+            (i == 0 ? firstWallFrame : laterWallFrame).push_back(opening.wallFrameMs);
+            laterSum += i == 0 ? 0 : opening.inProgramMs;
+        }
+        state.SetIterationTime(laterSum / double(run.openings.size() - 1) / 1000.0);
+    }
+    state.counters["first_open_ms"] = median(first);
+    state.counters["first_open_max_ms"] = slowest(first);
+    state.counters["first_wall_ms"] = median(firstWall);
+    state.counters["first_wall_max_ms"] = slowest(firstWall);
+    state.counters["first_wall_frame_ms"] = median(firstWallFrame);
+    state.counters["open_ms"] = median(later);
+    state.counters["open_max_ms"] = slowest(later);
+    state.counters["open_wall_ms"] = median(laterWall);
+    state.counters["open_wall_max_ms"] = slowest(laterWall);
+    state.counters["open_wall_frame_ms"] = median(laterWallFrame);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["load1"] = load[0];
+}
+BENCHMARK(BM_OpenPicker)->Arg(10'000)->Arg(100'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_MAIN();
