@@ -164,8 +164,14 @@ bool AppRoot::show()
     m_shellSettings->start();
     // Handed over at every build of the root; the settings page may hand over its own later.
     m_updates->setDialogContext(m_updateDialogs.get());
+    auto *pickerWindow = window->findChild<QQuickWindow *>(QStringLiteral("pickerWindow"));
+    if (pickerWindow) {
+        // Presented on the render thread; the picker hears of it on its own.
+        QObject::connect(pickerWindow, &QQuickWindow::frameSwapped, m_picker.get(), &PickerController::framePresented,
+                         Qt::QueuedConnection);
+    }
     traceStartup(qobject_cast<QQuickWindow *>(window), m_store.get());
-    tracePickerOpenings(window->findChild<QQuickWindow *>(QStringLiteral("pickerWindow")), m_picker.get(), m_shortcut);
+    tracePickerOpenings(pickerWindow, m_picker.get(), m_shortcut);
     // The library fills in when the file has been read; the first frame does not wait for it.
     m_store->load();
     m_usage->load();

@@ -24,6 +24,12 @@ PickerController::PickerController(Dependencies dependencies, QObject *parent)
 {
     connect(m_search, &picker::PickerSearch::resultsReady, this, &PickerController::takeResults);
     // Nothing is searched before the picker first opens: a library never searched from it costs no index.
+    m_firstSearchWait.setSingleShot(true);
+    m_firstSearchWait.setInterval(firstSearchWaitMs);
+    connect(&m_firstSearchWait, &QTimer::timeout, this, [this] {
+        if (m_firstSearchHeld)
+            search();
+    });
 }
 
 PickerController::~PickerController() = default;
@@ -39,8 +45,24 @@ void PickerController::setQuery(const QString &query)
 
 void PickerController::search()
 {
+    m_firstSearchHeld = false;
+    m_firstSearchWait.stop();
+    m_searchedOnce = true;
     m_serial = m_search->setQuery(m_query);
     Q_EMIT resultsChanged(); // pending now
+}
+
+void PickerController::holdFirstSearch()
+{
+    m_firstSearchHeld = true;
+    m_firstSearchWait.start();
+    Q_EMIT resultsChanged(); // pending now
+}
+
+void PickerController::framePresented()
+{
+    if (m_firstSearchHeld)
+        search();
 }
 
 void PickerController::takeResults(quint64 serial, const picker::PickerResults &results)
@@ -95,7 +117,10 @@ void PickerController::open(const QString &source)
     // Searched afresh at every opening, also for an unchanged empty query: the most used come first.
     m_query.clear();
     Q_EMIT queryChanged();
-    search();
+    if (m_searchedOnce)
+        search();
+    else
+        holdFirstSearch();
     if (!m_shown)
         AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
     setShown(true);

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -69,7 +70,7 @@ public:
     [[nodiscard]] QString currentTitle() const;
     [[nodiscard]] QString fillContent() const { return m_fillContent; }
     [[nodiscard]] bool isShown() const { return m_shown; }
-    [[nodiscard]] bool isPending() const { return m_listedSerial != m_serial; }
+    [[nodiscard]] bool isPending() const { return m_firstSearchHeld || m_listedSerial != m_serial; }
 
     // Shows the picker with an empty query (the most used prompts first). source: fromShortcut, fromTray or
     // fromWindow.
@@ -88,6 +89,8 @@ public:
     Q_INVOKABLE void dismiss();
     // Where the window goes: centred on the screen that has the pointer.
     Q_INVOKABLE QPoint placement(int width, int height) const;
+    // The picker's window has put a frame on screen.
+    void framePresented();
 
     // The copy itself, for callers that wait for its end. rank: the prompt's place in the list, from 1.
     QCoro::Task<> copyFlow(QString id, int rank, QString text, bool filled);
@@ -109,6 +112,11 @@ private:
     void leaveFields();
     // Asks for the results of the current query; resultsReady of the newest serial answers.
     void search();
+    // The first search builds the index: for a large library seconds of work on every processor, which would
+    // hold up the window's first frame. On the first opening it waits for that frame (framePresented), or for
+    // firstSearchWait at most, or for the first key typed.
+    static constexpr int firstSearchWaitMs = 300;
+    void holdFirstSearch();
     [[nodiscard]] bool chinese() const { return m_dependencies.isChinese && m_dependencies.isChinese(); }
 
     Dependencies m_dependencies;
@@ -123,6 +131,9 @@ private:
     QString m_fillId; // the prompt whose placeholders are being filled
     int m_fillRank = 0;
     bool m_shown = false;
+    bool m_searchedOnce = false;
+    bool m_firstSearchHeld = false;
+    QTimer m_firstSearchWait;
     std::optional<bool> m_chooseWhenListed; // Enter pressed while pending: raw or not
 };
 }
