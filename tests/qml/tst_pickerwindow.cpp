@@ -45,6 +45,7 @@ private slots:
 
     void shortcutOpensTypeFiltersEnterCopies();
     void enterRightAfterTypingWaitsForTheResults();
+    void enterRightAfterTheFirstOpeningCopiesTheFirstResult();
     void keysMoveTheSelection_data();
     void keysMoveTheSelection();
     void placeholdersAreFilledInThePicker();
@@ -248,6 +249,21 @@ void TestPickerWindow::enterRightAfterTypingWaitsForTheResults()
     typeText(QStringLiteral("review"));
     key(Qt::Key_Return);
     QTRY_COMPARE(m_clipboard.texts, QStringList {QStringLiteral("Review this code: look for bugs")});
+    QCOMPARE(firstCopy(QStringLiteral("rank")), AnalyticsValue(1));
+}
+
+void TestPickerWindow::enterRightAfterTheFirstOpeningCopiesTheFirstResult()
+{
+    // The first search waits for the picker's first frame: until its results are in, the picker is pending, so
+    // a Ctrl+Enter at once (as the window hands it over, before any event is handled) waits for them instead of
+    // finding nothing to copy.
+    m_shortcut.press();
+    QVERIFY(m_root->picker().isPending());
+    m_root->picker().choose(m_root->picker().currentIndex(), true);
+    QTRY_COMPARE(m_clipboard.texts.size(), 1);
+    QVERIFY(resultCount() > 0);
+    const QString first = m_root->picker().results()->hits().constFirst().title;
+    QCOMPARE(m_clipboard.texts.constFirst(), contentOf(first));
     QCOMPARE(firstCopy(QStringLiteral("rank")), AnalyticsValue(1));
 }
 

@@ -113,8 +113,8 @@ private:
     // Asks for the results of the current query; resultsReady of the newest serial answers.
     void search();
     // The first search builds the index: for a large library seconds of work on every processor, which would
-    // hold up the window's first frame. On the first opening it waits for that frame (framePresented), or for
-    // firstSearchWait at most, or for the first key typed.
+    // hold up the window's first frame. On the first opening it waits for that frame (framePresented), for
+    // firstSearchWaitMs at most, or until the first key is typed.
     static constexpr int firstSearchWaitMs = 300;
     void holdFirstSearch();
     [[nodiscard]] bool chinese() const { return m_dependencies.isChinese && m_dependencies.isChinese(); }
