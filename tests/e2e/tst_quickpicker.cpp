@@ -73,7 +73,10 @@ void TestQuickPicker::shortcutFromAnotherProgramCopiesIntoTheClipboard()
     };
 
     QProcess app;
-    app.setProcessEnvironment(environment());
+    // With the trace on, the program reports each opening of the picker on its console.
+    QProcessEnvironment appEnvironment = environment();
+    appEnvironment.insert(QStringLiteral("LUMARQUILL_STARTUP_TRACE"), QStringLiteral("1"));
+    app.setProcessEnvironment(appEnvironment);
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(LUMARQUILL_EXECUTABLE), {});
     QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
@@ -101,6 +104,9 @@ void TestQuickPicker::shortcutFromAnotherProgramCopiesIntoTheClipboard()
                                   .isEmpty(),
                              20000);
     QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), pickerWindow, 10000);
+    QString console;
+    QTRY_VERIFY_WITH_TIMEOUT((console += QString::fromUtf8(app.readAllStandardOutput())).contains(QStringLiteral(" ms (global_shortcut)")), 10000);
+    QVERIFY2(console.contains(QStringLiteral("picker: opened in ")), qPrintable(console));
     // The initials of the title's pinyin (fan yi) find the Chinese prompt.
     x11(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("fy")});
     x11(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
