@@ -31,7 +31,12 @@ constexpr qsizetype prefetchAhead = 4;
 
 struct PreparedPrompt {
     Prompt prompt;
-    FieldText title;
+    // The title, packed with the other titles in the index (see PickerIndex::Texts::titleOf): every search
+    // reads every title, so they lie one after the other rather than each in a place of its own.
+    quint32 titleAt = 0;
+    quint32 titleSize = 0;
+    qint32 titleSets = -1; // in the index's title pinyin sets; -1 for a title without Chinese characters
+    std::uint32_t titleLetters = 0;
     FieldText content;
     // The prompt's tags, as numbers in the index's tag list, and the distinct words of its content, as numbers in
     // its word list: ranges of the index's flat arrays, so that a search reads them in one sweep.
@@ -88,6 +93,17 @@ struct PickerIndex::Texts {
     TagList tags;
     std::vector<quint32> tagNumbers;    // every prompt's tags, prompt after prompt
     std::vector<quint32> contentTokens; // every prompt's distinct content words in ascending order, prompt after prompt
+    std::vector<char16_t> titleText;    // every prompt's title prepared (FieldText::folded), prompt after prompt
+    std::vector<char> titleKeys;        // their FieldText::keys, at the same places (zeros for a title without any)
+    std::vector<PinyinSets> titleSets;
+
+    [[nodiscard]] FieldView titleOf(const PreparedPrompt &prompt) const
+    {
+        const QStringView text(titleText.data() + prompt.titleAt, prompt.titleSize);
+        if (prompt.titleSets < 0)
+            return {text, {}, nullptr, prompt.titleLetters};
+        return {text, QByteArrayView(titleKeys.data() + prompt.titleAt, prompt.titleSize), &titleSets[size_t(prompt.titleSets)], prompt.titleLetters};
+    }
 
     [[nodiscard]] std::span<const quint32> tagsOf(const PreparedPrompt &prompt) const { return {tagNumbers.data() + prompt.firstTag, prompt.tagCount}; }
     [[nodiscard]] std::span<const quint32> tokensOf(const PreparedPrompt &prompt) const
@@ -100,21 +116,42 @@ struct PickerIndex::Texts {
     void prefetch(const PreparedPrompt &prompt) const
     {
         __builtin_prefetch(contentTokens.data() + prompt.firstToken);
-        for (const FieldText *field : {&prompt.title, &prompt.content}) {
-            __builtin_prefetch(field->folded.constData());
-            if (const PinyinSets *sets = field->pinyin.get()) {
+        __builtin_prefetch(titleText.data() + prompt.titleAt);
+        for (const FieldView &field : {titleOf(prompt), FieldView(prompt.content)}) {
+            if (const PinyinSets *sets = field.pinyin) {
                 const auto *bytes = reinterpret_cast<const char *>(sets);
                 for (size_t offset = 0; offset < sizeof(PinyinSets); offset += 64)
                     __builtin_prefetch(bytes + offset);
-                __builtin_prefetch(field->keys.constData());
+                __builtin_prefetch(field.keys.data());
             }
         }
     }
 
+    void packTitle(PreparedPrompt &prompt, const FieldView &title)
+    {
+        prompt.titleAt = quint32(titleText.size());
+        prompt.titleSize = quint32(title.folded.size());
+        const auto *text = reinterpret_cast<const char16_t *>(title.folded.data());
+        titleText.insert(titleText.end(), text, text + title.folded.size());
+        if (title.keys.isEmpty())
+            titleKeys.resize(titleText.size(), '\0');
+        else
+            titleKeys.insert(titleKeys.end(), title.keys.begin(), title.keys.end());
+        prompt.titleSets = -1;
+        if (title.pinyin) {
+            prompt.titleSets = qint32(titleSets.size());
+            titleSets.push_back(*title.pinyin);
+        }
+        prompt.titleLetters = title.letters;
+    }
+
     void add(const Prompt &prompt)
     {
-        PreparedPrompt prepared{prompt, prepareField(prompt.title()), prepareField(prompt.content())};
-        prepared.titleAndTagLetters = prepared.title.letters;
+        PreparedPrompt prepared;
+        prepared.prompt = prompt;
+        prepared.content = prepareField(prompt.content());
+        packTitle(prepared, prepareField(prompt.title()));
+        prepared.titleAndTagLetters = prepared.titleLetters;
         prepared.firstTag = quint32(tagNumbers.size());
         for (const QString &tag : prompt.tags()) {
             const quint32 number = tags.numberOf(tag);
@@ -136,6 +173,7 @@ struct PickerIndex::Texts {
     void addPrepared(const Texts &earlier, const PreparedPrompt &prompt)
     {
         PreparedPrompt prepared = prompt;
+        packTitle(prepared, earlier.titleOf(prompt));
         prepared.firstTag = quint32(tagNumbers.size());
         const std::span<const quint32> tagsBefore = earlier.tagsOf(prompt);
         tagNumbers.insert(tagNumbers.end(), tagsBefore.begin(), tagsBefore.end());
@@ -265,7 +303,7 @@ WordBest bestMatch(const PickerIndex::Texts &texts, const PreparedPrompt &prompt
     // prompt keeps that answer at hand, so most prompts are passed over without reading their texts.
     const int missing = std::popcount(search.word.letters() & ~prompt.titleAndTagLetters);
     if (missing == 0 || (missing == 1 && search.word.forgivesTypo())) {
-        consider(matchWord(prompt.title, search.word, false, 0), titleBonus, MatchField::Title);
+        consider(matchWord(texts.titleOf(prompt), search.word, false, 0), titleBonus, MatchField::Title);
         for (const quint32 tag : texts.tagsOf(prompt))
             consider(search.tagScores[tag], tagsBonus, MatchField::Tags);
     }
@@ -306,6 +344,9 @@ PickerIndex::PickerIndex(const QList<Prompt> &prompts, const UsageMap &usage, co
             texts->add(prompt);
     }
     texts->tagNumbers.shrink_to_fit();
+    texts->titleText.shrink_to_fit();
+    texts->titleKeys.shrink_to_fit();
+    texts->titleSets.shrink_to_fit();
     texts->contentTokens.shrink_to_fit();
     m_texts = std::move(texts);
     m_frecency = withUsage(usage, now).m_frecency;
@@ -399,7 +440,7 @@ PickerHit hitFor(const PickerIndex::Texts &texts, const PreparedPrompt &prepared
     for (const SearchWord &search : words) {
         const QueryWord &word = search.word;
         const WordBest best = bestMatch(texts, prepared, search);
-        static_cast<void>(matchWord(prepared.title, word, false, 0, &hit.titleMarks));
+        static_cast<void>(matchWord(texts.titleOf(prepared), word, false, 0, &hit.titleMarks));
         const std::span<const quint32> tags = texts.tagsOf(prepared);
         for (size_t t = 0; t < tags.size(); ++t)
             static_cast<void>(matchWord(texts.tags.fields[tags[t]], word, false, 0, &hit.tagMarks[qsizetype(t)]));

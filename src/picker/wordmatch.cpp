@@ -49,7 +49,7 @@ bool isWordEnd(QStringView text, qsizetype end)
 }
 
 // --- Exact: the word as it is --------------------------------------------------------------------------------
-int exact(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks)
+int exact(const FieldView &field, const QueryWord &word, QList<MarkRange> *marks)
 {
     const QStringView text = field.folded;
     const qsizetype n = word.text().size();
@@ -97,7 +97,7 @@ struct PinyinWalk {
 
     // Whether the rest of the word, from i, is spelled by the characters from at on: each character takes the
     // start of one of its readings (its initial at least, its whole syllable at most).
-    bool from(const QByteArray &keys, qsizetype at, qsizetype i)
+    bool from(QByteArrayView keys, qsizetype at, qsizetype i)
     {
         if (i == length) {
             end = at;
@@ -160,7 +160,7 @@ qsizetype nextCandidate(const char *keys, qsizetype at, qsizetype size, char fir
 }
 }
 
-int matchPinyin(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks, bool firstFound)
+int matchPinyin(const FieldView &field, const QueryWord &word, QList<MarkRange> *marks, bool firstFound)
 {
     PinyinLook look;
     look.firstFound = firstFound;
@@ -168,7 +168,7 @@ int matchPinyin(const FieldText &field, const QueryWord &word, QList<MarkRange> 
     return matchPinyin(field, word, look);
 }
 
-int matchPinyin(const FieldText &field, const QueryWord &word, PinyinLook &look)
+int matchPinyin(const FieldView &field, const QueryWord &word, PinyinLook &look)
 {
     look.lookedEverywhere = true;
     look.foundAt = -1;
@@ -287,7 +287,7 @@ int typoAt(QStringView text, const QueryWord &word, qsizetype start, qsizetype *
     return 0;
 }
 
-int typoMatch(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks)
+int typoMatch(const FieldView &field, const QueryWord &word, QList<MarkRange> *marks)
 {
     if (!word.forgivesTypo())
         return 0;
@@ -340,7 +340,7 @@ int fuzzyScore(QStringView text, const qsizetype *positions, qsizetype n)
     return wordscore::fuzzyWorst + int(std::lround((wordscore::fuzzyBest - wordscore::fuzzyWorst) * quality));
 }
 
-int fuzzyMatch(const FieldText &field, const QueryWord &word, bool longText, QList<MarkRange> *marks)
+int fuzzyMatch(const FieldView &field, const QueryWord &word, bool longText, QList<MarkRange> *marks)
 {
     const QStringView text = field.folded;
     const QStringView w = word.text();
@@ -512,7 +512,7 @@ QueryWord::QueryWord(const QueryWord &other)
 {
 }
 
-int matchWord(const FieldText &field, const QueryWord &word, bool longText, int floor, QList<MarkRange> *marks)
+int matchWord(const FieldView &field, const QueryWord &word, bool longText, int floor, QList<MarkRange> *marks)
 {
     if (field.folded.isEmpty() || word.text().isEmpty())
         return 0;

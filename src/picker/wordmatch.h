@@ -32,6 +32,24 @@ struct FieldText {
 };
 [[nodiscard]] FieldText prepareField(const QString &text);
 
+// A prepared text where it is kept: in its FieldText, or packed with others of its kind.
+struct FieldView {
+    QStringView folded;
+    QByteArrayView keys;
+    const PinyinSets *pinyin = nullptr; // with keys
+    std::uint32_t letters = 0;
+
+    FieldView() = default;
+    FieldView(QStringView folded, QByteArrayView keys, const PinyinSets *pinyin, std::uint32_t letters)
+        : folded(folded), keys(keys), pinyin(pinyin), letters(letters)
+    {
+    }
+    FieldView(const FieldText &field) // NOLINT(google-explicit-constructor): a FieldText is seen as it is
+        : folded(field.folded), keys(field.keys), pinyin(field.pinyin.get()), letters(field.letters)
+    {
+    }
+};
+
 // Words for the token list: letters and digits other than Chinese characters.
 [[nodiscard]] bool isTokenCharacter(char16_t c);
 // Calls found(start, end) for each run of token characters in the text.
@@ -105,7 +123,7 @@ inline constexpr int typo = 45;         // one letter missing, extra, wrong or t
 // The score of the word's best match in the text, or 0. Methods that cannot score above floor are skipped.
 // long: a long text (the content), where fuzzy matches must lie close together. marks: when given, receives
 // the matched characters' ranges.
-[[nodiscard]] int matchWord(const FieldText &field, const QueryWord &word, bool longText, int floor, QList<MarkRange> *marks = nullptr);
+[[nodiscard]] int matchWord(const FieldView &field, const QueryWord &word, bool longText, int floor, QList<MarkRange> *marks = nullptr);
 
 // The score of the word in one word of a text (a token), or 0: as a whole word, its start, inside it, its
 // letters in order, or with one typo at its start.
@@ -113,7 +131,7 @@ inline constexpr int typo = 45;         // one letter missing, extra, wrong or t
 
 // The best score of the word by pinyin in the text, or 0; with firstFound, the score of the first place found
 // (quicker, for long texts).
-[[nodiscard]] int matchPinyin(const FieldText &field, const QueryWord &word, QList<MarkRange> *marks = nullptr, bool firstFound = false);
+[[nodiscard]] int matchPinyin(const FieldView &field, const QueryWord &word, QList<MarkRange> *marks = nullptr, bool firstFound = false);
 
 // How to look for a word by pinyin, and what was seen.
 struct PinyinLook {
@@ -125,7 +143,7 @@ struct PinyinLook {
     bool lookedEverywhere = true;
     qsizetype foundAt = -1;
 };
-[[nodiscard]] int matchPinyin(const FieldText &field, const QueryWord &word, PinyinLook &look);
+[[nodiscard]] int matchPinyin(const FieldView &field, const QueryWord &word, PinyinLook &look);
 
 // Sorts ranges and joins overlapping or touching ones.
 [[nodiscard]] QList<MarkRange> joinedMarks(QList<MarkRange> marks);
