@@ -237,8 +237,6 @@ int matchPinyin(const FieldView &field, const QueryWord &word, PinyinLook &look)
             }
         }
     }
-    if (at < size && places >= maxPlaces)
-        look.lookedEverywhere = false;
     look.foundAt = bestAt;
     if (best > 0 && look.marks)
         look.marks->append({int(bestAt), int(bestEnd - bestAt)});

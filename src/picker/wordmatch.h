@@ -138,7 +138,8 @@ struct PinyinLook {
     bool firstFound = false;             // stop at the first place found
     qsizetype from = 0;                  // the first place to look at
     QList<MarkRange> *marks = nullptr;   // receives the match's range
-    // Whether every place from `from` on was looked at. When the word was not found, nor is any word that
+    // Whether every place the search looks at (the first ones that start with the word's first letter, the same
+    // for any word that starts with it) was looked at in full. When the word was not found, nor is any word that
     // starts with it; when it was, a word that starts with it is first found at foundAt or after.
     bool lookedEverywhere = true;
     qsizetype foundAt = -1;
