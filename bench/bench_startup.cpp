@@ -2,7 +2,8 @@
 // started offscreen in a throw-away home holding a generated prompt file, and the benchmark takes the time from
 // the start of the process to its first frame and to the library being loaded and shown, and the process's peak
 // resident memory. `jq length` on the same file, when jq is installed, gives a yardstick of plain JSON reading
-// on the same machine in the same run (ratio = loaded / jq).
+// on the same machine in the same run (ratio = loaded / jq). A second benchmark types a search into the shown
+// library and takes the longest stall of the UI thread while the page follows it.
 //
 // The executable reports both moments on its console when LUMARQUILL_STARTUP_TRACE is set; it is stopped
 // with SIGTERM once loaded. LUMARQUILL_BENCH_EXECUTABLE overrides the executable's path; with
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -120,6 +122,37 @@ void BM_StartExecutable(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StartExecutable)->Arg(10'000)->Arg(100'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Typing a search into the library once it is shown: the program types "translate prompt" into its search field
+// itself (LUMARQUILL_TRACE_TYPING), a key every 150 ms, and reports the longest time its UI thread was kept from
+// its events from the first key to a second after the last, while the page followed each keystroke.
+void BM_TypeSearch(benchmark::State &state)
+{
+    const BenchHome &home = benchHomeFor(int(state.range(0)));
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        std::vector<std::string> environment = home.environment({{"QT_QPA_PLATFORM", "offscreen"}, {"QT_QUICK_BACKEND", "software"}});
+        environment.emplace_back("LUMARQUILL_TRACE_TYPING=translate prompt");
+        TracedProgram program(environment);
+        if (!program.failure().empty()) {
+            state.SkipWithError(program.failure().c_str());
+            return;
+        }
+        static const std::string prefix = "typing: longest UI stall ";
+        const std::optional<std::string> line = program.nextLineStarting(prefix, program.startedAt() + std::chrono::minutes(1));
+        program.stop();
+        if (!line) {
+            state.SkipWithError("the program did not report its typing within a minute");
+            return;
+        }
+        stalls.push_back(std::atof(line->c_str() + prefix.size()));
+        state.SetIterationTime(stalls.back() / 1000.0);
+    }
+    std::sort(stalls.begin(), stalls.end());
+    state.counters["typing_stall_ms_median"] = stalls[stalls.size() / 2];
+    state.counters["typing_stall_ms_worst"] = stalls.back();
+}
+BENCHMARK(BM_TypeSearch)->Arg(10'000)->Arg(100'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

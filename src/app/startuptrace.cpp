@@ -5,11 +5,15 @@
 #include "platform/globalshortcut.h"
 #include "store/promptstore.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QQuickItem>
 #include <QMutex>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,7 +22,8 @@ namespace lumarquill
 namespace
 {
 // Ticks on the UI thread every few milliseconds from the first frame on; a tick that comes late measures how long
-// the thread was kept from its events. One second after the library is applied, prints the longest such stall.
+// the thread was kept from its events. One second after the library is applied, prints the longest such stall;
+// then, with LUMARQUILL_TRACE_TYPING set, types that text into the library's search (see TypingTrace).
 class StallWatch : public QObject
 {
 public:
@@ -41,11 +46,16 @@ public:
         m_ticks.start();
     }
 
-    void reportAfterLoad()
+    // Prints the longest stall one second from now under the name given, and starts afresh.
+    void reportIn(const QString &name, const std::function<void()> &then = {})
     {
-        QTimer::singleShot(1000, this, [this] {
-            m_ticks.stop();
-            console::line(QStringLiteral("startup: longest UI stall %1 ms").arg(double(std::max<qint64>(m_longestNs, 0)) / 1e6, 0, 'f', 1));
+        QTimer::singleShot(1000, this, [this, name, then] {
+            console::line(QStringLiteral("%1: longest UI stall %2 ms").arg(name).arg(double(std::max<qint64>(m_longestNs, 0)) / 1e6, 0, 'f', 1));
+            m_longestNs = 0;
+            if (then)
+                then();
+            else
+                m_ticks.stop();
         });
     }
 
@@ -59,6 +69,68 @@ bool tracing()
 {
     return qEnvironmentVariableIsSet("LUMARQUILL_STARTUP_TRACE");
 }
+
+// The first item of that name in the visual tree below item.
+QQuickItem *itemNamed(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Types a text into the library's search field, one key every 150 ms as a person types, through the window as
+// key presses and releases, then prints the longest stall from the first key to a second after the last: what a
+// person feels of the library following the search.
+class TypingTrace : public QObject
+{
+public:
+    static constexpr int keyIntervalMs = 150;
+
+    TypingTrace(QQuickWindow *window, StallWatch *watch, QString text)
+        : QObject(window)
+        , m_window(window)
+        , m_watch(watch)
+        , m_text(std::move(text))
+    {
+        m_keys.setInterval(keyIntervalMs);
+        connect(&m_keys, &QTimer::timeout, this, [this] { typeNext(); });
+    }
+
+    void start()
+    {
+        if (QQuickItem *field = itemNamed(m_window->contentItem(), QStringLiteral("searchField")))
+            field->forceActiveFocus();
+        m_keys.start();
+    }
+
+private:
+    void typeNext()
+    {
+        if (m_next == m_text.size()) {
+            m_keys.stop();
+            m_watch->reportIn(QStringLiteral("typing"));
+            return;
+        }
+        const QChar c = m_text[m_next++];
+        const QChar upper = c.toUpper();
+        const int key = upper >= u'A' && upper <= u'Z' ? Qt::Key_A + (upper.unicode() - u'A') : c == u' ' ? int(Qt::Key_Space) : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(m_window, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(m_window, &release);
+    }
+
+    QQuickWindow *m_window;
+    StallWatch *m_watch;
+    QString m_text;
+    qsizetype m_next = 0;
+    QTimer m_keys;
+};
 
 // Notes each opening's request on the UI thread and ends it at the picker window's next frame, seen on the thread
 // that presents it (the render thread, with the threaded render loop).
@@ -130,12 +202,18 @@ void traceStartup(QQuickWindow *window, PromptStore *store)
     }
     if (store) {
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(store, &PromptStore::changed, store, [store, connection, watch] {
+        *connection = QObject::connect(store, &PromptStore::changed, store, [store, connection, watch, window] {
             if (!store->isLoaded())
                 return;
             QObject::disconnect(*connection);
             console::line(QStringLiteral("startup: loaded %1 prompts").arg(store->totalCount()));
-            watch->reportAfterLoad();
+            const QString typed = qEnvironmentVariable("LUMARQUILL_TRACE_TYPING");
+            if (typed.isEmpty() || !window) {
+                watch->reportIn(QStringLiteral("startup"));
+                return;
+            }
+            auto *typing = new TypingTrace(window, watch, typed);
+            watch->reportIn(QStringLiteral("startup"), [typing] { typing->start(); });
         });
     }
 }
