@@ -217,14 +217,18 @@ bool grows(const QStringList &old, const std::vector<QueryWord> &words)
     return true;
 }
 
-// Whether every match of the new words is a match of the old ones: they grow the old ones, and no word grows
-// long enough to forgive a typo (it can then match more than before).
+// Whether every match of the new words is a match of the old ones: they grow the old ones, no word grows long
+// enough to forgive a typo (it can then match more than before), and a word that grew is a token (its letters in
+// order are looked for within a long text's words; across a long text, within a reach that grows with the word).
 bool narrows(const QStringList &old, const std::vector<QueryWord> &words)
 {
     if (!grows(old, words))
         return false;
     for (qsizetype i = 0; i < old.size(); ++i) {
-        if (words[size_t(i)].text().size() >= QueryWord::typoMinimum && old[i].size() < QueryWord::typoMinimum)
+        const QueryWord &now = words[size_t(i)];
+        if (now.text().size() >= QueryWord::typoMinimum && old[i].size() < QueryWord::typoMinimum)
+            return false;
+        if (now.text() != old[i] && !now.isToken())
             return false;
     }
     return true;

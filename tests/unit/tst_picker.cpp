@@ -99,6 +99,7 @@ private slots:
     void snippetIsOneLineAroundTheMatch();
     void aLongerQueryLooksOnlyAmongTheLastMatches();
     void theBestFewAreTheBestOfAll();
+    void anyTextIsSearchedSafelyAndTypingNarrowsExactly();
     void newestQueryWins();
     void followsTheLibraryAndItsUse();
 };
@@ -289,6 +290,44 @@ void TestPicker::theBestFewAreTheBestOfAll()
             const PickerResults few = index.search(query, limit);
             QCOMPARE(few.totalMatched, all.totalMatched);
             QCOMPARE(idsOf(few), idsOf(all).first(std::min<qsizetype>(limit, all.hits.size())));
+        }
+    }
+}
+
+void TestPicker::anyTextIsSearchedSafelyAndTypingNarrowsExactly()
+{
+    // Texts and queries of every kind of character: Latin and other letters, digits, spaces and punctuation,
+    // Chinese characters with one reading and with several, characters outside the basic plane, a lone half of
+    // a surrogate pair, a combining mark. Any of them may be typed; typing on must find what a fresh search finds.
+    const QList<QString> pieces{u"a"_qs, u"e"_qs, u"n"_qs, u"g"_qs, u"z"_qs, u"h"_qs, u"o"_qs, u"x"_qs, u"Q"_qs, u"7"_qs, u" "_qs, u"\t"_qs,
+                                u"-"_qs, u"{"_qs, u"}"_qs, u"é"_qs, u"ß"_qs, u"中"_qs, u"重"_qs, u"行"_qs, u"翻"_qs, u"译"_qs, u"好"_qs,
+                                u"\U00020001"_qs, u"\U0001F600"_qs, QString(QChar(0xD800)), QString(QChar(0xDC00)), u"\u0301"_qs, u"ü"_qs};
+    std::mt19937 random(11);
+    const auto text = [&](int longest) {
+        QString made;
+        for (int n = int(random() % quint32(longest)); n > 0; --n)
+            made += pieces[qsizetype(random() % quint32(pieces.size()))];
+        return made;
+    };
+    QList<Prompt> prompts;
+    for (int n = 0; n < 200; ++n)
+        prompts.append(fixturePrompt(u"r%1"_qs.arg(n), text(12), text(300), {text(6), text(6)}));
+    const PickerIndex index(prompts);
+    for (int round = 0; round < 60; ++round) {
+        const QString query = text(9);
+        SearchMemory memory;
+        for (qsizetype n = 1; n <= query.size(); ++n) {
+            const QString typed = query.first(n);
+            const PickerResults narrowed = index.search(typed, 10, {}, &memory);
+            const PickerResults fresh = index.search(typed, 10);
+            QCOMPARE(idsOf(narrowed), idsOf(fresh));
+            QCOMPARE(narrowed.totalMatched, fresh.totalMatched);
+            for (const PickerHit &hit : fresh.hits) {
+                for (const MarkRange &mark : std::as_const(hit.titleMarks))
+                    QVERIFY(mark.start >= 0 && mark.length > 0 && mark.start + mark.length <= hit.title.size());
+                for (const MarkRange &mark : std::as_const(hit.snippetMarks))
+                    QVERIFY(mark.start >= 0 && mark.length > 0 && mark.start + mark.length <= hit.snippet.size());
+            }
         }
     }
 }
