@@ -10,7 +10,9 @@
 // LUMARQUILL_BENCH_KEEP_HOMES=<folder> the homes are made below that folder and kept (for profiling by hand).
 #include "benchhome.h"
 #include "tracedprogram.h"
+#include "xvfbdisplay.h"
 
+#include <QStandardPaths>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -125,13 +127,25 @@ BENCHMARK(BM_StartExecutable)->Arg(10'000)->Arg(100'000)->Iterations(3)->UseManu
 
 // Typing a search into the library once it is shown: the program types "translate prompt" into its search field
 // itself (LUMARQUILL_TRACE_TYPING), a key every 150 ms, and reports the longest time its UI thread was kept from
-// its events from the first key to a second after the last, while the page followed each keystroke.
+// its events from the first key to a second after the last, while the page followed each keystroke. The second
+// argument chooses where it shows: 0 offscreen with the software renderer, which draws on the UI thread as well;
+// 1 on a private X server (Xvfb) with the renderer a desktop gives it, which draws on a thread of its own.
 void BM_TypeSearch(benchmark::State &state)
 {
     const BenchHome &home = benchHomeFor(int(state.range(0)));
+    std::vector<std::pair<std::string, std::string>> shownOn{{"QT_QPA_PLATFORM", "offscreen"}, {"QT_QUICK_BACKEND", "software"}};
+    if (state.range(1) != 0) {
+        static XvfbDisplay server;
+        static const std::string name = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ? std::string() : server.start().toStdString();
+        if (name.empty()) {
+            state.SkipWithError("needs Xvfb (scripts/install-deps installs it)");
+            return;
+        }
+        shownOn = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", name}};
+    }
     std::vector<double> stalls;
     for (auto _ : state) {
-        std::vector<std::string> environment = home.environment({{"QT_QPA_PLATFORM", "offscreen"}, {"QT_QUICK_BACKEND", "software"}});
+        std::vector<std::string> environment = home.environment(shownOn);
         environment.emplace_back("LUMARQUILL_TRACE_TYPING=translate prompt");
         TracedProgram program(environment);
         if (!program.failure().empty()) {
@@ -152,7 +166,7 @@ void BM_TypeSearch(benchmark::State &state)
     state.counters["typing_stall_ms_median"] = stalls[stalls.size() / 2];
     state.counters["typing_stall_ms_worst"] = stalls.back();
 }
-BENCHMARK(BM_TypeSearch)->Arg(10'000)->Arg(100'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeSearch)->ArgsProduct({{10'000, 100'000}, {0, 1}})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();
