@@ -43,6 +43,16 @@ bool hasAllTags(const Prompt &prompt, const QStringList &tags)
 }
 }
 
+void PromptFilter::adopt(quint64 revision, const Criteria &criteria, std::vector<qsizetype> matches)
+{
+    m_valid = true;
+    m_revision = revision;
+    m_query = normalizedQuery(criteria.query);
+    m_tags = criteria.tags;
+    m_favoritesOnly = criteria.favoritesOnly;
+    m_matches = std::move(matches);
+}
+
 QString PromptFilter::normalizedQuery(const QString &query)
 {
     return query.trimmed().toLower();

@@ -28,6 +28,9 @@ public:
     [[nodiscard]] const std::vector<qsizetype> &matches(const QList<Prompt> &prompts, const SearchIndex &index, quint64 revision,
                                                         const Criteria &criteria);
 
+    // Takes as its last answer what another filter (on a worker) found for the same list and revision.
+    void adopt(quint64 revision, const Criteria &criteria, std::vector<qsizetype> matches);
+
     [[nodiscard]] static QString normalizedQuery(const QString &query);
 
 private:

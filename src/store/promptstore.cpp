@@ -86,6 +86,7 @@ PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
     connect(&m_unreadableTimer, &QTimer::timeout, this, [this] { static_cast<void>(checkFile()); });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &PromptStore::fileEvent);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &PromptStore::fileEvent);
+    connect(&m_searchWatcher, &QFutureWatcherBase::finished, this, &PromptStore::searchFinished);
 }
 
 PromptStore::~PromptStore()
@@ -97,6 +98,7 @@ PromptStore::~PromptStore()
     for (const std::coroutine_handle<> waiting : std::exchange(m_delayWaiters, {}))
         waiting.resume();
     m_writerPool.waitForDone();
+    static_cast<void>(indexToChange()); // a search still running reads the index
     writeOnClose();
 }
 
@@ -258,7 +260,7 @@ QCoro::Task<> PromptStore::load()
             m_prompts = std::move(result.prompts);
         else
             m_prompts.append(result.prompts);
-        m_index.append(std::move(*loaded.index));
+        indexToChange().append(std::move(*loaded.index));
         libraryChanged(true);
         if (wasEmpty)
             rememberTags(std::move(loaded.tags));
@@ -513,7 +515,7 @@ void PromptStore::replaceLibrary(QList<Prompt> prompts, SearchIndex index, QStri
 {
     // The view state stays; only the page is brought back into range.
     m_prompts = std::move(prompts);
-    m_index = std::move(index);
+    indexToChange() = std::move(index);
     libraryChanged(true);
     rememberTags(std::move(tags));
     m_currentPage = std::clamp(m_currentPage, 1, totalPages());
@@ -534,7 +536,7 @@ void PromptStore::addPrompt(const Prompt &prompt)
     log().info(QStringLiteral("Adding new prompt: ") + prompt.title());
     const bool tagsKnown = m_allTagsRevision == m_tagsRevision;
     m_prompts.append(prompt);
-    m_index.append(prompt);
+    indexToChange().append(prompt);
     m_currentPage = 1;
     libraryChanged(true);
     // A new prompt can only bring tags seen for the first time, last in order of appearance: they go in where
@@ -553,7 +555,7 @@ void PromptStore::updatePrompt(const Prompt &prompt)
         return;
     const qsizetype index = found - m_prompts.cbegin();
     m_prompts[index] = prompt;
-    m_index.replace(index, prompt);
+    indexToChange().replace(index, prompt);
     libraryChanged(true);
     changedLibrary();
     // The save's notification is the one for this change.
@@ -570,7 +572,7 @@ void PromptStore::removePrompt(const QString &id)
     }
     if (!removed.empty()) {
         m_prompts.removeIf([&](const Prompt &p) { return p.id() == id; });
-        m_index.remove(removed);
+        indexToChange().remove(removed);
     }
     m_currentPage = 1;
     libraryChanged(!removed.empty());
@@ -592,7 +594,7 @@ void PromptStore::toggleFavorite(const QString &id)
         return;
     const qsizetype index = found - m_prompts.cbegin();
     m_prompts[index] = m_prompts[index].copyWith({.favorite = !m_prompts[index].favorite()});
-    m_index.setFavorite(index, m_prompts[index].favorite());
+    indexToChange().setFavorite(index, m_prompts[index].favorite());
     libraryChanged(false);
     changedLibrary();
     notify();
@@ -620,7 +622,7 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
         m_writer->backUpBeforeNextWrite(m_prompts, now());
     // The replacement and the page reset in one step: no view ever sees half a library.
     m_prompts = std::move(imported.read.prompts);
-    m_index = std::move(*imported.index);
+    indexToChange() = std::move(*imported.index);
     m_currentPage = 1;
     libraryChanged(true);
     rememberTags(std::move(imported.tags));
@@ -679,6 +681,13 @@ QCoro::Task<ExportResult> PromptStore::exportJson()
 
 // --- View state ------------------------------------------------------------------------------------------
 
+namespace
+{
+// From this many prompts the library is searched on a worker as the query is typed: the page shows the last
+// finished search's results until the newest query's come in, and the window is never held up by a search.
+constexpr qsizetype searchOnWorkerFrom = 16384;
+}
+
 void PromptStore::setSearchText(const QString &text)
 {
     if (text == m_searchText)
@@ -690,8 +699,59 @@ void PromptStore::setSearchText(const QString &text)
 void PromptStore::setSearchQuery(const QString &query)
 {
     m_searchQuery = query;
+    if (m_prompts.size() < searchOnWorkerFrom) {
+        m_appliedSearchQuery = query;
+        m_currentPage = 1;
+        notify();
+        return;
+    }
+    // The newest query is searched once the running search is done; the ones typed in between are skipped.
+    if (!m_searching)
+        startSearch();
+}
+
+void PromptStore::startSearch()
+{
+    m_searching = true;
+    const PromptFilter::Criteria criteria{m_searchQuery, m_selectedTags, m_showOnlyFavorites};
+    const quint64 revision = m_revision;
+    // The worker reads its own share of the list, and the index, which is not changed until it is done.
+    const QList<Prompt> prompts = m_prompts;
+    const SearchIndex *index = &m_index;
+    PromptFilter *filter = &m_searchFilter;
+    m_searchCriteria = criteria;
+    m_searchRevision = revision;
+    m_searchWork = QtConcurrent::run([prompts, index, filter, revision, criteria] {
+        return std::vector<qsizetype>(filter->matches(prompts, *index, revision, criteria));
+    });
+    // The watcher reports on this thread's event loop, never from within this call.
+    m_searchWatcher.setFuture(m_searchWork);
+}
+
+void PromptStore::searchFinished()
+{
+    m_searching = false;
+    const quint64 revision = m_searchRevision;
+    const PromptFilter::Criteria criteria = m_searchCriteria;
+    std::vector<qsizetype> matches = m_searchWork.takeResult();
+    if (revision != m_revision || criteria.query != m_searchQuery || criteria.tags != m_selectedTags
+        || criteria.favoritesOnly != m_showOnlyFavorites) {
+        // Something else was asked, or the library changed, meanwhile: the newest question is searched.
+        startSearch();
+        return;
+    }
+    m_filter.adopt(revision, criteria, std::move(matches));
+    m_appliedSearchQuery = criteria.query;
     m_currentPage = 1;
     notify();
+}
+
+SearchIndex &PromptStore::indexToChange()
+{
+    // A future whose result was taken is no longer valid, and waiting on it would never end.
+    if (m_searchWork.isValid())
+        m_searchWork.waitForFinished();
+    return m_index;
 }
 
 void PromptStore::clearSearch()
@@ -744,7 +804,7 @@ void PromptStore::previousPage()
 
 const std::vector<qsizetype> &PromptStore::filteredIndices() const
 {
-    return m_filter.matches(m_prompts, m_index, m_revision, {m_searchQuery, m_selectedTags, m_showOnlyFavorites});
+    return m_filter.matches(m_prompts, m_index, m_revision, {m_appliedSearchQuery, m_selectedTags, m_showOnlyFavorites});
 }
 
 QList<Prompt> PromptStore::filteredPrompts() const

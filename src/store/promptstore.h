@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 #include <QFileSystemWatcher>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -122,6 +124,8 @@ public:
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     [[nodiscard]] QString searchQuery() const { return m_searchQuery; }
+    // A search of a large library is running on a worker; the derived values are still the last search's.
+    [[nodiscard]] bool isSearching() const { return m_searching; }
     [[nodiscard]] QStringList selectedTags() const { return m_selectedTags; }
     [[nodiscard]] bool showOnlyFavorites() const { return m_showOnlyFavorites; }
     [[nodiscard]] int currentPage() const { return m_currentPage; }
@@ -205,12 +209,19 @@ private:
     void writeOnClose();
     // Replaces the list (and its search text and tags) in one step, keeping the view state.
     void replaceLibrary(QList<Prompt> prompts, SearchIndex index, QStringList tags);
+    // The search index, to be changed: a search running on a worker reads it, so it is waited for first.
+    SearchIndex &indexToChange();
+    // Searches the library on a worker for the query, tags and favourites asked now (see setSearchQuery).
+    void startSearch();
+    // Takes in the finished search's result, or searches again when something else is asked by now.
+    void searchFinished();
 
     Dependencies m_dependencies;
     QList<Prompt> m_prompts;
     SearchIndex m_index; // the search text of m_prompts, entry for entry
     QString m_searchText;
     QString m_searchQuery;
+    QString m_appliedSearchQuery; // the query the shown results are for; behind m_searchQuery while a search runs
     QStringList m_selectedTags;
     bool m_showOnlyFavorites = false;
     int m_currentPage = 1;
@@ -229,6 +240,12 @@ private:
     quint64 m_revision = 0;
     quint64 m_tagsRevision = 0;
     mutable PromptFilter m_filter;
+    PromptFilter m_searchFilter; // the worker's, one search at a time, so that typing on narrows there too
+    QFuture<std::vector<qsizetype>> m_searchWork;
+    QFutureWatcher<std::vector<qsizetype>> m_searchWatcher;
+    PromptFilter::Criteria m_searchCriteria; // what the running search looks for, in the list of m_searchRevision
+    quint64 m_searchRevision = 0;
+    bool m_searching = false;
     mutable std::optional<quint64> m_allTagsRevision;
     mutable QStringList m_allTags;
 

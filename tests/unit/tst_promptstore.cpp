@@ -57,6 +57,7 @@ private slots:
     void filter();
     void typingNarrowsToExactlyTheRuleResults_data();
     void typingNarrowsToExactlyTheRuleResults();
+    void aLargeLibraryIsSearchedOnAWorker();
     void paging_data();
     void paging();
     void pageTwoCanBecomeEmpty();
@@ -310,6 +311,7 @@ void TestPromptStore::typingNarrowsToExactlyTheRuleResults()
             texts.append((prompt.title() + u'\n' + prompt.content() + u'\n' + prompt.tags().join(u',')).toLower());
         for (const QString &query : typed) {
             store.setSearchQuery(query);
+            QTRY_VERIFY(!store.isSearching()); // a large library is searched on a worker
             const QString lowered = query.trimmed().toLower();
             QStringList expected;
             for (qsizetype i = 0; i < store.prompts().size(); ++i) {
@@ -560,6 +562,43 @@ void TestPromptStore::pageModelShowsThePage()
     QCOMPARE(inserted.first().at(2).toInt(), 9);
     QCOMPARE(model->data(first, role("title")).toString(), QStringLiteral("First"));
     QCOMPARE(model->data(model->index(9, 0), role("id")).toString(), QStringLiteral("P10"));
+}
+
+void TestPromptStore::aLargeLibraryIsSearchedOnAWorker()
+{
+    // A large library is searched on a worker: typing never waits for a search, the page keeps the last results
+    // until the newest query's come in, the queries typed meanwhile are skipped, and a change to the library while
+    // a search runs waits for it and is searched again.
+    StoreFixture fixture;
+    seed(fixture, numbered(20000));
+    PromptStore &store = *fixture.store;
+    const auto ids = [&store] {
+        QStringList found;
+        for (const Prompt &prompt : store.filteredPrompts())
+            found.append(prompt.id());
+        return found;
+    };
+    store.nextPage();
+    QSignalSpy pages(store.pageModel(), SIGNAL(replaced()));
+    for (const QString &typed : {u"p1"_qs, u"p12"_qs, u"p123"_qs, u"p1234"_qs})
+        store.setSearchQuery(typed);
+    QVERIFY(store.isSearching());
+    QCOMPARE(store.filteredCount(), 20000);
+    QCOMPARE(store.currentPage(), 2);
+    QTRY_VERIFY(!store.isSearching());
+    const QStringList expected{u"P1234"_qs, u"P12340"_qs, u"P12341"_qs, u"P12342"_qs, u"P12343"_qs, u"P12344"_qs,
+                               u"P12345"_qs, u"P12346"_qs, u"P12347"_qs, u"P12348"_qs, u"P12349"_qs};
+    QCOMPARE(ids(), expected);
+    QCOMPARE(store.currentPage(), 1);
+    QCOMPARE(store.pageModel()->rowCount(), 10);
+    QCOMPARE(pages.size(), 1); // only the newest query's results were shown
+
+    // An edit while a search runs: the index is changed once the search is done, and the search is made again.
+    store.setSearchQuery(u"p19999"_qs);
+    QVERIFY(store.isSearching());
+    store.updatePrompt(makePrompt(u"P7"_qs, u"now p19999 too"_qs));
+    QTRY_VERIFY(!store.isSearching());
+    QCOMPARE(ids(), (QStringList{u"P7"_qs, u"P19999"_qs}));
 }
 
 void TestPromptStore::searchIndexFollowsEveryChange()
