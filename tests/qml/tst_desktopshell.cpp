@@ -123,15 +123,7 @@ QQuickWindow *TestDesktopShell::window() const
 
 QQuickItem *TestDesktopShell::find(const QString &name) const
 {
-    QList<QQuickItem *> found;
-    if (!window())
-        return nullptr;
-    windowtree::collectItems(window()->contentItem(), name, found);
-    for (QQuickItem *item : found) {
-        if (item->isVisible())
-            return item;
-    }
-    return nullptr;
+    return window() ? windowtree::findVisible(window()->contentItem(), name) : nullptr;
 }
 
 void TestDesktopShell::click(QQuickItem *item)

@@ -137,14 +137,7 @@ template<typename T>
 T *TestLibraryView::find(const QString &name) const
 {
     if constexpr (std::is_base_of_v<QQuickItem, T>) {
-        // Visible items win over ones left from a closed popup or a previous page.
-        QList<QQuickItem *> found;
-        windowtree::collectItems(window()->contentItem(), name, found);
-        for (QQuickItem *item : found) {
-            if (item->isVisible())
-                return qobject_cast<T *>(item);
-        }
-        return nullptr;
+        return qobject_cast<T *>(windowtree::findVisible(window()->contentItem(), name));
     } else {
         return window()->findChild<T *>(name);
     }

@@ -129,12 +129,8 @@ QQuickWindow *TestPickerWindow::picker() const
 QQuickItem *TestPickerWindow::find(const QString &name) const
 {
     for (QQuickWindow *window : {picker(), mainWindow()}) {
-        QList<QQuickItem *> found;
-        windowtree::collectItems(window->contentItem(), name, found);
-        for (QQuickItem *item : found) {
-            if (item->isVisible())
-                return item;
-        }
+        if (QQuickItem *item = windowtree::findVisible(window->contentItem(), name))
+            return item;
     }
     return nullptr;
 }

@@ -166,14 +166,7 @@ QQuickWindow *TestSettingsPage::window() const
 
 QQuickItem *TestSettingsPage::find(const QString &name) const
 {
-    // Visible items win over ones left from a closed popup or a previous page.
-    QList<QQuickItem *> found;
-    windowtree::collectItems(window()->contentItem(), name, found);
-    for (QQuickItem *item : found) {
-        if (item->isVisible())
-            return item;
-    }
-    return nullptr;
+    return windowtree::findVisible(window()->contentItem(), name);
 }
 
 void TestSettingsPage::click(QQuickItem *item)

@@ -16,6 +16,19 @@ inline void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem
         collectItems(child, name, found);
 }
 
+// The first visible item of that name below root: visible items win over ones left from a closed popup or a
+// previous page.
+inline QQuickItem *findVisible(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    collectItems(root, name, found);
+    for (QQuickItem *item : found) {
+        if (item->isVisible())
+            return item;
+    }
+    return nullptr;
+}
+
 // A popup shows its item in the window's overlay; the item's QObject parent is the popup itself.
 inline QObject *findPopup(QQuickItem *item, const QString &name)
 {
