@@ -4,13 +4,21 @@
 
 namespace lumarquill
 {
-// Finds one needle in many haystacks: a plain substring search by UTF-16 code units, testing sixteen (AVX2) or
-// eight (SSE2) places at a time for the needle's first and last characters and comparing only those in full.
+// Finds one needle in many haystacks: a substring search by UTF-16 code units, testing sixteen (AVX2) or eight
+// (SSE2) places at a time for the needle's first and last characters and comparing only those in full.
 class SubstringFinder
 {
 public:
-    explicit SubstringFinder(QStringView needle)
+    enum class Case {
+        Exact,
+        // The haystack's ASCII capitals count as their small letters: a needle in lower case is found in a text
+        // as if its ASCII letters were lowered. Every other character is compared as it is.
+        FoldAscii,
+    };
+
+    explicit SubstringFinder(QStringView needle, Case matchCase = Case::Exact)
         : m_needle(needle)
+        , m_fold(matchCase == Case::FoldAscii)
     {
     }
 
@@ -22,5 +30,6 @@ public:
 
 private:
     QStringView m_needle;
+    bool m_fold;
 };
 }

@@ -1,6 +1,5 @@
 #include "store/promptfilter.h"
 
-#include "model/substringfinder.h"
 #include "platform/parallelscan.h"
 
 namespace lumarquill
@@ -66,13 +65,13 @@ const std::vector<qsizetype> &PromptFilter::matches(
     if (sameBase && m_query == query)
         return m_matches;
 
-    const SubstringFinder finder(query);
+    const SubstringFinder finder = SearchIndex::finderFor(query);
     const auto keep = [&](qsizetype at) {
         if (criteria.favoritesOnly && !index.favorite(at))
             return false;
         if (!criteria.tags.isEmpty() && !hasAllTags(prompts[at], criteria.tags))
             return false;
-        return finder.in(index.text(at));
+        return index.contains(at, finder);
     };
 
     if (sameBase && query.contains(m_query)) {
@@ -80,7 +79,7 @@ const std::vector<qsizetype> &PromptFilter::matches(
         const std::vector<qsizetype> &previous = m_matches;
         m_matches = collectMatches(
             qsizetype(previous.size()), [&previous](qsizetype i) { return previous[size_t(i)]; },
-            [&](qsizetype at) { return finder.in(index.text(at)); });
+            [&](qsizetype at) { return index.contains(at, finder); });
     } else {
         m_matches = collectMatches(
             prompts.size(), [](qsizetype i) { return i; }, keep);

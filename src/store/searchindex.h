@@ -1,38 +1,33 @@
 #pragma once
 
 #include "model/prompt.h"
+#include "model/substringfinder.h"
 
 #include <QList>
-#include <QStringView>
+#include <QString>
 
-#include <memory>
 #include <vector>
 
 namespace lumarquill
 {
-// What the library search looks at, for every prompt in list order: the lower-cased title, a line feed, the
-// lower-cased content, a line feed and the lower-cased tags joined by ",", plus the favourite mark. The texts
-// sit one after another in large blocks, so a search reads memory in order instead of chasing a pointer per
-// prompt. Kept in step with the store's list by the store.
+// What the library search looks at, for every prompt in list order: its title, content and tags joined by ",",
+// and its favourite mark. A part whose only letters with case are ASCII is the prompt's own text, shared, and is
+// searched with ASCII capitals folded; any other part is held lower-cased. So the index costs a few pointers per
+// prompt instead of a second copy of the library. Kept in step with the store's list by the store.
 class SearchIndex
 {
 public:
-    // blockUnits: the size of a block of text (tests use small ones to reach block ends and compaction).
-    explicit SearchIndex(qsizetype blockUnits = qsizetype(8) * 1024 * 1024)
-        : m_blockUnits(blockUnits)
-    {
-    }
-    SearchIndex(SearchIndex &&) noexcept = default;
-    SearchIndex &operator=(SearchIndex &&) noexcept = default;
-    SearchIndex(const SearchIndex &) = delete;
-    SearchIndex &operator=(const SearchIndex &) = delete;
-
-    // The text the search rule looks at for one prompt.
-    [[nodiscard]] static QString searchTextOf(const Prompt &prompt);
-
     [[nodiscard]] qsizetype size() const { return qsizetype(m_entries.size()); }
-    [[nodiscard]] QStringView text(qsizetype index) const { return {m_entries[size_t(index)].text, m_entries[size_t(index)].size}; }
     [[nodiscard]] bool favorite(qsizetype index) const { return m_entries[size_t(index)].favorite; }
+
+    // A finder for a query as the search rule takes it (trimmed and lower-cased); it must outlive the finder.
+    [[nodiscard]] static SubstringFinder finderFor(const QString &loweredQuery)
+    {
+        return SubstringFinder(loweredQuery, SubstringFinder::Case::FoldAscii);
+    }
+    // Whether the lower-cased title + "\n" + content + "\n" + tags joined by "," of that prompt holds the
+    // needle of a finder from finderFor.
+    [[nodiscard]] bool contains(qsizetype index, const SubstringFinder &finder) const;
 
     void append(const Prompt &prompt);
     void append(const QList<Prompt> &prompts);
@@ -42,28 +37,18 @@ public:
     void setFavorite(qsizetype index, bool favorite);
     // Removes the entries at the given positions (ascending).
     void remove(const std::vector<qsizetype> &indices);
-    void clear();
+    void clear() { m_entries.clear(); }
 
 private:
     struct Entry {
-        const char16_t *text;
-        qsizetype size;
-        bool favorite;
-    };
-    struct Block {
-        std::unique_ptr<char16_t[]> data;
-        qsizetype used = 0;
-        qsizetype capacity = 0;
+        QString title;
+        QString content;
+        QString tags;
+        bool favorite = false;
     };
 
-    [[nodiscard]] Entry write(const Prompt &prompt);
-    char16_t *reserve(qsizetype units);
-    void compactIfWasteful();
+    [[nodiscard]] static Entry entryOf(const Prompt &prompt);
 
-    qsizetype m_blockUnits;
     std::vector<Entry> m_entries;
-    std::vector<Block> m_blocks;
-    qsizetype m_deadUnits = 0; // text of replaced or removed entries still in the blocks
-    qsizetype m_liveUnits = 0;
 };
 }

@@ -603,18 +603,26 @@ void TestPromptStore::aLargeLibraryIsSearchedOnAWorker()
 
 void TestPromptStore::searchIndexFollowsEveryChange()
 {
-    // Small blocks, so texts land at block ends, in blocks of their own, and get compacted.
-    SearchIndex index(64);
+    // The index answers as the rule does, on the lower-cased title + "\n" + content + "\n" + tags joined by ",",
+    // through every kind of change: ASCII text folded in place, other scripts with case lowered, needles that
+    // reach across the parts or the tags.
+    SearchIndex index;
     QList<Prompt> prompts;
+    const QStringList needles{u"short"_qs, u"中文 text"_qs, u"σίσυφ"_qs, u"i̇stanbul"_qs, u"content"_qs, u"short\nσί"_qs, u"stanbul\n中文"_qs,
+                              u"\n"_qs, u"tag,"_qs, u",tag"_qs, u"one\nextra"_qs, u"all, a much"_qs, u"z"_qs};
     const auto check = [&] {
         QCOMPARE(index.size(), prompts.size());
-        for (qsizetype i = 0; i < prompts.size(); ++i) {
-            const Prompt &prompt = prompts[i];
-            const QString expected =
-                (prompt.title() + u'\n' + prompt.content() + u'\n' + prompt.tags().join(u',')).toLower();
-            QCOMPARE(index.text(i).toString(), expected);
-            QCOMPARE(index.favorite(i), prompt.favorite());
+        for (const QString &needle : needles) {
+            const SubstringFinder finder = SearchIndex::finderFor(needle);
+            for (qsizetype i = 0; i < prompts.size(); ++i) {
+                const Prompt &prompt = prompts[i];
+                const QString searched = (prompt.title() + u'\n' + prompt.content() + u'\n' + prompt.tags().join(u',')).toLower();
+                QVERIFY2(index.contains(i, finder) == searched.contains(needle),
+                         qPrintable(QStringLiteral("%1 in prompt %2").arg(needle).arg(i)));
+            }
         }
+        for (qsizetype i = 0; i < prompts.size(); ++i)
+            QCOMPARE(index.favorite(i), prompts[i].favorite());
     };
     const QStringList texts{QStringLiteral("Short"), QStringLiteral("中文 TEXT"), QStringLiteral("ΣΊΣΥΦΟΣ İstanbul"), QString(),
                             QStringLiteral("A much longer CONTENT that does not fit into one small block at all, ").repeated(3)};
@@ -625,7 +633,7 @@ void TestPromptStore::searchIndexFollowsEveryChange()
         index.append(prompt);
     }
     check();
-    for (int round = 0; round < 120; ++round) { // enough replaced text to be compacted more than once
+    for (int round = 0; round < 120; ++round) {
         const qsizetype at = (round * 7) % prompts.size();
         prompts[at] = prompts[at].copyWith({.title = texts[round % texts.size()] + QString::number(round), .content = texts[(round + 3) % texts.size()]});
         index.replace(at, prompts[at]);
@@ -639,13 +647,12 @@ void TestPromptStore::searchIndexFollowsEveryChange()
     index.remove(removed);
     check();
 
-    SearchIndex more(64);
+    SearchIndex more;
     QList<Prompt> extra{makePrompt(QStringLiteral("x"), QStringLiteral("Extra ONE")), makePrompt(QStringLiteral("y"), QStringLiteral("Extra TWO"))};
     more.append(extra);
     index.append(std::move(more));
     prompts.append(extra);
     check();
-    QCOMPARE(SearchIndex::searchTextOf(extra.first()), QStringLiteral("extra one\nextra one content\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPromptStore)
