@@ -1,5 +1,9 @@
 #include "model/searchcase.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lumarquill
 {
 namespace
@@ -34,7 +38,24 @@ Kind classify(const char16_t *text, qsizetype size)
 
 bool canLowerAsciiOnly(QStringView text)
 {
-    return classify(reinterpret_cast<const char16_t *>(text.data()), text.size()) != Kind::Other;
+    const auto *chars = reinterpret_cast<const char16_t *>(text.data());
+    qsizetype at = 0;
+#ifdef __SSE2__
+    // Eight characters at a time through the usual text, ASCII and CJK ideographs; a group holding anything else
+    // is looked at one character at a time.
+    const __m128i flip = _mm_set1_epi16(short(0x8000)); // unsigned order through signed comparisons
+    const __m128i asciiEnd = _mm_set1_epi16(short(0x80 ^ 0x8000));
+    const __m128i cjkStart = _mm_set1_epi16(0x3000);
+    const __m128i cjkSpan = _mm_set1_epi16(short(0x7000 ^ 0x8000));
+    for (; at + 8 <= text.size(); at += 8) {
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+        const __m128i ascii = _mm_cmplt_epi16(_mm_xor_si128(group, flip), asciiEnd);
+        const __m128i cjk = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(group, cjkStart), flip), cjkSpan);
+        if (_mm_movemask_epi8(_mm_or_si128(ascii, cjk)) != 0xFFFF && classify(chars + at, 8) == Kind::Other)
+            return false;
+    }
+#endif
+    return classify(chars + at, text.size() - at) != Kind::Other;
 }
 
 char16_t *lowerAsciiInto(QStringView text, char16_t *out)

@@ -390,6 +390,16 @@ void TestPrompt::searchLoweringMatchesQtsLowerCase()
         const QString mixed = QStringLiteral("Ab 中文 ") + alone + QStringLiteral(" Zz");
         QVERIFY2(lowerForSearch(alone) == alone.toLower(), qPrintable(QString::number(uint(c), 16)));
         QVERIFY2(lowerForSearch(mixed) == mixed.toLower(), qPrintable(QString::number(uint(c), 16)));
+        // Text said to need only its ASCII letters lowered does, wherever the character stands: in the groups of
+        // eight looked at together or in the rest after them.
+        for (const qsizetype at : {0, 11, 16}) {
+            QString text = QStringLiteral("Ab中文 xyZ 中文abc DEF");
+            text[at] = QChar(char16_t(c));
+            QString asciiLowered(text.size(), Qt::Uninitialized);
+            lowerAsciiInto(text, reinterpret_cast<char16_t *>(asciiLowered.data()));
+            if (canLowerAsciiOnly(text))
+                QVERIFY2(asciiLowered == text.toLower(), qPrintable(QString::number(uint(c), 16)));
+        }
     }
     const QStringList samples{QStringLiteral("Deseret \U00010400 letter"), QStringLiteral("İstanbul"), QStringLiteral("ΣΊΣΥΦΟΣ"),
                               QStringLiteral("ＡＢＣ全角"), QString(), QStringLiteral("已经是小写 only"), QStringLiteral("\xD800 lone")};
