@@ -54,30 +54,35 @@ Decoded failure(const QString &error, std::optional<QString> location = std::nul
     return {{}, error, std::move(location)};
 }
 
-QString byteLocation(const JsonText &json, simdjson::ondemand::document &document)
+QString byteLocation(const char *data, qsizetype size, simdjson::ondemand::document &document)
 {
     const char *position = nullptr;
     if (document.current_location().get(position))
-        return QStringLiteral("at the end of the text (%1 bytes)").arg(json.size());
-    return QStringLiteral("at byte %1 of %2").arg(position - json.data()).arg(json.size());
+        return QStringLiteral("at the end of the text (%1 bytes)").arg(size);
+    return QStringLiteral("at byte %1 of %2").arg(position - data).arg(size);
 }
 }
 
 Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
 {
-    if (json.capacity() - json.size() < JsonText::padding)
+    return decode(json.data(), json.size(), json.capacity(), readingTime, mode);
+}
+
+Decoded decode(const char *data, qsizetype size, qsizetype readable, const Timestamp &readingTime, Mode mode)
+{
+    if (readable - size < JsonText::padding)
         return failure(QStringLiteral("internal error: the text lacks its padding"));
 
     simdjson::ondemand::parser parser;
-    if (const auto error = json::prepareParser(parser, size_t(json.size())))
+    if (const auto error = json::prepareParser(parser, size_t(size)))
         return failure(QStringLiteral("the text is not JSON: ") + json::errorText(error));
     simdjson::ondemand::document document;
-    const simdjson::padded_string_view view(json.data(), size_t(json.size()), size_t(json.capacity()));
+    const simdjson::padded_string_view view(data, size_t(size), size_t(readable));
     if (const auto error = parser.iterate(view).get(document))
         return failure(QStringLiteral("the text is not JSON: ") + json::errorText(error));
 
     const auto syntaxError = [&](simdjson::error_code error) {
-        return failure(QStringLiteral("the text is not JSON: ") + json::errorText(error), byteLocation(json, document));
+        return failure(QStringLiteral("the text is not JSON: ") + json::errorText(error), byteLocation(data, size, document));
     };
 
     simdjson::ondemand::json_type type;
@@ -85,7 +90,7 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
         return syntaxError(error);
     if (type != simdjson::ondemand::json_type::array) {
         // Read it through, so the log can say whether it is JSON of another shape or no JSON at all.
-        if (const auto error = json::checkDocument(document, std::string_view(json.data(), size_t(json.size()))))
+        if (const auto error = json::checkDocument(document, std::string_view(data, size_t(size))))
             return syntaxError(error);
         return failure(QStringLiteral("the JSON text is not an array"));
     }
@@ -114,10 +119,10 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
         Prompt::ReadResult read = Prompt::fromJson(value, readingTime);
         if (read.failure == Prompt::ReadFailure::Syntax
             || (read.failure == Prompt::ReadFailure::TooDeep && mode == Mode::AllOrNothing))
-            return failure(QStringLiteral("the text is not JSON: ") + read.error, byteLocation(json, document));
+            return failure(QStringLiteral("the text is not JSON: ") + read.error, byteLocation(data, size, document));
         if (read.failure != Prompt::ReadFailure::None) {
             decoded.error = QStringLiteral("element %1 cannot be read as a prompt: %2").arg(index).arg(read.error);
-            decoded.location = QStringLiteral("element %1, ").arg(index) + byteLocation(json, document);
+            decoded.location = QStringLiteral("element %1, ").arg(index) + byteLocation(data, size, document);
             // Past nesting too deep to follow nothing can be read: the load stops at this element.
             if (read.failure == Prompt::ReadFailure::TooDeep)
                 return decoded;

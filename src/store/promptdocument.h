@@ -25,6 +25,7 @@ public:
     static JsonText adopt(QByteArray bytes);
 
     [[nodiscard]] const char *data() const { return m_bytes.constData(); }
+    [[nodiscard]] char *bytes() { return m_bytes.data(); }
     [[nodiscard]] qsizetype size() const { return m_bytes.size(); }
     [[nodiscard]] qsizetype capacity() const { return m_bytes.capacity(); }
 
@@ -57,5 +58,10 @@ struct Decoded {
 // Prompt::fromJson. Arrays and objects nested deeper than json::maxNesting are not followed: for an import
 // that makes the text not JSON; a load takes the element that holds them as unreadable and stops there.
 [[nodiscard]] Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode);
+// The same over size bytes at data, with at least readable bytes there (size and the padding).
+[[nodiscard]] Decoded decode(const char *data, qsizetype size, qsizetype readable, const Timestamp &readingTime, Mode mode);
+// The same as decode, quicker for a large text: its elements are read in pieces side by side. The text's bytes
+// are changed while it runs and put back before it returns, so nothing else may read them meanwhile.
+[[nodiscard]] Decoded decodeInPieces(JsonText &json, const Timestamp &readingTime, Mode mode);
 }
 }

@@ -103,8 +103,8 @@ ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime)
         return result;
     }
     const qsizetype size = raw.bytes->size();
-    const JsonText json = JsonText::adopt(std::move(*raw.bytes));
-    promptdocument::Decoded decoded = promptdocument::decode(json, readingTime, promptdocument::Mode::KeepReadPrompts);
+    JsonText json = JsonText::adopt(std::move(*raw.bytes));
+    promptdocument::Decoded decoded = promptdocument::decodeInPieces(json, readingTime, promptdocument::Mode::KeepReadPrompts);
     ReadResult result = decoded.error
         ? failed(*decoded.error, decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts),
                  size)

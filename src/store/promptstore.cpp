@@ -607,7 +607,8 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     // Everything is read before anything changes; a large paste is decoded on a worker.
     const Timestamp readingTime = now();
     QFuture<Prepared> decoding = QtConcurrent::run([text, readingTime] {
-        promptdocument::Decoded decoded = promptdocument::decode(JsonText(text), readingTime, promptdocument::Mode::AllOrNothing);
+        JsonText json(text);
+        promptdocument::Decoded decoded = promptdocument::decodeInPieces(json, readingTime, promptdocument::Mode::AllOrNothing);
         Prepared prepared = prepare(decoded.prompts);
         prepared.read.prompts = std::move(decoded.prompts);
         prepared.accepted = !decoded.error;

@@ -65,6 +65,8 @@ private slots:
     void import();
     void deepNesting_data();
     void deepNesting();
+    void aLargeDocumentReadInPiecesReadsAsOne_data();
+    void aLargeDocumentReadInPiecesReadsAsOne();
     void exportWritesClipboardAndFile();
     void exportFolder_data();
     void exportFolder();
@@ -548,6 +550,52 @@ void TestPromptStorePersistence::exportThenImportGivesTheSameLibrary()
     QVERIFY(fixture.store->prompts().isEmpty());
     QVERIFY(QCoro::waitFor(fixture.store->importJson(fixture.clipboard.texts.last())));
     QVERIFY(sameRecords(fixture.store->prompts(), library()));
+}
+
+void TestPromptStorePersistence::aLargeDocumentReadInPiecesReadsAsOne_data()
+{
+    // About 25 MB, so the document is read in three pieces. The pieces are cut at commas guessed between
+    // elements; contents full of the same bytes make guesses land inside strings.
+    const auto document = [](const QString &filler) {
+        QList<Prompt> prompts;
+        for (int i = 0; i < 9000; ++i)
+            prompts.append(Prompt(QStringLiteral("p%1").arg(i), QStringLiteral("Title %1").arg(i), filler.repeated(40) + QString::number(i),
+                                  {QStringLiteral("t%1").arg(i % 7), QStringLiteral("中文")}, stamp(2024, 3, 5, 14, 7, 9, 120455), std::nullopt,
+                                  i % 2 == 0));
+        return promptdocument::encode(prompts);
+    };
+    const QByteArray plain = document(QStringLiteral("翻译这段话，保持语气 and keep the tone. "));
+    const QByteArray tricky = document(QStringLiteral("{\"a\":1},{\"b\":[2]},[3] }, { ],[ \"},{\" "));
+    const qsizetype firstCut = plain.indexOf("},{", plain.size() / 3) + 1;
+    const qsizetype late = plain.indexOf("},{", plain.size() * 3 / 4) + 1;
+
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("plain") << plain;
+    QTest::newRow("separators inside strings") << tricky;
+    QTest::newRow("objects in arrays inside the elements") << QByteArray(plain).replace("},{", R"(,"extra":[{"k":1}, {"k":2}]},{)");
+    QTest::newRow("white space between elements") << QByteArray(plain).replace("},{", "} ,\n {");
+    QTest::newRow("an element that is no prompt") << QByteArray(plain).insert(late, R"(,{"title":"no id"})");
+    QTest::newRow("a syntax error in a later piece") << QByteArray(plain).insert(late, ",,");
+    QTest::newRow("a syntax error between the commas of a cut") << QByteArray(plain).insert(firstCut + 2, "x");
+    QTest::newRow("content after the array") << plain + " []";
+    QTest::newRow("not an array") << "{\"list\":" + plain + "}";
+}
+
+void TestPromptStorePersistence::aLargeDocumentReadInPiecesReadsAsOne()
+{
+    QFETCH(QByteArray, text);
+    QThreadPool::globalInstance()->setMaxThreadCount(3);
+    const Timestamp readingTime = stamp(2024, 3, 9, 14, 5, 31, 123456);
+    for (const promptdocument::Mode mode : {promptdocument::Mode::KeepReadPrompts, promptdocument::Mode::AllOrNothing}) {
+        const promptdocument::Decoded once = promptdocument::decode(JsonText(QByteArrayView(text)), readingTime, mode);
+        JsonText json{QByteArrayView(text)};
+        const promptdocument::Decoded inPieces = promptdocument::decodeInPieces(json, readingTime, mode);
+        QVERIFY(sameRecords(inPieces.prompts, once.prompts));
+        QCOMPARE(inPieces.error, once.error);
+        QCOMPARE(inPieces.location, once.location);
+        QVERIFY(QByteArrayView(json.data(), json.size()) == text); // every byte put back
+    }
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
 
 QTEST_GUILESS_MAIN(TestPromptStorePersistence)
