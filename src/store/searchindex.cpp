@@ -1,6 +1,7 @@
 #include "store/searchindex.h"
 
 #include "model/searchcase.h"
+#include "platform/parallelscan.h"
 
 #include <iterator>
 
@@ -8,6 +9,9 @@ namespace lumarquill
 {
 namespace
 {
+// Below this many prompts one thread is quicker than handing out the work.
+constexpr qsizetype parallelFrom = 8192;
+
 // The part as the search reads it: the text itself when folding ASCII capitals lowers it, else lowered.
 QString searchedPart(const QString &text)
 {
@@ -38,9 +42,16 @@ void SearchIndex::append(const Prompt &prompt)
 
 void SearchIndex::append(const QList<Prompt> &prompts)
 {
+    // A whole library is taken in pieces side by side.
+    std::vector<std::vector<Entry>> pieces
+        = parallel::scanInPieces<Entry>(prompts.size(), parallelFrom, [&prompts](qsizetype begin, qsizetype end, std::vector<Entry> &out) {
+              out.reserve(size_t(end - begin));
+              for (qsizetype i = begin; i < end; ++i)
+                  out.push_back(entryOf(prompts[i]));
+          });
     m_entries.reserve(m_entries.size() + size_t(prompts.size()));
-    for (const Prompt &prompt : prompts)
-        m_entries.push_back(entryOf(prompt));
+    for (std::vector<Entry> &piece : pieces)
+        std::move(piece.begin(), piece.end(), std::back_inserter(m_entries));
 }
 
 void SearchIndex::append(SearchIndex &&other)

@@ -95,8 +95,15 @@ void TestSecondLaunch::secondLaunchHandsOverAndWritesNothing()
     QVERIFY(seeded.open(QIODevice::ReadOnly));
     QCOMPARE(seeded.readAll(), bytesBefore);
     QCOMPARE(QFileInfo(promptFile).lastModified(), modifiedBefore);
-    QCOMPARE(readText(logPath), logBefore);
-    QCOMPARE(logBefore.count(QStringLiteral("INFO: Application started")), 1);
+    // The first may still be writing its own start (the update check, the window) after its library is in; what
+    // a second start would write is not there.
+    const QString logAfter = readText(logPath);
+    QVERIFY2(logAfter.startsWith(logBefore), qPrintable(logAfter));
+    const QString appended = logAfter.mid(logBefore.size());
+    for (const QString &startLine : {QStringLiteral("Logging service initialized"), QStringLiteral("INFO: Application started"),
+                                     QStringLiteral("INFO: Initializing PromptStore")})
+        QVERIFY2(!appended.contains(startLine), qPrintable(appended));
+    QCOMPARE(logAfter.count(QStringLiteral("INFO: Application started")), 1);
 }
 
 void TestSecondLaunch::anotherHomeRunsItsOwnLibrary()
