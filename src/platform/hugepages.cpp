@@ -28,9 +28,23 @@ void preferAround(const void *allocated)
     const auto heap = reinterpret_cast<std::uintptr_t>(allocated) & ~(allocatorHeap - 1);
     madvise(reinterpret_cast<void *>(heap), allocatorHeap, MADV_HUGEPAGE);
 }
+
+const char *giveBack(const char *begin, const char *end)
+{
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + hugePage - 1) & ~(hugePage - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(end) & ~(hugePage - 1);
+    if (to <= from || madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED) != 0)
+        return begin;
+    return begin + (to - reinterpret_cast<std::uintptr_t>(begin));
+}
 #else
 void preferFor(void *, qsizetype)
 {
+}
+
+const char *giveBack(const char *begin, const char *)
+{
+    return begin;
 }
 
 void preferAround(const void *)

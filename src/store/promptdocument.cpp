@@ -54,6 +54,9 @@ Decoded failure(const QString &error, std::optional<QString> location = std::nul
     return {{}, error, std::move(location)};
 }
 
+// How much of the bytes behind the reading position is kept when the rest is given back.
+constexpr qsizetype keptBehind = qsizetype(1) * 1024 * 1024;
+
 QString byteLocation(const char *data, qsizetype size, simdjson::ondemand::document &document)
 {
     const char *position = nullptr;
@@ -68,7 +71,7 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
     return decode(json.data(), json.size(), json.capacity(), readingTime, mode);
 }
 
-Decoded decode(const char *data, qsizetype size, qsizetype readable, const Timestamp &readingTime, Mode mode)
+Decoded decode(const char *data, qsizetype size, qsizetype readable, const Timestamp &readingTime, Mode mode, const char *givesBackFrom)
 {
     if (readable - size < JsonText::padding)
         return failure(QStringLiteral("internal error: the text lacks its padding"));
@@ -132,6 +135,11 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
         // A large library fills the worker's allocator heaps; ask for huge pages for them as they appear.
         if (decoded.prompts.size() % 256 == 1)
             hugepages::preferAround(decoded.prompts.last().content().constData());
+        // The bytes read are given back as the records take their place, keeping some behind for the reader.
+        const char *position = nullptr;
+        if (givesBackFrom && decoded.prompts.size() % 64 == 0 && !document.current_location().get(position)
+            && position - givesBackFrom > 2 * keptBehind)
+            givesBackFrom = hugepages::giveBack(givesBackFrom, position - keptBehind);
     }
     // Anything after the array's closing bracket makes the text something other than JSON.
     if (!document.current_location().error())

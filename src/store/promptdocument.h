@@ -58,10 +58,14 @@ struct Decoded {
 // Prompt::fromJson. Arrays and objects nested deeper than json::maxNesting are not followed: for an import
 // that makes the text not JSON; a load takes the element that holds them as unreadable and stops there.
 [[nodiscard]] Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode);
-// The same over size bytes at data, with at least readable bytes there (size and the padding).
-[[nodiscard]] Decoded decode(const char *data, qsizetype size, qsizetype readable, const Timestamp &readingTime, Mode mode);
-// The same as decode, quicker for a large text: its elements are read in pieces side by side. The text's bytes
-// are changed while it runs and put back before it returns, so nothing else may read them meanwhile.
-[[nodiscard]] Decoded decodeInPieces(JsonText &json, const Timestamp &readingTime, Mode mode);
+// The same over size bytes at data, with at least readable bytes there (size and the padding). With
+// givesBackFrom, the memory of the bytes from there on is given back to the system as they have been read.
+[[nodiscard]] Decoded decode(const char *data, qsizetype size, qsizetype readable, const Timestamp &readingTime, Mode mode,
+                             const char *givesBackFrom = nullptr);
+// The same as decode, quicker and leaner for a large text: its elements are read in pieces side by side, and
+// the memory of the bytes read is given back as the records are made, so the text and the library are never
+// both held whole. Gives nothing when the text must be read in one piece after all (a fault in it, which
+// decode() tells as always): the text is used up by then and must be made afresh for that.
+[[nodiscard]] std::optional<Decoded> decodeInPieces(JsonText json, const Timestamp &readingTime, Mode mode);
 }
 }

@@ -14,8 +14,9 @@
 // also fall between the objects of an array deeper inside. The guess is proved by reading: the piece before a cut is a whole array ending at the first
 // comma only when that comma lies between elements of the outer array, and the copied elements then end right
 // before the second comma. Every piece read whole, with every element a prompt, gives exactly what one reading
-// of the document gives; anything else (a wrong guess, a fault in the document) is read again in one piece, as
-// decode() does, so every error is told as it always was.
+// of the document gives; anything else (a wrong guess, a fault in the document) must be read again in one
+// piece, as decode() does, so every error is told as it always was. As the pieces are read, the memory of the
+// bytes behind them is given back, so by then the text is used up and must be made afresh.
 namespace lumarquill::promptdocument
 {
 namespace
@@ -101,7 +102,7 @@ struct Piece {
 };
 }
 
-Decoded decodeInPieces(JsonText &json, const Timestamp &readingTime, Mode mode)
+std::optional<Decoded> decodeInPieces(JsonText json, const Timestamp &readingTime, Mode mode)
 {
     const qsizetype size = json.size();
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
@@ -129,13 +130,14 @@ Decoded decodeInPieces(JsonText &json, const Timestamp &readingTime, Mode mode)
         bytes[cut.after] = '[';
     }
     QtConcurrent::blockingMap(pieces, [&](Piece &piece) {
-        piece.decoded = piece.copied ? decode(piece.copy, readingTime, mode)
-                                     : decode(bytes + piece.begin, piece.end - piece.begin, json.capacity() - piece.begin, readingTime, mode);
+        if (piece.copied) {
+            piece.decoded = decode(piece.copy, readingTime, mode);
+            return;
+        }
+        // The first bytes stay: the piece before may look at them past its end.
+        const char *start = bytes + piece.begin;
+        piece.decoded = decode(start, piece.end - piece.begin, json.capacity() - piece.begin, readingTime, mode, start + JsonText::padding);
     });
-    for (const Cut &cut : cuts) {
-        bytes[cut.before] = ',';
-        bytes[cut.after] = ',';
-    }
 
     Decoded whole;
     qsizetype total = 0;
@@ -144,7 +146,7 @@ Decoded decodeInPieces(JsonText &json, const Timestamp &readingTime, Mode mode)
     whole.prompts.reserve(total);
     for (Piece &piece : pieces) {
         if (piece.decoded.error)
-            return decode(json, readingTime, mode);
+            return std::nullopt;
         whole.prompts.append(std::move(piece.decoded.prompts));
     }
     return whole;

@@ -94,7 +94,8 @@ Raw readRaw(const QString &path)
     return raw;
 }
 
-ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime)
+// inPieces: a large file may be read in pieces side by side (see promptdocument::decodeInPieces).
+ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime, bool inPieces = true)
 {
     const QString trace = QStringLiteral("PromptStore::load\n  file: ") + path;
     if (!raw.bytes) {
@@ -104,7 +105,14 @@ ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime)
     }
     const qsizetype size = raw.bytes->size();
     JsonText json = JsonText::adopt(std::move(*raw.bytes));
-    promptdocument::Decoded decoded = promptdocument::decodeInPieces(json, readingTime, promptdocument::Mode::KeepReadPrompts);
+    constexpr promptdocument::Mode mode = promptdocument::Mode::KeepReadPrompts;
+    std::optional<promptdocument::Decoded> read
+        = inPieces ? promptdocument::decodeInPieces(std::move(json), readingTime, mode) : promptdocument::decode(json, readingTime, mode);
+    // A fault in a large file is told from one reading of it as a whole; the pieces have given their bytes back,
+    // so the file is read again for it.
+    if (!read)
+        return decodeRaw(readRaw(path), path, readingTime, false);
+    promptdocument::Decoded &decoded = *read;
     ReadResult result = decoded.error
         ? failed(*decoded.error, decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts),
                  size)

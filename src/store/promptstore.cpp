@@ -607,8 +607,10 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     // Everything is read before anything changes; a large paste is decoded on a worker.
     const Timestamp readingTime = now();
     QFuture<Prepared> decoding = QtConcurrent::run([text, readingTime] {
-        JsonText json(text);
-        promptdocument::Decoded decoded = promptdocument::decodeInPieces(json, readingTime, promptdocument::Mode::AllOrNothing);
+        constexpr promptdocument::Mode mode = promptdocument::Mode::AllOrNothing;
+        std::optional<promptdocument::Decoded> inPieces = promptdocument::decodeInPieces(JsonText(text), readingTime, mode);
+        // A fault is told from one reading of the whole text.
+        promptdocument::Decoded decoded = inPieces ? std::move(*inPieces) : promptdocument::decode(JsonText(text), readingTime, mode);
         Prepared prepared = prepare(decoded.prompts);
         prepared.read.prompts = std::move(decoded.prompts);
         prepared.accepted = !decoded.error;

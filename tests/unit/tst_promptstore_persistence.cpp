@@ -570,30 +570,35 @@ void TestPromptStorePersistence::aLargeDocumentReadInPiecesReadsAsOne_data()
     const qsizetype late = plain.indexOf("},{", plain.size() * 3 / 4) + 1;
 
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("plain") << plain;
-    QTest::newRow("separators inside strings") << tricky;
-    QTest::newRow("objects in arrays inside the elements") << QByteArray(plain).replace("},{", R"(,"extra":[{"k":1}, {"k":2}]},{)");
-    QTest::newRow("white space between elements") << QByteArray(plain).replace("},{", "} ,\n {");
-    QTest::newRow("an element that is no prompt") << QByteArray(plain).insert(late, R"(,{"title":"no id"})");
-    QTest::newRow("a syntax error in a later piece") << QByteArray(plain).insert(late, ",,");
-    QTest::newRow("a syntax error between the commas of a cut") << QByteArray(plain).insert(firstCut + 2, "x");
-    QTest::newRow("content after the array") << plain + " []";
-    QTest::newRow("not an array") << "{\"list\":" + plain + "}";
+    QTest::addColumn<bool>("inPieces");
+    QTest::newRow("plain") << plain << true;
+    QTest::newRow("separators inside strings") << tricky << true;
+    QTest::newRow("white space between elements") << QByteArray(plain).replace("},{", "} ,\n {") << true;
+    QTest::newRow("objects in arrays inside the elements") << QByteArray(plain).replace("},{", R"(,"extra":[{"k":1}, {"k":2}]},{)") << false;
+    QTest::newRow("an element that is no prompt") << QByteArray(plain).insert(late, R"(,{"title":"no id"})") << false;
+    QTest::newRow("a syntax error in a later piece") << QByteArray(plain).insert(late, ",,") << false;
+    QTest::newRow("a syntax error between the commas of a cut") << QByteArray(plain).insert(firstCut + 2, "x") << false;
+    QTest::newRow("content after the array") << plain + " []" << false;
+    QTest::newRow("not an array") << "{\"list\":" + plain + "}" << false;
+    QTest::newRow("small") << promptdocument::encode(library()) << true;
 }
 
 void TestPromptStorePersistence::aLargeDocumentReadInPiecesReadsAsOne()
 {
     QFETCH(QByteArray, text);
+    QFETCH(bool, inPieces);
     QThreadPool::globalInstance()->setMaxThreadCount(3);
     const Timestamp readingTime = stamp(2024, 3, 9, 14, 5, 31, 123456);
     for (const promptdocument::Mode mode : {promptdocument::Mode::KeepReadPrompts, promptdocument::Mode::AllOrNothing}) {
         const promptdocument::Decoded once = promptdocument::decode(JsonText(QByteArrayView(text)), readingTime, mode);
-        JsonText json{QByteArrayView(text)};
-        const promptdocument::Decoded inPieces = promptdocument::decodeInPieces(json, readingTime, mode);
-        QVERIFY(sameRecords(inPieces.prompts, once.prompts));
-        QCOMPARE(inPieces.error, once.error);
-        QCOMPARE(inPieces.location, once.location);
-        QVERIFY(QByteArrayView(json.data(), json.size()) == text); // every byte put back
+        const std::optional<promptdocument::Decoded> pieces = promptdocument::decodeInPieces(JsonText(QByteArrayView(text)), readingTime, mode);
+        // Read in pieces, or else left to be read in one piece, never read otherwise.
+        QCOMPARE(pieces.has_value(), inPieces);
+        if (!pieces)
+            continue;
+        QVERIFY(sameRecords(pieces->prompts, once.prompts));
+        QCOMPARE(pieces->error, once.error);
+        QCOMPARE(pieces->location, once.location);
     }
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
