@@ -32,13 +32,26 @@ public:
     void integer(qint64 value) { m_writer.Int64(value); }
 
     // The text written so far; valid until the next write.
-    [[nodiscard]] std::string_view view() const { return {m_buffer.GetString(), m_buffer.GetSize()}; }
+    [[nodiscard]] std::string_view view() const { return { m_buffer.GetString(), m_buffer.GetSize() }; }
     [[nodiscard]] QByteArray toByteArray() const;
 
 private:
+    // rapidjson's writer, with its separator before a value open to strings written straight into the buffer.
+    class Writer : public rapidjson::Writer<rapidjson::StringBuffer>
+    {
+    public:
+        using rapidjson::Writer<rapidjson::StringBuffer>::Writer;
+        void beforeValue(rapidjson::Type type) { Prefix(type); }
+        void stringAfterSeparator(const char *utf8, size_t size) { WriteString(utf8, rapidjson::SizeType(size)); }
+    };
+
+    // Writes the text as a JSON string, quotes and escapes as rapidjson writes them; false (nothing written)
+    // for text holding a surrogate, which the encoder's way handles.
+    bool writeStringDirectly(QStringView text);
+
     rapidjson::StringBuffer m_buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> m_writer;
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    Writer m_writer;
+    QStringEncoder m_encoder { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
     std::vector<char> m_scratch;
 };
 }

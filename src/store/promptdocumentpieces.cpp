@@ -11,12 +11,11 @@
 // outer array: the comma becomes "]" for the piece before it and, one element later, the next comma becomes
 // "[" for the piece after; the element between the two is read from a copy of its own. Where such a comma lies
 // is only guessed from the bytes around it, without reading the document from its start, so the guess may
-// also fall between the objects of an array deeper inside. The guess is proved by reading: the piece before a cut is a whole array ending at the first
-// comma only when that comma lies between elements of the outer array, and the copied elements then end right
-// before the second comma. Every piece read whole, with every element a prompt, gives exactly what one reading
-// of the document gives; anything else (a wrong guess, a fault in the document) must be read again in one
-// piece, as decode() does, so every error is told as it always was. As the pieces are read, the memory of the
-// bytes behind them is given back, so by then the text is used up and must be made afresh.
+// also fall between the objects of an array deeper inside. The guess is proved by reading: the piece before a cut is a whole array ending
+// at the first comma only when that comma lies between elements of the outer array, and the copied elements then end right before the
+// second comma. Every piece read whole, with every element a prompt, gives exactly what one reading of the document gives; anything else (a
+// wrong guess, a fault in the document) must be read again in one piece, as decode() does, so every error is told as it always was. As the
+// pieces are read, the memory of the bytes behind them is given back, so by then the text is used up and must be made afresh.
 namespace lumarquill::promptdocument
 {
 namespace
@@ -28,7 +27,7 @@ constexpr qsizetype cutSearchSpan = qsizetype(4) * 1024 * 1024;
 
 struct Cut {
     qsizetype before; // the comma that ends the piece before (becomes "]")
-    qsizetype after;  // the comma that starts the piece after (becomes "[")
+    qsizetype after; // the comma that starts the piece after (becomes "[")
 };
 
 bool isJsonSpace(char c)
@@ -87,7 +86,7 @@ std::vector<Cut> findCuts(const char *data, qsizetype size, qsizetype pieceCount
         const qsizetype after = likelySeparator(data, size, before + 1, std::min(size, before + 1 + cutSearchSpan));
         if (after < 0)
             return {};
-        cuts.push_back({before, after});
+        cuts.push_back({ before, after });
         previousEnd = after;
     }
     return cuts;
@@ -96,7 +95,7 @@ std::vector<Cut> findCuts(const char *data, qsizetype size, qsizetype pieceCount
 struct Piece {
     qsizetype begin = 0; // in the document
     qsizetype end = 0;
-    JsonText copy;       // the elements between the two commas of a cut, as an array of their own
+    JsonText copy; // the elements between the two commas of a cut, as an array of their own
     bool copied = false;
     Decoded decoded;
 };
@@ -117,14 +116,14 @@ std::optional<Decoded> decodeInPieces(JsonText json, const Timestamp &readingTim
     std::vector<Piece> pieces;
     qsizetype begin = 0;
     for (const Cut &cut : cuts) {
-        pieces.push_back({begin, cut.before + 1, {}, false, {}});
+        pieces.push_back({ begin, cut.before + 1, {}, false, {} });
         QByteArray between = QByteArrayView(bytes + cut.before, cut.after - cut.before + 1).toByteArray();
         between.front() = '[';
         between.back() = ']';
-        pieces.push_back({0, 0, JsonText(QByteArrayView(between)), true, {}});
+        pieces.push_back({ 0, 0, JsonText(QByteArrayView(between)), true, {} });
         begin = cut.after;
     }
-    pieces.push_back({begin, size, {}, false, {}});
+    pieces.push_back({ begin, size, {}, false, {} });
     for (const Cut &cut : cuts) {
         bytes[cut.before] = ']';
         bytes[cut.after] = '[';

@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+#include <cstdio>
 #include "store/promptstore.h"
 
 #include "model/promptid.h"
@@ -244,8 +246,11 @@ QCoro::Task<> PromptStore::load()
     // The future is a named local: temporaries inside a co_await expression are not safe with every compiler.
     // The search text and the tag list of the records are made there too, so the UI thread only takes them.
     QFuture<Prepared> reading = QtConcurrent::run([filePath, readingTime] {
+        QElapsedTimer t; t.start();
         promptfile::ReadResult read = promptfile::read(filePath, readingTime);
+        fprintf(stderr, "TIMING read+decode %lld\n", t.restart());
         Prepared prepared = prepare(read.prompts);
+        fprintf(stderr, "TIMING prepare %lld\n", t.restart());
         prepared.read = std::move(read);
         return prepared;
     });

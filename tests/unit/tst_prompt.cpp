@@ -1,9 +1,11 @@
 // The prompt record: ids, time stamp text, the JSON object and its reading rules, copyWith.
+#include "model/jsonwriter.h"
 #include "model/prompt.h"
 #include "model/promptid.h"
 #include "model/searchcase.h"
 #include "model/timestamp.h"
 
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -34,6 +36,7 @@ private slots:
     void newIdsAreVersion4Uuids();
     void newRecordAndItsJson();
     void jsonTextIsCompactOrderedAndUnescaped();
+    void jsonStringsAreWrittenByteForByteAsBefore();
     void formatTimestamp_data();
     void formatTimestamp();
     void parseTimestamp_data();
@@ -87,6 +90,51 @@ void TestPrompt::jsonTextIsCompactOrderedAndUnescaped()
     QCOMPARE(prompt.toJson(), QByteArray(R"({"id":"id-1","title":"写作 \"quoted\" \\ back","content":"line1\nline2\ttab\u0001",)"
                                          R"("tags":["标签","a,b"],"createdAt":"2024-03-05T14:07:09.120",)"
                                          R"("updatedAt":"2024-03-06T08:00:00.000001Z","favorite":true})"));
+}
+
+void TestPrompt::jsonStringsAreWrittenByteForByteAsBefore()
+{
+    // Strings are written straight into the output: byte for byte what UTF-8 encoding and then rapidjson's
+    // escaping give, for every ASCII character at every place of the groups taken together, every kind of
+    // character after ASCII, and surrogates paired and alone. One exception: rapidjson's SSE2 scan leaves the
+    // control characters 0x1A to 0x1F raw where it takes sixteen bytes at once, which is not JSON; every
+    // control character is escaped now.
+    QStringList texts{QString(), QStringLiteral("/ slash \x7f del é ߿ ࠀ 中文 ￿"), QStringLiteral("😀 pair"), QStringLiteral("😀"),
+                      QString(QChar(0xD83D)) + u"lone high", u"lone low"_qs + QChar(0xDE00), u"high at the end "_qs + QChar(0xD83D),
+                      QString(QChar(0xDE00)) + QChar(0xD83D)};
+    for (char16_t c = 0; c < 0x80; ++c) {
+        for (const qsizetype at : {0, 7, 8, 15, 20}) {
+            QString text = QStringLiteral("abcdefghijklmnopqrst").left(at) + QChar(c) + QStringLiteral("uvwxyzABCDEFGHIJ");
+            texts.append(text);
+        }
+    }
+    const auto reference = [](const QStringList &values) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        writer.StartArray();
+        for (const QString &value : values) {
+            const QByteArray utf8 = QStringEncoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless).encode(value);
+            writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+        }
+        writer.EndArray();
+        QByteArray written(buffer.GetString(), qsizetype(buffer.GetSize()));
+        for (char c = 0x1A; c <= 0x1F; ++c)
+            written.replace(QByteArray(1, c), QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0')).toUpper().replace(u"\\U"_qs, u"\\u"_qs).toLatin1());
+        return written;
+    };
+    for (const QString &text : texts) {
+        const QStringList values{text, text + u"中"_qs, QStringLiteral("after")};
+        JsonWriter writer;
+        writer.startArray();
+        for (const QString &value : values)
+            writer.string(value);
+        writer.endArray();
+        const QByteArray written = writer.toByteArray();
+        QCOMPARE(written, reference(values));
+        QJsonParseError error;
+        QJsonDocument::fromJson(written, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    }
 }
 
 void TestPrompt::formatTimestamp_data()
