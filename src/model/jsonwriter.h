@@ -34,6 +34,9 @@ public:
     // The text written so far; valid until the next write.
     [[nodiscard]] std::string_view view() const { return { m_buffer.GetString(), m_buffer.GetSize() }; }
     [[nodiscard]] QByteArray toByteArray() const;
+    // Drops the text written so far (keeping its memory for what follows), as when it has been handed on; the
+    // writing goes on where it was.
+    void clearText() { m_buffer.Clear(); }
 
 private:
     // rapidjson's writer, with its separator before a value open to strings written straight into the buffer.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <chrono>
 
 #ifdef Q_OS_UNIX
@@ -62,7 +63,8 @@ namespace fingerprint
 FileFingerprint status(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return fromStat(info);
@@ -74,18 +76,49 @@ FileFingerprint status(const QString &path)
 FileFingerprint status(QFile &open)
 {
 #ifdef Q_OS_UNIX
-    struct stat info {};
+    struct stat info {
+    };
     if (open.handle() >= 0 && ::fstat(open.handle(), &info) == 0)
         return fromStat(info);
 #endif
     return status(open.fileName());
 }
 
+namespace
+{
+// The bytes are hashed a block at a time, each block's hash the seed of the next, so that bytes arriving in
+// parts hash as the same bytes whole.
+constexpr qsizetype hashBlock = qsizetype(1) << 20;
+}
+
 quint64 hash(QByteArrayView bytes)
+{
+    Hasher hasher;
+    hasher.add(bytes);
+    return hasher.result();
+}
+
+void Hasher::add(QByteArrayView bytes)
 {
     // Qt's own byte hash (AES-based where the processor has it): several gigabytes a second, so a library of
     // hundreds of megabytes costs a fraction of its write. It only tells versions apart within one run.
-    return quint64(qHash(bytes, size_t(0x9e3779b97f4a7c15ULL)));
+    if (!m_partial.isEmpty()) {
+        const qsizetype taken = std::min(bytes.size(), hashBlock - m_partial.size());
+        m_partial.append(bytes.first(taken));
+        bytes = bytes.sliced(taken);
+        if (m_partial.size() < hashBlock)
+            return;
+        m_hash = quint64(qHash(QByteArrayView(m_partial), size_t(m_hash)));
+        m_partial.clear();
+    }
+    for (; bytes.size() >= hashBlock; bytes = bytes.sliced(hashBlock))
+        m_hash = quint64(qHash(bytes.first(hashBlock), size_t(m_hash)));
+    m_partial.append(bytes);
+}
+
+quint64 Hasher::result() const
+{
+    return m_partial.isEmpty() ? m_hash : quint64(qHash(QByteArrayView(m_partial), size_t(m_hash)));
 }
 
 qint64 nowNs()

@@ -47,11 +47,31 @@ QByteArray encode(const QList<Prompt> &prompts, qsizetype reserveBytes)
     return writer.toByteArray();
 }
 
+bool writeInParts(const QList<Prompt> &prompts, const std::function<bool(QByteArrayView part)> &part)
+{
+    constexpr qsizetype partBytes = qsizetype(4) * 1024 * 1024;
+    JsonWriter writer(partBytes + partBytes / 4);
+    const auto handOn = [&writer, &part] {
+        const std::string_view text = writer.view();
+        const bool taken = part(QByteArrayView(text.data(), qsizetype(text.size())));
+        writer.clearText();
+        return taken;
+    };
+    writer.startArray();
+    for (const Prompt &prompt : prompts) {
+        prompt.toJson(writer);
+        if (qsizetype(writer.view().size()) >= partBytes && !handOn())
+            return false;
+    }
+    writer.endArray();
+    return handOn();
+}
+
 namespace
 {
 Decoded failure(const QString &error, std::optional<QString> location = std::nullopt)
 {
-    return {{}, error, std::move(location)};
+    return { {}, error, std::move(location) };
 }
 
 // How much of the bytes behind the reading position is kept when the rest is given back.
@@ -120,8 +140,7 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
             continue;
         }
         Prompt::ReadResult read = Prompt::fromJson(value, readingTime);
-        if (read.failure == Prompt::ReadFailure::Syntax
-            || (read.failure == Prompt::ReadFailure::TooDeep && mode == Mode::AllOrNothing))
+        if (read.failure == Prompt::ReadFailure::Syntax || (read.failure == Prompt::ReadFailure::TooDeep && mode == Mode::AllOrNothing))
             return failure(QStringLiteral("the text is not JSON: ") + read.error, byteLocation(data, size, document));
         if (read.failure != Prompt::ReadFailure::None) {
             decoded.error = QStringLiteral("element %1 cannot be read as a prompt: %2").arg(index).arg(read.error);

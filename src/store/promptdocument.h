@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace lumarquill
@@ -39,6 +40,9 @@ namespace promptdocument
 void write(JsonWriter &writer, const QList<Prompt> &prompts);
 // The whole document as bytes; reserveBytes pre-sizes the output (for example to the last file's size).
 [[nodiscard]] QByteArray encode(const QList<Prompt> &prompts, qsizetype reserveBytes = 0);
+// The same bytes handed to part a few megabytes at a time, in order, as they are made; stops when part gives
+// false, and gives whether every part was taken.
+bool writeInParts(const QList<Prompt> &prompts, const std::function<bool(QByteArrayView part)> &part);
 
 enum class Mode {
     // Loading the prompt file: the records read before an element that cannot be read are kept.

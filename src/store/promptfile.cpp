@@ -26,7 +26,7 @@ namespace
 {
 ReadResult failed(QString error, QString trace, QList<Prompt> prompts = {}, qsizetype size = 0)
 {
-    return {ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), size, {}};
+    return { ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), size, {} };
 }
 
 // Reads the whole file into a buffer that already has the reader's padding behind it. Reads up to the end
@@ -113,10 +113,9 @@ ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime,
     if (!read)
         return decodeRaw(readRaw(path), path, readingTime, false);
     promptdocument::Decoded &decoded = *read;
-    ReadResult result = decoded.error
-        ? failed(*decoded.error, decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts),
-                 size)
-        : ReadResult{ReadResult::Status::Loaded, std::move(decoded.prompts), {}, {}, size, {}};
+    ReadResult result = decoded.error ? failed(*decoded.error,
+                            decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts), size)
+                                      : ReadResult { ReadResult::Status::Loaded, std::move(decoded.prompts), {}, {}, size, {} };
     result.fingerprint = raw.fingerprint;
     return result;
 }
@@ -133,7 +132,7 @@ Check check(const QString &path, const FileFingerprint &known, const Timestamp &
 {
     const FileFingerprint now = fingerprint::status(path);
     if (!now.exists)
-        return known.exists ? Check{true, {}, {}} : Check{};
+        return known.exists ? Check { true, {}, {} } : Check {};
     // Not a regular file (a pipe or a folder in its place): reading it could wait forever, and it is no
     // library another program wrote; the write replaces it as before.
     if (now.size < 0)
@@ -142,15 +141,15 @@ Check check(const QString &path, const FileFingerprint &known, const Timestamp &
         return {};
     Raw raw = readRaw(path);
     if (raw.bytes && known.exists && raw.fingerprint.size == known.size && raw.fingerprint.hash == known.hash)
-        return {false, {}, raw.fingerprint};
+        return { false, {}, raw.fingerprint };
     if (!raw.bytes) {
         if (!raw.fingerprint.exists)
-            return known.exists ? Check{true, {}, {}} : Check{}; // gone between the two looks
+            return known.exists ? Check { true, {}, {} } : Check {}; // gone between the two looks
         // It cannot be opened or read (as perhaps when it was loaded): only a different status tells of a change.
         if (raw.fingerprint.sameStatus(known))
             return {};
     }
-    return {true, decodeRaw(std::move(raw), path, readingTime), {}};
+    return { true, decodeRaw(std::move(raw), path, readingTime), {} };
 }
 
 bool makePrivatePath(const QString &folder)
@@ -166,7 +165,7 @@ bool makePrivatePath(const QString &folder)
     return QDir().mkdir(info.absoluteFilePath(), privateFolder) || QFileInfo(folder).isDir();
 }
 
-std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes, const StillCurrent &stillCurrent)
+std::optional<QString> writeAtomically(const QString &path, const FileContent &content, const StillCurrent &stillCurrent)
 {
     const QString folder = QFileInfo(path).path();
     if (!makePrivatePath(folder))
@@ -180,15 +179,21 @@ std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes
         file.cancelWriting();
         return error;
     }
-    errno = 0;
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
+    std::optional<QString> error;
+    const bool made = content.writeTo([&file, &error](QByteArrayView part) {
+        errno = 0;
+        if (file.write(part.data(), part.size()) == part.size())
+            return true;
         // A write cut short (a full disk, a file-size limit) leaves no error in the device, only in errno.
         const int code = errno;
-        QString error = file.error() != QFileDevice::NoError ? file.errorString() : QString();
-        if (error.isEmpty())
+        error = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+        if (error->isEmpty())
             error = code != 0 ? qt_error_string(code) : QStringLiteral("the file was written only in part");
+        return false;
+    });
+    if (!made) {
         file.cancelWriting();
-        return error;
+        return error.value_or(QStringLiteral("the content could not be made"));
     }
     if (stillCurrent && !stillCurrent()) {
         file.cancelWriting();
@@ -239,15 +244,14 @@ void pruneCopies(const QString &path, const QString &kind, int keep)
         QString file;
     };
     std::vector<Copy> copies;
-    const QStringList files = QDir(info.path()).entryList({prefix + QStringLiteral("*.json")}, QDir::Files);
+    const QStringList files = QDir(info.path()).entryList({ prefix + QStringLiteral("*.json") }, QDir::Files);
     for (const QString &file : files) {
         const QRegularExpressionMatch match = name.match(file.mid(prefix.size()));
         if (match.hasMatch())
-            copies.push_back({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), file});
+            copies.push_back({ match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), file });
     }
-    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
-    });
+    std::sort(copies.begin(), copies.end(),
+        [](const Copy &a, const Copy &b) { return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number; });
     for (size_t i = size_t(std::max(keep, 0)); i < copies.size(); ++i)
         QFile::remove(info.path() + u'/' + copies[i].file);
 }
@@ -257,8 +261,7 @@ namespace lumarquill
 {
 PromptFileWriter::PromptFileWriter(promptfile::WriteFunction writeFile)
     : m_writeFile(writeFile ? std::move(writeFile) : promptfile::WriteFunction(&promptfile::writeAtomically))
-{
-}
+{ }
 
 quint64 PromptFileWriter::writtenSerial() const
 {
@@ -276,13 +279,7 @@ void PromptFileWriter::backUpBeforeNextWrite(const QList<Prompt> &library, const
 {
     const QMutexLocker locker(&m_mutex);
     if (!m_backup)
-        m_backup = Backup{library, at};
-}
-
-void PromptFileWriter::setSizeHint(qsizetype bytes)
-{
-    const QMutexLocker locker(&m_mutex);
-    m_sizeHint = bytes;
+        m_backup = Backup { library, at };
 }
 
 void PromptFileWriter::keepBeforeMergeOnNextWrite()
@@ -316,8 +313,8 @@ std::optional<PromptFileWriter::External> PromptFileWriter::detectChange(const Q
     m_keepBeforeMerge = false;
     m_known = check.read.fingerprint;
     if (check.read.status == promptfile::ReadResult::Status::Missing)
-        return External{std::move(check.read), m_generation};
-    return External{std::move(check.read), ++m_generation};
+        return External { std::move(check.read), m_generation };
+    return External { std::move(check.read), ++m_generation };
 }
 
 std::optional<PromptFileWriter::External> PromptFileWriter::check(const QString &path, const Timestamp &now)
@@ -330,7 +327,7 @@ PromptFileWriter::External PromptFileWriter::readCurrent(const QString &path, co
     promptfile::ReadResult read = promptfile::read(path, now);
     const QMutexLocker locker(&m_mutex);
     m_known = read.fingerprint;
-    return External{std::move(read), m_generation};
+    return External { std::move(read), m_generation };
 }
 
 bool PromptFileWriter::takeInChange(const QString &path, const Timestamp &now, Result &result)
@@ -348,8 +345,8 @@ bool PromptFileWriter::takeInChange(const QString &path, const Timestamp &now, R
     return true;
 }
 
-PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial,
-                                                quint64 basedOn, const Timestamp &now)
+PromptFileWriter::Result PromptFileWriter::write(
+    const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial, quint64 basedOn, const Timestamp &now)
 {
     Result result;
     if (!path) {
@@ -370,12 +367,10 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
 
     std::optional<QString> keepAside;
     bool keepBeforeMerge = false;
-    qsizetype sizeHint = 0;
     {
         const QMutexLocker locker(&m_mutex);
         keepAside = m_keepAside;
         keepBeforeMerge = m_keepBeforeMerge;
-        sizeHint = m_sizeHint;
     }
     if (keepAside && *keepAside == *path && QFile::exists(*path)) {
         const QString aside = promptfile::besidePath(*path, QStringLiteral("unreadable"), now);
@@ -424,10 +419,18 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         m_backup.reset();
     }
 
-    JsonWriter writer(sizeHint > 0 ? sizeHint + sizeHint / 16 + 4096 : 0);
-    promptdocument::write(writer, snapshot);
-    const std::string_view bytes = writer.view();
-    const QByteArrayView written(bytes.data(), qsizetype(bytes.size()));
+    // The document is made a few megabytes at a time as it is written, and hashed on the way.
+    qsizetype writtenSize = 0;
+    fingerprint::Hasher hasher;
+    const promptfile::FileContent written([&snapshot, &writtenSize, &hasher](const promptfile::FileContent::Sink &sink) {
+        writtenSize = 0;
+        hasher = {};
+        return promptdocument::writeInParts(snapshot, [&](QByteArrayView part) {
+            writtenSize += part.size();
+            hasher.add(part);
+            return sink(part);
+        });
+    });
     qint64 writeStarted = 0;
     std::optional<QString> error;
     for (int attempt = 1;; ++attempt) {
@@ -455,15 +458,14 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         result.keptAsideUnsaved = m_keptAsideUnreported;
         return result;
     }
-    if (known.size != written.size()) {
+    if (known.size != writtenSize) {
         known.modifiedNs = 0;
-        known.size = written.size();
+        known.size = writtenSize;
     }
     known.exists = true;
-    known.hash = fingerprint::hash(written);
+    known.hash = hasher.result();
     known.verifiedNs = writeStarted;
     m_known = known;
-    m_sizeHint = qsizetype(bytes.size());
     m_writtenSerial = std::max(m_writtenSerial, serial);
     result.keptAsideAs = std::exchange(m_keptAsideUnreported, std::nullopt);
     result.written = true;

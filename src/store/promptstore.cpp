@@ -1,5 +1,3 @@
-#include <QElapsedTimer>
-#include <cstdio>
 #include "store/promptstore.h"
 
 #include "model/promptid.h"
@@ -246,11 +244,8 @@ QCoro::Task<> PromptStore::load()
     // The future is a named local: temporaries inside a co_await expression are not safe with every compiler.
     // The search text and the tag list of the records are made there too, so the UI thread only takes them.
     QFuture<Prepared> reading = QtConcurrent::run([filePath, readingTime] {
-        QElapsedTimer t; t.start();
         promptfile::ReadResult read = promptfile::read(filePath, readingTime);
-        fprintf(stderr, "TIMING read+decode %lld\n", t.restart());
         Prepared prepared = prepare(read.prompts);
-        fprintf(stderr, "TIMING prepare %lld\n", t.restart());
         prepared.read = std::move(read);
         return prepared;
     });
@@ -283,8 +278,6 @@ QCoro::Task<> PromptStore::load()
         m_writer->keepAsideBeforeNextWrite(filePath);
         break;
     }
-    if (result.fileSize > 0)
-        m_writer->setSizeHint(result.fileSize);
     m_writer->setKnownFile(result.fingerprint);
     finishLoading();
     watchFile();
@@ -447,8 +440,6 @@ QCoro::Task<> PromptStore::takeInExternal(PromptFileWriter::External external, P
 
     m_unreadable.reset();
     m_unreadableTimer.stop();
-    if (read.fileSize > 0)
-        m_writer->setSizeHint(read.fileSize);
     if (!hasUnsavedChanges()) {
         // Nothing here that the file lacks: the library simply becomes the file's.
         const qsizetype count = read.prompts.size();

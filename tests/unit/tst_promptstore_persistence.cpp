@@ -1,6 +1,8 @@
 // The prompt file (load, save, keeping an unreadable file), the save timing rules, import and export.
 #include "storetesthelpers.h"
 
+#include "store/filefingerprint.h"
+
 #include <QDirIterator>
 
 #ifdef Q_OS_UNIX
@@ -65,6 +67,7 @@ private slots:
     void import();
     void deepNesting_data();
     void deepNesting();
+    void aLargeLibraryIsWrittenInPartsAsOneDocument();
     void aLargeDocumentReadInPiecesReadsAsOne_data();
     void aLargeDocumentReadInPiecesReadsAsOne();
     void exportWritesClipboardAndFile();
@@ -550,6 +553,39 @@ void TestPromptStorePersistence::exportThenImportGivesTheSameLibrary()
     QVERIFY(fixture.store->prompts().isEmpty());
     QVERIFY(QCoro::waitFor(fixture.store->importJson(fixture.clipboard.texts.last())));
     QVERIFY(sameRecords(fixture.store->prompts(), library()));
+}
+
+void TestPromptStorePersistence::aLargeLibraryIsWrittenInPartsAsOneDocument()
+{
+    // About 12 MB: written in several parts, which together are the whole document, and hashed as they come
+    // (wherever a part ends) as the whole file is hashed when it is read back.
+    QList<Prompt> prompts;
+    for (int i = 0; i < 4000; ++i)
+        prompts.append(Prompt(QStringLiteral("p%1").arg(i), QStringLiteral("Title %1").arg(i), QStringLiteral("内容 \"text\"\n").repeated(200),
+                              {QStringLiteral("t%1").arg(i % 7)}, stamp(2024, 3, 5, 14, 7, 9, 120455), std::nullopt, i % 2 == 0));
+    const QByteArray whole = promptdocument::encode(prompts);
+    QByteArray joined;
+    int parts = 0;
+    QVERIFY(promptdocument::writeInParts(prompts, [&](QByteArrayView part) {
+        joined.append(part);
+        ++parts;
+        return true;
+    }));
+    QVERIFY(parts > 2);
+    QVERIFY(joined == whole);
+
+    for (const qsizetype step : {qsizetype(1) << 20, qsizetype(777777), qsizetype(3) << 20, whole.size()}) {
+        fingerprint::Hasher hasher;
+        for (qsizetype at = 0; at < whole.size(); at += step)
+            hasher.add(QByteArrayView(whole).sliced(at, std::min(step, whole.size() - at)));
+        QCOMPARE(hasher.result(), fingerprint::hash(whole));
+    }
+    QVERIFY(fingerprint::hash(whole) != fingerprint::hash(QByteArrayView(whole).chopped(1)));
+
+    // A sink that refuses stops the writing.
+    int offered = 0;
+    QVERIFY(!promptdocument::writeInParts(prompts, [&offered](QByteArrayView) { return ++offered < 2; }));
+    QCOMPARE(offered, 2);
 }
 
 void TestPromptStorePersistence::aLargeDocumentReadInPiecesReadsAsOne_data()
