@@ -68,13 +68,8 @@ void PickerSearch::libraryMaybeChanged()
     if (now.size() == m_prompts.size() && now.constData() == m_prompts.constData())
         return;
     m_prompts = now;
-    if (m_usage && m_store->isLoaded()) {
-        QSet<QString> ids;
-        ids.reserve(m_prompts.size());
-        for (const Prompt &prompt : std::as_const(m_prompts))
-            ids.insert(prompt.id());
-        m_usage->setPromptIds(std::move(ids));
-    }
+    if (m_usage && m_store->isLoaded())
+        m_usage->setLibrary(m_prompts);
     post(Rebuild{m_prompts, usageNow()});
 }
 

@@ -54,6 +54,22 @@ QByteArray encode(const UsageMap &entries)
     return writer.toByteArray();
 }
 
+// The entries of the prompts in the library. Looks each prompt up among the entries (a few, one per prompt ever
+// copied) rather than making a set of the library's ids.
+UsageMap onlyIn(const QList<Prompt> &library, const UsageMap &entries)
+{
+    UsageMap kept;
+    if (entries.isEmpty())
+        return kept;
+    kept.reserve(entries.size());
+    for (const Prompt &prompt : library) {
+        const auto it = entries.constFind(prompt.id());
+        if (it != entries.cend())
+            kept.insert(it.key(), *it);
+    }
+    return kept;
+}
+
 struct Decoded {
     UsageMap entries;
     std::optional<QString> error; // the first thing that could not be read; entries holds the rest
@@ -177,26 +193,32 @@ double UsageStore::frecency(const QString &promptId, const QDateTime &now) const
     return it == m_entries.cend() ? 0.0 : picker::frecency(*it, now);
 }
 
-void UsageStore::setPromptIds(QSet<QString> ids)
+void UsageStore::setLibrary(QList<Prompt> prompts)
 {
-    m_promptIds = std::move(ids);
+    m_library = std::move(prompts);
 }
 
 void UsageStore::writeSoon()
 {
     if (!m_filePath || !m_writable)
         return;
-    if (m_promptIds)
-        m_entries.removeIf([this](const auto &entry) { return !m_promptIds->contains(entry.key()); });
-    const QByteArray bytes = encode(m_entries);
     const quint64 serial = ++m_newestWrite;
     const QString path = *m_filePath;
     const promptfile::WriteFunction write = m_dependencies.writeFile;
-    static_cast<void>(QtConcurrent::run(&m_writerPool, [this, path, bytes, serial, write] {
+    static_cast<void>(QtConcurrent::run(&m_writerPool, [this, path, entries = m_entries, library = m_library, serial, write] {
         // A newer write, already waiting, writes everything this one holds.
         if (serial != m_newestWrite.load())
             return;
-        const std::optional<QString> error = write(path, bytes, {});
+        const UsageMap kept = library ? onlyIn(*library, entries) : entries;
+        if (kept.size() != entries.size()) {
+            QStringList dropped;
+            for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                if (!kept.contains(it.key()))
+                    dropped.append(it.key());
+            }
+            QMetaObject::invokeMethod(this, [this, dropped, library = *library] { dropEntries(dropped, library); }, Qt::QueuedConnection);
+        }
+        const std::optional<QString> error = write(path, encode(kept), {});
         if (!error)
             return;
         QMetaObject::invokeMethod(
@@ -207,6 +229,15 @@ void UsageStore::writeSoon()
             },
             Qt::QueuedConnection);
     }));
+}
+
+void UsageStore::dropEntries(const QStringList &ids, const QList<Prompt> &library)
+{
+    // Only while the library is still the one they were missing from.
+    if (!m_library || m_library->constData() != library.constData() || m_library->size() != library.size())
+        return;
+    for (const QString &id : ids)
+        m_entries.remove(id);
 }
 
 void UsageStore::waitForWrites()

@@ -5,7 +5,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
-#include <QSet>
+#include <QList>
+#include <QStringList>
 #include <QString>
 #include <QThreadPool>
 
@@ -69,8 +70,9 @@ public:
     [[nodiscard]] const UsageMap &entries() const { return m_entries; }
 
     // The prompts of the library: the entries of any other prompt are dropped at the next write. Until this is
-    // called (while the library is still loading) nothing is dropped.
-    void setPromptIds(QSet<QString> ids);
+    // called (while the library is still loading) nothing is dropped. The list is only kept (it is shared, not
+    // copied); the writer thread looks the entries up in it, so a library of any size costs the UI thread nothing.
+    void setLibrary(QList<Prompt> prompts);
 
     // Blocks until every write started so far has finished (closing, tests).
     void waitForWrites();
@@ -83,11 +85,12 @@ Q_SIGNALS:
 private:
     [[nodiscard]] LogService &log() const;
     void writeSoon();
+    void dropEntries(const QStringList &ids, const QList<Prompt> &library);
 
     std::optional<QString> m_filePath;
     Dependencies m_dependencies;
     UsageMap m_entries;
-    std::optional<QSet<QString>> m_promptIds;
+    std::optional<QList<Prompt>> m_library;
     // A file that could not be read and could not be kept aside either is never overwritten.
     bool m_writable = true;
     QThreadPool m_writerPool; // one thread

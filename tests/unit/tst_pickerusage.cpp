@@ -147,7 +147,7 @@ void TestPickerUsage::promptsThatLeftTheLibraryAreDropped()
     before.load();
     QCOMPARE(before.entries().size(), 2);
 
-    usage.setPromptIds({u"kept"_qs, u"new"_qs});
+    usage.setLibrary({makePrompt(u"kept"_qs, u"Kept"_qs), makePrompt(u"new"_qs, u"New"_qs)});
     usage.recordUse(u"new"_qs, start);
     usage.waitForWrites();
     UsageStore after(path, {&log});
@@ -155,6 +155,9 @@ void TestPickerUsage::promptsThatLeftTheLibraryAreDropped()
     QStringList ids = after.entries().keys();
     ids.sort();
     QCOMPARE(ids, (QStringList{u"kept"_qs, u"new"_qs}));
+    // The store in memory lets go of it too.
+    QTRY_VERIFY(!usage.entries().contains(u"deleted"_qs));
+    QCOMPARE(usage.entries().size(), 2);
 }
 
 void TestPickerUsage::aFailedWriteIsReportedAndRetriedByTheNextUse()
