@@ -12,6 +12,7 @@ void PromptListModel::setPrompts(const QList<Prompt> &prompts)
     if (!sameRows) {
         replaceRows(prompts);
         emit replaced();
+        emit applied();
         return;
     }
     for (qsizetype row = 0; row < prompts.size(); ++row) {
@@ -20,6 +21,7 @@ void PromptListModel::setPrompts(const QList<Prompt> &prompts)
         m_prompts[row] = prompts[row];
         emit dataChanged(index(int(row)), index(int(row)));
     }
+    emit applied();
 }
 
 void PromptListModel::replaceRows(const QList<Prompt> &prompts)
@@ -39,6 +41,28 @@ void PromptListModel::replaceRows(const QList<Prompt> &prompts)
         m_prompts.append(prompts.sliced(kept));
         endInsertRows();
     }
+}
+
+void PromptListModel::setRow(qsizetype row, const Prompt &prompt)
+{
+    m_prompts[row] = prompt;
+    emit dataChanged(index(int(row)), index(int(row)));
+}
+
+void PromptListModel::appendRow(const Prompt &prompt)
+{
+    beginInsertRows({}, int(m_prompts.size()), int(m_prompts.size()));
+    m_prompts.append(prompt);
+    endInsertRows();
+}
+
+void PromptListModel::truncate(qsizetype count)
+{
+    if (count >= m_prompts.size())
+        return;
+    beginRemoveRows({}, int(count), int(m_prompts.size() - 1));
+    m_prompts.resize(count);
+    endRemoveRows();
 }
 
 int PromptListModel::rowCount(const QModelIndex &parent) const

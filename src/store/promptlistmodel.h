@@ -41,6 +41,14 @@ public:
 signals:
     // The rows show a different set of prompts: another page, search or filter.
     void replaced();
+    // setPrompts is done: the rows hold the page given, whatever changed.
+    void applied();
+
+protected:
+    // One row at a time, for a model that follows another one a few rows at a time.
+    void setRow(qsizetype row, const Prompt &prompt);
+    void appendRow(const Prompt &prompt);
+    void truncate(qsizetype count);
 
 private:
     void replaceRows(const QList<Prompt> &prompts);

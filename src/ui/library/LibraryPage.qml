@@ -75,7 +75,8 @@ Page {
                     spacing: 12
 
                     Repeater {
-                        model: PromptStore.pageModel
+                        // The store's page, bound to the cards a few at a time so the window keeps drawing.
+                        model: StagedPageModel { source: PromptStore.pageModel }
                         delegate: PromptCard { width: cards.width }
                     }
                 }

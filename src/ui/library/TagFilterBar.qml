@@ -56,14 +56,15 @@ Flickable {
             onClicked: Library.toggleFavoriteChip()
         }
         Repeater {
-            model: PromptStore.allTags
+            // Made a few chips at a time, so a library of many tags does not hold the window up as it comes in.
+            model: StagedTagModel { source: PromptStore.allTags }
             FilterChip {
-                required property string modelData
-                objectName: "tagChip:" + modelData
+                required property string tag
+                objectName: "tagChip:" + tag
                 anchors.verticalCenter: parent.verticalCenter
-                text: modelData
-                selected: PromptStore.selectedTags.indexOf(modelData) >= 0
-                onClicked: Library.toggleTag(modelData)
+                text: tag
+                selected: PromptStore.selectedTags.indexOf(tag) >= 0
+                onClicked: Library.toggleTag(tag)
             }
         }
     }

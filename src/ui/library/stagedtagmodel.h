@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+namespace lumarquill
+{
+// The tag bar's chips as a list model that follows the library's tag list a few chips per turn of the event loop
+// (see StagedPageModel): a library with a couple of hundred tags would otherwise make all of their chips in the
+// one turn that also shows the library. Role: "tag".
+class StagedTagModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QStringList source READ source WRITE setSource NOTIFY sourceChanged)
+
+public:
+    static constexpr int defaultTurnBudgetMs = 4;
+
+    explicit StagedTagModel(QObject *parent = nullptr);
+
+    [[nodiscard]] QStringList source() const { return m_source; }
+    void setSource(const QStringList &source);
+    void setTurnBudget(int milliseconds) { m_turnBudgetMs = milliseconds; }
+    [[nodiscard]] const QStringList &tags() const { return m_tags; }
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void sourceChanged();
+
+private:
+    void follow();
+
+    QStringList m_source;
+    QStringList m_tags; // what the chips show
+    QTimer m_nextTurn;
+    int m_turnBudgetMs = defaultTurnBudgetMs;
+};
+}

@@ -1,0 +1,137 @@
+// The cards' copy of the page and the tag bar's copy of the tags follow the store a row at a time from the top
+// when each turn may bind one row only, drop rows past a shorter list at once, and always end exactly as the store.
+#include "stagedpagemodel.h"
+#include "stagedtagmodel.h"
+
+#include "storetesthelpers.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lumarquill;
+using storetest::makePrompt;
+using namespace Qt::StringLiterals;
+
+namespace
+{
+QList<Prompt> promptsNamed(const QString &prefix, int count)
+{
+    QList<Prompt> prompts;
+    for (int i = 0; i < count; ++i)
+        prompts.append(makePrompt(prefix + QString::number(i), prefix + QStringLiteral(" title %1").arg(i)));
+    return prompts;
+}
+
+QStringList idsOf(const QList<Prompt> &prompts)
+{
+    QStringList ids;
+    for (const Prompt &prompt : prompts)
+        ids.append(prompt.id());
+    return ids;
+}
+}
+
+class TestStagedModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void followsRowByRowFromTheTop_data();
+    void followsRowByRowFromTheTop();
+    void aWholeTurnBindsEverythingAtOnce();
+    void tagsFollowChipByChip();
+};
+
+void TestStagedModels::followsRowByRowFromTheTop_data()
+{
+    QTest::addColumn<QList<Prompt>>("before");
+    QTest::addColumn<QList<Prompt>>("after");
+
+    const QList<Prompt> page = promptsNamed(QStringLiteral("a"), 10);
+    QList<Prompt> oneChanged = page;
+    oneChanged[6] = makePrompt(QStringLiteral("a6"), QStringLiteral("renamed"), {}, true);
+    QTest::newRow("first page") << QList<Prompt>() << page;
+    QTest::newRow("another page") << page << promptsNamed(QStringLiteral("b"), 10);
+    QTest::newRow("a shorter page") << page << promptsNamed(QStringLiteral("b"), 3);
+    QTest::newRow("a longer page") << promptsNamed(QStringLiteral("b"), 3) << page;
+    QTest::newRow("one prompt changed") << page << oneChanged;
+    QTest::newRow("nothing matches") << page << QList<Prompt>();
+}
+
+void TestStagedModels::followsRowByRowFromTheTop()
+{
+    QFETCH(QList<Prompt>, before);
+    QFETCH(QList<Prompt>, after);
+
+    PromptListModel store;
+    store.setPrompts(before);
+    StagedPageModel shown;
+    QAbstractItemModelTester tester(&shown, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    shown.setSource(&store);
+    QTRY_VERIFY(shown.isCaughtUp());
+
+    shown.setTurnBudget(0);
+    QList<QStringList> seen; // the rows' ids after each turn, the first one included
+    QStringList titles;
+    store.setPrompts(after);
+    // Rows past the end of the new page are gone at once.
+    QVERIFY(shown.rowCount() <= after.size());
+    seen.append(idsOf(shown.prompts()));
+    while (!shown.isCaughtUp()) {
+        QVERIFY(QTest::qWaitFor([&] { return idsOf(shown.prompts()) != seen.last() || shown.isCaughtUp(); }));
+        seen.append(idsOf(shown.prompts()));
+    }
+    for (int row = 0; row < shown.rowCount(); ++row)
+        titles.append(shown.data(shown.index(row), PromptListModel::TitleRole).toString());
+
+    // Each turn bound one more row, in order from the top; the rows below it still showed what they showed.
+    const int changedRows = int(std::count_if(after.cbegin(), after.cend(), [&](const Prompt &prompt) {
+        const qsizetype row = &prompt - after.constData();
+        return row >= before.size() || !prompt.isSharedWith(before[row]);
+    }));
+    QCOMPARE(seen.size(), std::max(changedRows, 1));
+    QStringList expectedTitles;
+    for (const Prompt &prompt : std::as_const(after))
+        expectedTitles.append(prompt.title());
+    QCOMPARE(titles, expectedTitles);
+    QCOMPARE(shown.prompts().size(), after.size());
+    for (qsizetype row = 0; row < after.size(); ++row)
+        QVERIFY(shown.prompts()[row].isSharedWith(after[row]));
+}
+
+void TestStagedModels::aWholeTurnBindsEverythingAtOnce()
+{
+    PromptListModel store;
+    StagedPageModel shown;
+    shown.setSource(&store);
+    shown.setTurnBudget(60'000);
+    QSignalSpy inserted(&shown, &QAbstractItemModel::rowsInserted);
+    store.setPrompts(promptsNamed(QStringLiteral("a"), 10));
+    // Within the budget the whole page is bound in the turn that changed it.
+    QVERIFY(shown.isCaughtUp());
+    QCOMPARE(inserted.size(), 10);
+}
+
+void TestStagedModels::tagsFollowChipByChip()
+{
+    StagedTagModel chips;
+    QAbstractItemModelTester tester(&chips, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    chips.setTurnBudget(0);
+    const QStringList many{u"AI"_s, u"ai"_s, u"写作"_s, u"writing"_s, u"zh"_s};
+    chips.setSource(many);
+    QCOMPARE(chips.tags(), QStringList{u"AI"_s});
+    QTRY_COMPARE(chips.tags(), many);
+    QCOMPARE(chips.data(chips.index(2), chips.roleNames().key("tag")).toString(), u"写作"_s);
+
+    // A shorter list drops the rest at once and changes the chips that differ one by one.
+    chips.setSource({u"AI"_s, u"code"_s, u"x"_s});
+    QCOMPARE(chips.rowCount(), 3);
+    QCOMPARE(chips.tags(), (QStringList{u"AI"_s, u"code"_s, u"写作"_s}));
+    QTRY_COMPARE(chips.tags(), (QStringList{u"AI"_s, u"code"_s, u"x"_s}));
+    chips.setSource({});
+    QCOMPARE(chips.rowCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStagedModels)
+#include "tst_stagedmodels.moc"
