@@ -82,6 +82,25 @@ Page {
                 }
             }
 
+            // While the library is read, a hidden card with Chinese and Latin text is made and dropped again: the
+            // fonts and the parts of a card are then ready before the library comes in, instead of being loaded in
+            // the turn that shows its first page.
+            Loader {
+                active: !PromptStore.loaded
+                asynchronous: true
+                visible: false
+                sourceComponent: PromptCard {
+                    promptId: ""
+                    title: "提示词 Prompt"
+                    content: "翻译这段文字，保持原意。Translate this text and keep its meaning. {language}"
+                    tags: ["写作", "writing"]
+                    favorite: false
+                    dateText: "2024-01-01 00:00"
+                    prompt: null
+                    Accessible.ignored: true
+                }
+            }
+
             Column {
                 objectName: "emptyState"
                 anchors.centerIn: parent
