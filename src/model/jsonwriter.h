@@ -32,7 +32,7 @@ public:
     void integer(qint64 value) { m_writer.Int64(value); }
 
     // The text written so far; valid until the next write.
-    [[nodiscard]] std::string_view view() const { return { m_buffer.GetString(), m_buffer.GetSize() }; }
+    [[nodiscard]] std::string_view view() const { return {m_buffer.GetString(), m_buffer.GetSize()}; }
     [[nodiscard]] QByteArray toByteArray() const;
     // Drops the text written so far (keeping its memory for what follows), as when it has been handed on; the
     // writing goes on where it was.
@@ -54,7 +54,7 @@ private:
 
     rapidjson::StringBuffer m_buffer;
     Writer m_writer;
-    QStringEncoder m_encoder { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::vector<char> m_scratch;
 };
 }

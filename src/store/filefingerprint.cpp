@@ -63,8 +63,7 @@ namespace fingerprint
 FileFingerprint status(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    struct stat info {
-    };
+    struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return fromStat(info);
@@ -76,8 +75,7 @@ FileFingerprint status(const QString &path)
 FileFingerprint status(QFile &open)
 {
 #ifdef Q_OS_UNIX
-    struct stat info {
-    };
+    struct stat info {};
     if (open.handle() >= 0 && ::fstat(open.handle(), &info) == 0)
         return fromStat(info);
 #endif

@@ -15,10 +15,10 @@ struct FileFingerprint {
     bool exists = false;
     qint64 size = 0;
     qint64 modifiedNs = 0; // modification time, nanoseconds since 1970 (0: unknown)
-    quint64 device = 0; // with fileId, which file the name led to; 0 where the system does not tell
+    quint64 device = 0;    // with fileId, which file the name led to; 0 where the system does not tell
     quint64 fileId = 0;
-    quint64 hash = 0; // of the whole content
-    qint64 verifiedNs = 0; // the moment (system clock) at which the content was known to be the file's
+    quint64 hash = 0;       // of the whole content
+    qint64 verifiedNs = 0;  // the moment (system clock) at which the content was known to be the file's
 
     // The status part only: existence, size, modification time and file identity.
     [[nodiscard]] bool sameStatus(const FileFingerprint &other) const
@@ -51,6 +51,7 @@ private:
     QByteArray m_partial; // the start of a block not yet whole
     quint64 m_hash = 0x9e3779b97f4a7c15ULL;
 };
+
 // The system clock in nanoseconds since 1970, the clock file times are kept in.
 [[nodiscard]] qint64 nowNs();
 }

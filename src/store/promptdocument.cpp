@@ -71,7 +71,7 @@ namespace
 {
 Decoded failure(const QString &error, std::optional<QString> location = std::nullopt)
 {
-    return { {}, error, std::move(location) };
+    return {{}, error, std::move(location)};
 }
 
 // How much of the bytes behind the reading position is kept when the rest is given back.
@@ -140,7 +140,8 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
             continue;
         }
         Prompt::ReadResult read = Prompt::fromJson(value, readingTime);
-        if (read.failure == Prompt::ReadFailure::Syntax || (read.failure == Prompt::ReadFailure::TooDeep && mode == Mode::AllOrNothing))
+        if (read.failure == Prompt::ReadFailure::Syntax
+            || (read.failure == Prompt::ReadFailure::TooDeep && mode == Mode::AllOrNothing))
             return failure(QStringLiteral("the text is not JSON: ") + read.error, byteLocation(data, size, document));
         if (read.failure != Prompt::ReadFailure::None) {
             decoded.error = QStringLiteral("element %1 cannot be read as a prompt: %2").arg(index).arg(read.error);

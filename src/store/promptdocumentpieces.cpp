@@ -27,7 +27,7 @@ constexpr qsizetype cutSearchSpan = qsizetype(4) * 1024 * 1024;
 
 struct Cut {
     qsizetype before; // the comma that ends the piece before (becomes "]")
-    qsizetype after; // the comma that starts the piece after (becomes "[")
+    qsizetype after;  // the comma that starts the piece after (becomes "[")
 };
 
 bool isJsonSpace(char c)
@@ -86,7 +86,7 @@ std::vector<Cut> findCuts(const char *data, qsizetype size, qsizetype pieceCount
         const qsizetype after = likelySeparator(data, size, before + 1, std::min(size, before + 1 + cutSearchSpan));
         if (after < 0)
             return {};
-        cuts.push_back({ before, after });
+        cuts.push_back({before, after});
         previousEnd = after;
     }
     return cuts;
@@ -95,7 +95,7 @@ std::vector<Cut> findCuts(const char *data, qsizetype size, qsizetype pieceCount
 struct Piece {
     qsizetype begin = 0; // in the document
     qsizetype end = 0;
-    JsonText copy; // the elements between the two commas of a cut, as an array of their own
+    JsonText copy;       // the elements between the two commas of a cut, as an array of their own
     bool copied = false;
     Decoded decoded;
 };
@@ -116,14 +116,14 @@ std::optional<Decoded> decodeInPieces(JsonText json, const Timestamp &readingTim
     std::vector<Piece> pieces;
     qsizetype begin = 0;
     for (const Cut &cut : cuts) {
-        pieces.push_back({ begin, cut.before + 1, {}, false, {} });
+        pieces.push_back({begin, cut.before + 1, {}, false, {}});
         QByteArray between = QByteArrayView(bytes + cut.before, cut.after - cut.before + 1).toByteArray();
         between.front() = '[';
         between.back() = ']';
-        pieces.push_back({ 0, 0, JsonText(QByteArrayView(between)), true, {} });
+        pieces.push_back({0, 0, JsonText(QByteArrayView(between)), true, {}});
         begin = cut.after;
     }
-    pieces.push_back({ begin, size, {}, false, {} });
+    pieces.push_back({begin, size, {}, false, {}});
     for (const Cut &cut : cuts) {
         bytes[cut.before] = ']';
         bytes[cut.after] = '[';

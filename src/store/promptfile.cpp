@@ -1,6 +1,5 @@
 #include "store/promptfile.h"
 
-#include "model/jsonwriter.h"
 #include "platform/hugepages.h"
 #include "store/promptdocument.h"
 
@@ -26,7 +25,7 @@ namespace
 {
 ReadResult failed(QString error, QString trace, QList<Prompt> prompts = {}, qsizetype size = 0)
 {
-    return { ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), size, {} };
+    return {ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), size, {}};
 }
 
 // Reads the whole file into a buffer that already has the reader's padding behind it. Reads up to the end
@@ -113,9 +112,10 @@ ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime,
     if (!read)
         return decodeRaw(readRaw(path), path, readingTime, false);
     promptdocument::Decoded &decoded = *read;
-    ReadResult result = decoded.error ? failed(*decoded.error,
-                            decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts), size)
-                                      : ReadResult { ReadResult::Status::Loaded, std::move(decoded.prompts), {}, {}, size, {} };
+    ReadResult result = decoded.error
+        ? failed(*decoded.error, decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts),
+                 size)
+        : ReadResult{ReadResult::Status::Loaded, std::move(decoded.prompts), {}, {}, size, {}};
     result.fingerprint = raw.fingerprint;
     return result;
 }
@@ -132,7 +132,7 @@ Check check(const QString &path, const FileFingerprint &known, const Timestamp &
 {
     const FileFingerprint now = fingerprint::status(path);
     if (!now.exists)
-        return known.exists ? Check { true, {}, {} } : Check {};
+        return known.exists ? Check{true, {}, {}} : Check{};
     // Not a regular file (a pipe or a folder in its place): reading it could wait forever, and it is no
     // library another program wrote; the write replaces it as before.
     if (now.size < 0)
@@ -141,15 +141,15 @@ Check check(const QString &path, const FileFingerprint &known, const Timestamp &
         return {};
     Raw raw = readRaw(path);
     if (raw.bytes && known.exists && raw.fingerprint.size == known.size && raw.fingerprint.hash == known.hash)
-        return { false, {}, raw.fingerprint };
+        return {false, {}, raw.fingerprint};
     if (!raw.bytes) {
         if (!raw.fingerprint.exists)
-            return known.exists ? Check { true, {}, {} } : Check {}; // gone between the two looks
+            return known.exists ? Check{true, {}, {}} : Check{}; // gone between the two looks
         // It cannot be opened or read (as perhaps when it was loaded): only a different status tells of a change.
         if (raw.fingerprint.sameStatus(known))
             return {};
     }
-    return { true, decodeRaw(std::move(raw), path, readingTime), {} };
+    return {true, decodeRaw(std::move(raw), path, readingTime), {}};
 }
 
 bool makePrivatePath(const QString &folder)
@@ -244,14 +244,15 @@ void pruneCopies(const QString &path, const QString &kind, int keep)
         QString file;
     };
     std::vector<Copy> copies;
-    const QStringList files = QDir(info.path()).entryList({ prefix + QStringLiteral("*.json") }, QDir::Files);
+    const QStringList files = QDir(info.path()).entryList({prefix + QStringLiteral("*.json")}, QDir::Files);
     for (const QString &file : files) {
         const QRegularExpressionMatch match = name.match(file.mid(prefix.size()));
         if (match.hasMatch())
-            copies.push_back({ match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), file });
+            copies.push_back({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), file});
     }
-    std::sort(copies.begin(), copies.end(),
-        [](const Copy &a, const Copy &b) { return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number; });
+    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
+    });
     for (size_t i = size_t(std::max(keep, 0)); i < copies.size(); ++i)
         QFile::remove(info.path() + u'/' + copies[i].file);
 }
@@ -261,7 +262,8 @@ namespace lumarquill
 {
 PromptFileWriter::PromptFileWriter(promptfile::WriteFunction writeFile)
     : m_writeFile(writeFile ? std::move(writeFile) : promptfile::WriteFunction(&promptfile::writeAtomically))
-{ }
+{
+}
 
 quint64 PromptFileWriter::writtenSerial() const
 {
@@ -279,7 +281,7 @@ void PromptFileWriter::backUpBeforeNextWrite(const QList<Prompt> &library, const
 {
     const QMutexLocker locker(&m_mutex);
     if (!m_backup)
-        m_backup = Backup { library, at };
+        m_backup = Backup{library, at};
 }
 
 void PromptFileWriter::keepBeforeMergeOnNextWrite()
@@ -313,8 +315,8 @@ std::optional<PromptFileWriter::External> PromptFileWriter::detectChange(const Q
     m_keepBeforeMerge = false;
     m_known = check.read.fingerprint;
     if (check.read.status == promptfile::ReadResult::Status::Missing)
-        return External { std::move(check.read), m_generation };
-    return External { std::move(check.read), ++m_generation };
+        return External{std::move(check.read), m_generation};
+    return External{std::move(check.read), ++m_generation};
 }
 
 std::optional<PromptFileWriter::External> PromptFileWriter::check(const QString &path, const Timestamp &now)
@@ -327,7 +329,7 @@ PromptFileWriter::External PromptFileWriter::readCurrent(const QString &path, co
     promptfile::ReadResult read = promptfile::read(path, now);
     const QMutexLocker locker(&m_mutex);
     m_known = read.fingerprint;
-    return External { std::move(read), m_generation };
+    return External{std::move(read), m_generation};
 }
 
 bool PromptFileWriter::takeInChange(const QString &path, const Timestamp &now, Result &result)
@@ -345,8 +347,8 @@ bool PromptFileWriter::takeInChange(const QString &path, const Timestamp &now, R
     return true;
 }
 
-PromptFileWriter::Result PromptFileWriter::write(
-    const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial, quint64 basedOn, const Timestamp &now)
+PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial,
+                                                quint64 basedOn, const Timestamp &now)
 {
     Result result;
     if (!path) {

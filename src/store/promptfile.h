@@ -19,8 +19,8 @@ namespace promptfile
 struct ReadResult {
     enum class Status {
         Missing, // no file: an empty library
-        Loaded, // every element read
-        Failed, // the file or an element could not be read; prompts holds the records read before that
+        Loaded,  // every element read
+        Failed,  // the file or an element could not be read; prompts holds the records read before that
     };
     Status status = Status::Missing;
     QList<Prompt> prompts;
@@ -36,7 +36,7 @@ struct ReadResult {
 // Whether the file is still the version known, and when it is not, the version there now, read and decoded.
 struct Check {
     bool changed = false;
-    ReadResult read; // when changed
+    ReadResult read;           // when changed
     FileFingerprint confirmed; // when unchanged but its content had to be compared: the fingerprint to keep now
 };
 // Compares the file's status with known first; reads it (once) only when the status differs or cannot tell.
@@ -65,13 +65,19 @@ public:
     // Hands every part to the sink, in order; false when the sink stopped it.
     using Maker = std::function<bool(const Sink &sink)>;
 
-    FileContent(QByteArrayView bytes) // NOLINT(google-explicit-constructor): whole bytes are content as they are
+    // Whole bytes are content as they are.
+    FileContent(QByteArrayView bytes)
         : m_maker([bytes](const Sink &sink) { return sink(bytes); })
-    { }
-    FileContent(const QByteArray &bytes) // NOLINT(google-explicit-constructor)
+    {
+    }
+    FileContent(const QByteArray &bytes)
         : FileContent(QByteArrayView(bytes))
-    { }
-    explicit FileContent(Maker maker) : m_maker(std::move(maker)) { }
+    {
+    }
+    explicit FileContent(Maker maker)
+        : m_maker(std::move(maker))
+    {
+    }
 
     bool writeTo(const Sink &sink) const { return m_maker(sink); }
 
@@ -83,8 +89,7 @@ private:
 // complete, so a crash or a full disk never leaves a half-written file. Creates the folder when needed. The
 // file is private (privateFile), also when it replaces one that was not.
 // Gives the failure's text, nothing on success.
-[[nodiscard]] std::optional<QString> writeAtomically(
-    const QString &path, const FileContent &content, const StillCurrent &stillCurrent = {});
+[[nodiscard]] std::optional<QString> writeAtomically(const QString &path, const FileContent &content, const StillCurrent &stillCurrent = {});
 
 // How the prompt file's bytes reach the disk: writeAtomically, or a stand-in that fails on purpose in tests.
 using WriteFunction
@@ -127,7 +132,7 @@ public:
         // Put aside by this write, which then failed: the prompts are not saved yet.
         std::optional<QString> keptAsideUnsaved;
         std::optional<QString> keepAsideError; // why it could not be kept aside (nothing was written then)
-        std::optional<QString> backedUpAs; // where the library an import replaced is kept
+        std::optional<QString> backedUpAs;     // where the library an import replaced is kept
         std::optional<QString> keptBeforeMergeAs; // where the file as it was before a merge is kept
         // Nothing was written: the file changed on disk (external holds it, unless the snapshot was already
         // older than a version handed back before).
@@ -156,8 +161,8 @@ public:
     // On the writer thread. path is absent when the system has no application-support folder. serial names the
     // state of the library the snapshot shows; the newest one written is writtenSerial(). basedOn is the
     // generation of the file the snapshot has taken in (0: the one loaded).
-    [[nodiscard]] Result write(
-        const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial, quint64 basedOn, const Timestamp &now);
+    [[nodiscard]] Result write(const std::optional<QString> &path, const QList<Prompt> &snapshot, quint64 serial, quint64 basedOn,
+                               const Timestamp &now);
     [[nodiscard]] quint64 writtenSerial() const;
 
     // On the writer thread: whether the file is still the one last read or written. A changed file comes back

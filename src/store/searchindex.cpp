@@ -22,8 +22,8 @@ QString searchedPart(const QString &text)
 SearchIndex::Entry SearchIndex::entryOf(const Prompt &prompt)
 {
     const QStringList &tags = prompt.tags();
-    return { searchedPart(prompt.title()), searchedPart(prompt.content()), searchedPart(tags.size() == 1 ? tags.front() : tags.join(u',')),
-        prompt.favorite() };
+    return {searchedPart(prompt.title()), searchedPart(prompt.content()),
+            searchedPart(tags.size() == 1 ? tags.front() : tags.join(u',')), prompt.favorite()};
 }
 
 bool SearchIndex::contains(qsizetype index, const SubstringFinder &finder) const

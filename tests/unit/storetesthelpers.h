@@ -75,11 +75,11 @@ inline Timestamp stamp(int year, int month, int day, int hour, int minute, int s
     return *Timestamp::fromFields(year, month, day, hour, minute, second, microsecond, utc);
 }
 
-inline Prompt makePrompt(
-    const QString &id, const QString &title, const QStringList &tags = {}, bool favorite = false, const QString &content = QString())
+inline Prompt makePrompt(const QString &id, const QString &title, const QStringList &tags = {}, bool favorite = false,
+                         const QString &content = QString())
 {
     return Prompt(id, title, content.isNull() ? title + QStringLiteral(" content") : content, tags, stamp(2024, 3, 5, 14, 7, 9, 120455),
-        std::nullopt, favorite);
+                  std::nullopt, favorite);
 }
 
 inline QStringList titlesOf(const QList<Prompt> &prompts)
@@ -155,8 +155,8 @@ public:
         folders.applicationSupportFolder = home.path() + QStringLiteral("/support");
         folders.documentsFolder = home.path() + QStringLiteral("/Documents");
         folders.downloadsFolder = home.path() + QStringLiteral("/Downloads");
-        log = std::make_unique<LogService>(
-            LogService::Dependencies { [this] { return now.toDateTime(); }, [this] { return folders.documentsFolder; } });
+        log = std::make_unique<LogService>(LogService::Dependencies{[this] { return now.toDateTime(); },
+                                                                    [this] { return folders.documentsFolder; }});
         log->init();
         this->saveDelay = saveDelay;
         recreate();
@@ -233,9 +233,9 @@ public:
     TestClipboard clipboard;
     Timestamp now = stamp(2024, 3, 9, 14, 5, 31, 123456);
     std::chrono::milliseconds saveDelay;
-    std::chrono::milliseconds retryDelay { std::chrono::hours(1) }; // retries only where a test asks for them
-    std::chrono::milliseconds watchDelay { 50 };
-    std::chrono::milliseconds unreadableRetryDelay { 100 };
+    std::chrono::milliseconds retryDelay{std::chrono::hours(1)}; // retries only where a test asks for them
+    std::chrono::milliseconds watchDelay{50};
+    std::chrono::milliseconds unreadableRetryDelay{100};
     int unreadableRetries = 3;
     FaultyDisk disk;
     std::unique_ptr<LogService> log;
