@@ -7,15 +7,16 @@
 #include <cstring>
 #include <vector>
 
-// A large document is cut into pieces read side by side. A cut goes at a comma between two elements of the
-// outer array: the comma becomes "]" for the piece before it and, one element later, the next comma becomes
-// "[" for the piece after; the element between the two is read from a copy of its own. Where such a comma lies
-// is only guessed from the bytes around it, without reading the document from its start, so the guess may
-// also fall between the objects of an array deeper inside. The guess is proved by reading: the piece before a cut is a whole array ending
-// at the first comma only when that comma lies between elements of the outer array, and the copied elements then end right before the
-// second comma. Every piece read whole, with every element a prompt, gives exactly what one reading of the document gives; anything else (a
-// wrong guess, a fault in the document) must be read again in one piece, as decode() does, so every error is told as it always was. As the
-// pieces are read, the memory of the bytes behind them is given back, so by then the text is used up and must be made afresh.
+// A large document is cut into pieces read side by side. A cut goes at a comma between two elements of the outer
+// array: the comma becomes "]" for the piece before it and, one element later, the next comma becomes "[" for the
+// piece after; the element between the two is read from a copy of its own. Where such a comma lies is only guessed
+// from the bytes around it, without reading the document from its start, so the guess may also fall between the
+// objects of an array deeper inside. The guess is proved by reading: the piece before a cut is a whole array
+// ending at the first comma only when that comma lies between elements of the outer array, and the copied elements
+// then end right before the second comma. Every piece read whole, with every element a prompt, gives exactly what
+// one reading of the document gives; anything else (a wrong guess, a fault in the document) must be read again in
+// one piece, as decode() does, so every error is told as it always was. As the pieces are read, the memory of the
+// bytes behind them is given back, so by then the text is used up and must be made afresh.
 namespace lumarquill::promptdocument
 {
 namespace
