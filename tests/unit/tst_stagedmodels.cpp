@@ -129,6 +129,20 @@ void TestStagedModels::tagsFollowChipByChip()
     QCOMPARE(chips.rowCount(), 3);
     QCOMPARE(chips.tags(), (QStringList{u"AI"_s, u"code"_s, u"写作"_s}));
     QTRY_COMPARE(chips.tags(), (QStringList{u"AI"_s, u"code"_s, u"x"_s}));
+
+    // Only the chips whose tag was selected or unselected change with the selection.
+    QSignalSpy changed(&chips, &QAbstractItemModel::dataChanged);
+    chips.setSelected({u"code"_s});
+    chips.setSelected({u"code"_s, u"zz"_s});
+    chips.setSelected({u"x"_s, u"zz"_s});
+    QCOMPARE(changed.size(), 3);
+    const int selectedRole = chips.roleNames().key("tagSelected");
+    QCOMPARE(changed.last().at(2).value<QList<int>>(), QList<int>{selectedRole});
+    QList<bool> shown;
+    for (int row = 0; row < chips.rowCount(); ++row)
+        shown.append(chips.data(chips.index(row), selectedRole).toBool());
+    QCOMPARE(shown, (QList<bool>{false, false, true}));
+
     chips.setSource({});
     QCOMPARE(chips.rowCount(), 0);
 }

@@ -57,13 +57,17 @@ Flickable {
         }
         Repeater {
             // Made a few chips at a time, so a library of many tags does not hold the window up as it comes in.
-            model: StagedTagModel { source: PromptStore.allTags }
+            model: StagedTagModel {
+                source: PromptStore.allTags
+                selected: PromptStore.selectedTags
+            }
             FilterChip {
                 required property string tag
+                required property bool tagSelected
                 objectName: "tagChip:" + tag
                 anchors.verticalCenter: parent.verticalCenter
                 text: tag
-                selected: PromptStore.selectedTags.indexOf(tag) >= 0
+                selected: tagSelected
                 onClicked: Library.toggleTag(tag)
             }
         }

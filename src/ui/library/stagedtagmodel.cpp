@@ -2,6 +2,8 @@
 
 #include "stagedrows.h"
 
+#include <utility>
+
 namespace lumarquill
 {
 StagedTagModel::StagedTagModel(QObject *parent)
@@ -19,6 +21,18 @@ void StagedTagModel::setSource(const QStringList &source)
     m_source = source;
     follow();
     emit sourceChanged();
+}
+
+void StagedTagModel::setSelected(const QStringList &selected)
+{
+    if (selected == m_selected)
+        return;
+    const QStringList before = std::exchange(m_selected, selected);
+    for (qsizetype row = 0; row < m_tags.size(); ++row) {
+        if (before.contains(m_tags[row]) != m_selected.contains(m_tags[row]))
+            emit dataChanged(index(int(row)), index(int(row)), {SelectedRole});
+    }
+    emit selectedChanged();
 }
 
 void StagedTagModel::follow()
@@ -54,13 +68,20 @@ int StagedTagModel::rowCount(const QModelIndex &parent) const
 
 QVariant StagedTagModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || (role != Qt::DisplayRole))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return m_tags[index.row()];
+    switch (role) {
+    case TagRole:
+        return m_tags[index.row()];
+    case SelectedRole:
+        return m_selected.contains(m_tags[index.row()]);
+    default:
+        return {};
+    }
 }
 
 QHash<int, QByteArray> StagedTagModel::roleNames() const
 {
-    return {{Qt::DisplayRole, QByteArrayLiteral("tag")}};
+    return {{TagRole, QByteArrayLiteral("tag")}, {SelectedRole, QByteArrayLiteral("tagSelected")}};
 }
 }
