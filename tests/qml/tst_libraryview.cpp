@@ -71,6 +71,7 @@ private slots:
     void confirmationOpensOnItsDefaultButton();
     void cutTitleIsToldWhole_data();
     void cutTitleIsToldWhole();
+    void contentLinesStandApart();
     void menusShowWholeEntriesAndAnswerTheKeyboard_data();
     void menusShowWholeEntriesAndAnswerTheKeyboard();
 
@@ -1115,6 +1116,27 @@ void TestLibraryView::cutTitleIsToldWhole()
     } else {
         QTest::qWait(1000); // past the tooltip's delay
         QCOMPARE(shownToolTip(window()->contentItem()), QString());
+    }
+}
+
+// The card's content keeps its line height of 1.35 when the card shows it first and when it is bound to a changed
+// prompt.
+void TestLibraryView::contentLinesStandApart()
+{
+    const QStringList contents{QStringLiteral("first line\nsecond line\nthird line"), QStringLiteral("one\ntwo\nthree\nfour\nfive")};
+    for (const QString &content : contents) {
+        const Prompt prompt = makePrompt(QStringLiteral("p"), QStringLiteral("Lines"), {}, false, content);
+        if (content == contents.first())
+            m_root->store().addPrompt(prompt);
+        else
+            m_root->store().updatePrompt(prompt);
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = find(QStringLiteral("cardContent"))) && text->property("text").toString() == content);
+        QVERIFY(QQuickTest::qWaitForPolish(window()));
+        const qreal lines = content.count(u'\n') + 1;
+        const qreal plain = lines * QFontMetricsF(text->property("font").value<QFont>()).height();
+        QVERIFY2(text->implicitHeight() > 1.25 * plain && text->implicitHeight() < 1.5 * plain,
+                 qPrintable(QStringLiteral("%1 against %2 for plain lines").arg(text->implicitHeight()).arg(plain)));
     }
 }
 
