@@ -967,6 +967,8 @@ void TestLibraryView::tagRowFollowsFocusAndWheel()
     QQuickItem *bar = find(QStringLiteral("tagFilterBar"));
     QVERIFY(bar);
     QTRY_VERIFY(bar->property("contentWidth").toReal() > 3 * bar->width());
+    // The chips come a few at a time; the row ends with the last one.
+    QTRY_VERIFY(find(QStringLiteral("tagChip:") + tags.last()));
     const auto contentX = [&] { return bar->property("contentX").toReal(); };
     QVERIFY(QQuickTest::qWaitForPolish(window()));
     const qreal end = bar->property("contentWidth").toReal() - bar->width();
