@@ -267,7 +267,16 @@ BENCHMARK(BM_EncodeInMemory)->Apply(configure);
 
 namespace
 {
-// Keystrokes: each sets the query, then the page's list, the count and the number of pages are read.
+// Sets the query and waits until the page shows its results: a large library is searched on a worker.
+void search(PromptStore &store, const QString &query)
+{
+    store.setSearchQuery(query);
+    while (store.isSearching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Keystrokes: each sets the query, then the page's list, the count and the number of pages are read once the
+// page shows the query's results.
 void typeQueries(benchmark::State &state, const QStringList &keystrokes)
 {
     const Library &lib = library(int(state.range(0)));
@@ -280,7 +289,7 @@ void typeQueries(benchmark::State &state, const QStringList &keystrokes)
     for (auto _ : state) {
         for (const QString &query : keystrokes) {
             clock.start();
-            store->setSearchQuery(query);
+            search(*store, query);
             benchmark::DoNotOptimize(store->pagePrompts().size());
             benchmark::DoNotOptimize(store->filteredCount());
             benchmark::DoNotOptimize(store->totalPages());
@@ -325,9 +334,9 @@ static void BM_SearchFreshQuery(benchmark::State &state)
     QCoro::waitFor(store->load());
     for (auto _ : state) {
         state.PauseTiming();
-        store->setSearchQuery(QString());
+        search(*store, QString());
         state.ResumeTiming();
-        store->setSearchQuery(query);
+        search(*store, query);
         benchmark::DoNotOptimize(store->filteredCount());
     }
     state.counters["matches"] = store->filteredCount();

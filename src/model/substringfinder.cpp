@@ -49,6 +49,8 @@ __attribute__((target("avx2"))) qsizetype findWide(const char16_t *hay, qsizetyp
     const __m256i firstFold = _mm256_set1_epi16(short(foldFor(needle[0], fold)));
     const __m256i finalFold = _mm256_set1_epi16(short(foldFor(needle[n - 1], fold)));
     for (; at + 15 <= last; at += 16) {
+        // A long text is read well ahead, so its later lines come in while the earlier are looked at.
+        _mm_prefetch(reinterpret_cast<const char *>(hay + at) + 512, _MM_HINT_T0);
         const __m256i starts = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + at)), firstFold);
         const __m256i ends = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(hay + at + n - 1)), finalFold);
         unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi16(starts, first), _mm256_cmpeq_epi16(ends, final))));

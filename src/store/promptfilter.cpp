@@ -10,12 +10,15 @@ namespace
 constexpr qsizetype parallelFrom = 8192;
 
 // The candidates (positions given by at(0 .. count-1), ascending) that keep() accepts, in order; a long list is
-// searched in pieces side by side.
-template<typename At, typename Keep> std::vector<qsizetype> collectMatches(qsizetype count, const At &at, const Keep &keep)
+// searched in pieces side by side. The texts of the candidate a few places ahead are asked for early.
+template<typename At, typename Keep> std::vector<qsizetype> collectMatches(qsizetype count, const At &at, const SearchIndex &index, const Keep &keep)
 {
+    constexpr qsizetype ahead = 4;
     std::vector<std::vector<qsizetype>> found
         = parallel::scanInPieces<qsizetype>(count, parallelFrom, [&](qsizetype begin, qsizetype end, std::vector<qsizetype> &out) {
               for (qsizetype i = begin; i < end; ++i) {
+                  if (i + ahead < end)
+                      index.prefetch(at(i + ahead));
                   if (keep(at(i)))
                       out.push_back(at(i));
               }
@@ -78,11 +81,11 @@ const std::vector<qsizetype> &PromptFilter::matches(
         // Every match of the longer query is a match of the shorter one.
         const std::vector<qsizetype> &previous = m_matches;
         m_matches = collectMatches(
-            qsizetype(previous.size()), [&previous](qsizetype i) { return previous[size_t(i)]; },
+            qsizetype(previous.size()), [&previous](qsizetype i) { return previous[size_t(i)]; }, index,
             [&](qsizetype at) { return index.contains(at, finder); });
     } else {
         m_matches = collectMatches(
-            prompts.size(), [](qsizetype i) { return i; }, keep);
+            prompts.size(), [](qsizetype i) { return i; }, index, keep);
     }
     m_valid = true;
     m_revision = revision;

@@ -28,6 +28,15 @@ public:
     // Whether the lower-cased title + "\n" + content + "\n" + tags joined by "," of that prompt holds the
     // needle of a finder from finderFor.
     [[nodiscard]] bool contains(qsizetype index, const SubstringFinder &finder) const;
+    // Asks for the start of that prompt's texts ahead of a search that will soon look at it: they lie apart in
+    // memory, and waiting for each in turn would cost more than reading them.
+    void prefetch(qsizetype index) const
+    {
+        const Entry &entry = m_entries[size_t(index)];
+        __builtin_prefetch(entry.title.constData());
+        __builtin_prefetch(entry.content.constData());
+        __builtin_prefetch(entry.tags.constData());
+    }
 
     void append(const Prompt &prompt);
     void append(const QList<Prompt> &prompts);
