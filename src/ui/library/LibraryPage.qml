@@ -76,7 +76,10 @@ Page {
 
                     Repeater {
                         // The store's page, bound to the cards a few at a time so the window keeps drawing.
-                        model: StagedPageModel { source: PromptStore.pageModel }
+                        model: StagedPageModel {
+                            source: PromptStore.pageModel
+                            window: page.Window.window
+                        }
                         delegate: PromptCard { width: cards.width }
                     }
                 }

@@ -60,6 +60,7 @@ Flickable {
             model: StagedTagModel {
                 source: PromptStore.allTags
                 selected: PromptStore.selectedTags
+                window: bar.Window.window
             }
             FilterChip {
                 required property string tag

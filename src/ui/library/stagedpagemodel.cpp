@@ -7,9 +7,6 @@ namespace lumarquill
 StagedPageModel::StagedPageModel(QObject *parent)
     : PromptListModel(parent)
 {
-    m_nextTurn.setSingleShot(true);
-    m_nextTurn.setInterval(0);
-    connect(&m_nextTurn, &QTimer::timeout, this, &StagedPageModel::follow);
 }
 
 void StagedPageModel::setSource(QAbstractItemModel *source)
@@ -38,6 +35,14 @@ bool StagedPageModel::isCaughtUp() const
     return true;
 }
 
+void StagedPageModel::setWindow(QQuickWindow *window)
+{
+    if (window == m_nextTurn.window())
+        return;
+    m_nextTurn.setWindow(window);
+    emit windowChanged();
+}
+
 void StagedPageModel::follow()
 {
     const QList<Prompt> target = m_source ? m_source->prompts() : QList<Prompt>();
@@ -52,8 +57,8 @@ void StagedPageModel::follow()
         },
         m_turnBudgetMs);
     if (done)
-        m_nextTurn.stop();
+        m_nextTurn.cancel();
     else
-        m_nextTurn.start();
+        m_nextTurn.request();
 }
 }

@@ -3,13 +3,14 @@
 #include "store/promptlistmodel.h"
 
 #include <QPointer>
-#include <QTimer>
+#include "stagedturns.h"
+
 #include <QtQml/qqmlregistration.h>
 
 namespace lumarquill
 {
 // The page's rows as the cards show them. Follows the store's page model row by row, in order from the top, and
-// hands the event loop back once a turn has taken its share of time: a card is made or bound to its new prompt
+// hands the event loop back once a turn has taken its share of time, going on after the window's next frame: a card is made or bound to its new prompt
 // in a few milliseconds (its whole content is laid out), so a page of ten long prompts would otherwise keep the
 // window from drawing and from the keyboard for a long moment when the library comes in and on every keystroke
 // of a search. Rows past the end of a shorter page go at once. On a fast machine the whole page is usually done
@@ -20,6 +21,8 @@ class StagedPageModel : public PromptListModel
     QML_ELEMENT
 
     Q_PROPERTY(QAbstractItemModel *source READ source WRITE setSource NOTIFY sourceChanged)
+    // The window the rows show in: each further step waits for its next frame.
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
 
 public:
     // How long one turn of the event loop goes on binding rows before it lets the window draw and take input;
@@ -29,6 +32,8 @@ public:
     explicit StagedPageModel(QObject *parent = nullptr);
 
     void setTurnBudget(int milliseconds) { m_turnBudgetMs = milliseconds; }
+    [[nodiscard]] QQuickWindow *window() const { return m_nextTurn.window(); }
+    void setWindow(QQuickWindow *window);
 
     [[nodiscard]] QAbstractItemModel *source() const { return m_source; }
     void setSource(QAbstractItemModel *source);
@@ -37,12 +42,13 @@ public:
 
 signals:
     void sourceChanged();
+    void windowChanged();
 
 private:
     void follow();
 
     QPointer<PromptListModel> m_source;
-    QTimer m_nextTurn;
+    StagedTurns m_nextTurn{[this] { follow(); }};
     int m_turnBudgetMs = defaultTurnBudgetMs;
 };
 }

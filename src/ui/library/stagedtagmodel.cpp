@@ -9,9 +9,6 @@ namespace lumarquill
 StagedTagModel::StagedTagModel(QObject *parent)
     : QAbstractListModel(parent)
 {
-    m_nextTurn.setSingleShot(true);
-    m_nextTurn.setInterval(0);
-    connect(&m_nextTurn, &QTimer::timeout, this, &StagedTagModel::follow);
 }
 
 void StagedTagModel::setSource(const QStringList &source)
@@ -35,6 +32,14 @@ void StagedTagModel::setSelected(const QStringList &selected)
     emit selectedChanged();
 }
 
+void StagedTagModel::setWindow(QQuickWindow *window)
+{
+    if (window == m_nextTurn.window())
+        return;
+    m_nextTurn.setWindow(window);
+    emit windowChanged();
+}
+
 void StagedTagModel::follow()
 {
     if (m_tags.size() > m_source.size()) {
@@ -56,9 +61,9 @@ void StagedTagModel::follow()
         },
         m_turnBudgetMs);
     if (done)
-        m_nextTurn.stop();
+        m_nextTurn.cancel();
     else
-        m_nextTurn.start();
+        m_nextTurn.request();
 }
 
 int StagedTagModel::rowCount(const QModelIndex &parent) const

@@ -2,7 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
-#include <QTimer>
+#include "stagedturns.h"
+
 #include <QtQml/qqmlregistration.h>
 
 namespace lumarquill
@@ -17,6 +18,8 @@ class StagedTagModel : public QAbstractListModel
     QML_ELEMENT
 
     Q_PROPERTY(QStringList source READ source WRITE setSource NOTIFY sourceChanged)
+    // The window the rows show in: each further step waits for its next frame.
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(QStringList selected READ selected WRITE setSelected NOTIFY selectedChanged)
 
 public:
@@ -34,6 +37,8 @@ public:
     [[nodiscard]] QStringList selected() const { return m_selected; }
     void setSelected(const QStringList &selected);
     void setTurnBudget(int milliseconds) { m_turnBudgetMs = milliseconds; }
+    [[nodiscard]] QQuickWindow *window() const { return m_nextTurn.window(); }
+    void setWindow(QQuickWindow *window);
     [[nodiscard]] const QStringList &tags() const { return m_tags; }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -42,6 +47,7 @@ public:
 
 signals:
     void sourceChanged();
+    void windowChanged();
     void selectedChanged();
 
 private:
@@ -50,7 +56,7 @@ private:
     QStringList m_source;
     QStringList m_tags; // what the chips show
     QStringList m_selected;
-    QTimer m_nextTurn;
+    StagedTurns m_nextTurn{[this] { follow(); }};
     int m_turnBudgetMs = defaultTurnBudgetMs;
 };
 }
