@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace lumarquill;
@@ -41,6 +42,8 @@ private slots:
     void followsRowByRowFromTheTop();
     void aWholeTurnBindsEverythingAtOnce();
     void tagsFollowChipByChip();
+    void followsWithAWindow_data();
+    void followsWithAWindow();
 };
 
 void TestStagedModels::followsRowByRowFromTheTop_data()
@@ -147,5 +150,33 @@ void TestStagedModels::tagsFollowChipByChip()
     QCOMPARE(chips.rowCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestStagedModels)
+void TestStagedModels::followsWithAWindow_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("window drawing frames") << true;
+    QTest::newRow("window that draws none") << false;
+}
+
+// Each further step waits for the window's next frame, or for a moment when no frame comes.
+void TestStagedModels::followsWithAWindow()
+{
+    QFETCH(bool, shown);
+    QQuickWindow window;
+    if (shown) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    PromptListModel store;
+    StagedPageModel rows;
+    rows.setWindow(&window);
+    rows.setSource(&store);
+    rows.setTurnBudget(0);
+    // As the cards would: every new row asks for a frame.
+    connect(&rows, &QAbstractItemModel::rowsInserted, &window, &QQuickWindow::update);
+    store.setPrompts(promptsNamed(QStringLiteral("a"), 10));
+    QCOMPARE(rows.rowCount(), 1);
+    QTRY_VERIFY(rows.isCaughtUp());
+}
+
+QTEST_MAIN(TestStagedModels)
 #include "tst_stagedmodels.moc"
