@@ -154,10 +154,6 @@ AppRoot::~AppRoot()
 
 bool AppRoot::show()
 {
-    // The library is read on a worker while the window is built; the first frame does not wait for it, and the
-    // library fills in when it has been read.
-    traceStartup(m_store.get());
-    m_store->load();
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Lumarquill/Main.qml")));
     auto *window = qobject_cast<QWindow *>(m_engine->rootObjects().value(0));
     if (!window)
@@ -174,8 +170,10 @@ bool AppRoot::show()
         QObject::connect(pickerWindow, &QQuickWindow::frameSwapped, m_picker.get(), &PickerController::framePresented,
                          Qt::QueuedConnection);
     }
-    traceWindow(qobject_cast<QQuickWindow *>(window));
+    traceStartup(qobject_cast<QQuickWindow *>(window), m_store.get());
     tracePickerOpenings(pickerWindow, m_picker.get(), m_shortcut);
+    // The library fills in when the file has been read; the first frame does not wait for it.
+    m_store->load();
     m_usage->load();
     return true;
 }

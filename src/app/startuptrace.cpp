@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QMutex>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -65,10 +64,6 @@ private:
     QElapsedTimer m_sinceTick;
     qint64 m_longestNs = 0;
 };
-
-// The start being traced: its stall watch (owned by the store) and, once built, the window.
-QPointer<StallWatch> startupWatch;
-QPointer<QQuickWindow> tracedWindow;
 
 bool tracing()
 {
@@ -190,43 +185,37 @@ private:
 };
 }
 
-void traceStartup(PromptStore *store)
+void traceStartup(QQuickWindow *window, PromptStore *store)
 {
-    if (!tracing() || !store)
+    if (!tracing())
         return;
-    // The store starts loading before the window is built: the window is taken in later, by traceWindow.
-    startupWatch = new StallWatch(store);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(store, &PromptStore::changed, store, [store, connection] {
-        if (!store->isLoaded())
-            return;
-        QObject::disconnect(*connection);
-        console::line(QStringLiteral("startup: loaded %1 prompts").arg(store->totalCount()));
-        StallWatch *watch = startupWatch;
-        const QString typed = qEnvironmentVariable("LUMARQUILL_TRACE_TYPING");
-        if (typed.isEmpty() || !tracedWindow) {
-            watch->reportIn(QStringLiteral("startup"));
-            return;
-        }
-        auto *typing = new TypingTrace(tracedWindow, watch, typed);
-        watch->reportIn(QStringLiteral("startup"), [typing] { typing->start(); });
-    });
-}
-
-void traceWindow(QQuickWindow *window)
-{
-    if (!startupWatch || !window)
-        return;
-    tracedWindow = window;
-    StallWatch *watch = startupWatch;
-    // Emitted on the render thread; the console line is written at once from there, and the watch starts on the
-    // UI thread.
-    QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                     [watch] {
-                         console::line(QStringLiteral("startup: first frame"));
-                         QMetaObject::invokeMethod(watch, [watch] { watch->start(); }, Qt::QueuedConnection);
-                     },
-                     Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+    auto *watch = new StallWatch(window ? static_cast<QObject *>(window) : static_cast<QObject *>(store));
+    if (window) {
+        // Emitted on the render thread; the console line is written at once from there, and the watch starts on
+        // the UI thread.
+        QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                         [watch] {
+                             console::line(QStringLiteral("startup: first frame"));
+                             QMetaObject::invokeMethod(watch, [watch] { watch->start(); }, Qt::QueuedConnection);
+                         },
+                         Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
+    if (store) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(store, &PromptStore::changed, store, [store, connection, watch, window] {
+            if (!store->isLoaded())
+                return;
+            QObject::disconnect(*connection);
+            console::line(QStringLiteral("startup: loaded %1 prompts").arg(store->totalCount()));
+            const QString typed = qEnvironmentVariable("LUMARQUILL_TRACE_TYPING");
+            if (typed.isEmpty() || !window) {
+                watch->reportIn(QStringLiteral("startup"));
+                return;
+            }
+            auto *typing = new TypingTrace(window, watch, typed);
+            watch->reportIn(QStringLiteral("startup"), [typing] { typing->start(); });
+        });
+    }
 }
 
 void tracePickerOpenings(QQuickWindow *pickerWindow, PickerController *picker, GlobalShortcut *shortcut)

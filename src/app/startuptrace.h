@@ -12,9 +12,7 @@ class PromptStore;
 // console line when the window's first frame is on screen ("startup: first frame") and one when the library has
 // been read and applied ("startup: loaded <count> prompts"), and one second later the longest time the UI thread
 // was kept from its events since the first frame ("startup: longest UI stall <ms> ms"). Otherwise does nothing.
-// traceStartup is called before the store starts loading, traceWindow once the window is built.
-void traceStartup(PromptStore *store);
-void traceWindow(QQuickWindow *window);
+void traceStartup(QQuickWindow *window, PromptStore *store);
 
 // For measuring how fast the quick picker opens (bench/bench_pickeropen): when LUMARQUILL_STARTUP_TRACE is set,
 // prints one console line for each opening of the picker, "picker: opened in <ms> ms (<source>)", the source
