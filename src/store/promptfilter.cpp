@@ -68,13 +68,13 @@ const std::vector<qsizetype> &PromptFilter::matches(
     if (sameBase && m_query == query)
         return m_matches;
 
-    const SubstringFinder finder = SearchIndex::finderFor(query);
+    const SearchIndex::Needle needle(query);
     const auto keep = [&](qsizetype at) {
         if (criteria.favoritesOnly && !index.favorite(at))
             return false;
         if (!criteria.tags.isEmpty() && !hasAllTags(prompts[at], criteria.tags))
             return false;
-        return index.contains(at, finder);
+        return index.contains(at, needle);
     };
 
     if (sameBase && query.contains(m_query)) {
@@ -82,7 +82,7 @@ const std::vector<qsizetype> &PromptFilter::matches(
         const std::vector<qsizetype> &previous = m_matches;
         m_matches = collectMatches(
             qsizetype(previous.size()), [&previous](qsizetype i) { return previous[size_t(i)]; }, index,
-            [&](qsizetype at) { return index.contains(at, finder); });
+            [&](qsizetype at) { return index.contains(at, needle); });
     } else {
         m_matches = collectMatches(
             prompts.size(), [](qsizetype i) { return i; }, index, keep);

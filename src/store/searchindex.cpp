@@ -26,11 +26,12 @@ SearchIndex::Entry SearchIndex::entryOf(const Prompt &prompt)
             searchedPart(tags.size() == 1 ? tags.front() : tags.join(u',')), prompt.favorite()};
 }
 
-bool SearchIndex::contains(qsizetype index, const SubstringFinder &finder) const
+bool SearchIndex::contains(qsizetype index, const Needle &needle) const
 {
     const Entry &entry = m_entries[size_t(index)];
-    // A needle with a line feed can only be found across the parts: they are put together for it.
-    if (finder.needle().contains(u'\n'))
+    const SubstringFinder &finder = needle.m_finder;
+    // The parts are put together for a needle that can only be found across them.
+    if (needle.m_acrossParts)
         return finder.in(QString(entry.title + u'\n' + entry.content + u'\n' + entry.tags));
     return finder.in(entry.title) || finder.in(entry.content) || finder.in(entry.tags);
 }

@@ -20,14 +20,25 @@ public:
     [[nodiscard]] qsizetype size() const { return qsizetype(m_entries.size()); }
     [[nodiscard]] bool favorite(qsizetype index) const { return m_entries[size_t(index)].favorite; }
 
-    // A finder for a query as the search rule takes it (trimmed and lower-cased); it must outlive the finder.
-    [[nodiscard]] static SubstringFinder finderFor(const QString &loweredQuery)
+    // A query as the search rule takes it (trimmed and lower-cased), ready to be looked for in many prompts. The
+    // query's text must outlive it.
+    class Needle
     {
-        return SubstringFinder(loweredQuery, SubstringFinder::Case::FoldAscii);
-    }
-    // Whether the lower-cased title + "\n" + content + "\n" + tags joined by "," of that prompt holds the
-    // needle of a finder from finderFor.
-    [[nodiscard]] bool contains(qsizetype index, const SubstringFinder &finder) const;
+    public:
+        explicit Needle(QStringView loweredQuery)
+            : m_finder(loweredQuery, SubstringFinder::Case::FoldAscii)
+            , m_acrossParts(loweredQuery.contains(u'\n'))
+        {
+        }
+
+    private:
+        friend class SearchIndex;
+        SubstringFinder m_finder;
+        bool m_acrossParts; // a line feed can only be found across title, content and tags
+    };
+
+    // Whether the lower-cased title + "\n" + content + "\n" + tags joined by "," of that prompt holds the needle.
+    [[nodiscard]] bool contains(qsizetype index, const Needle &needle) const;
     // Asks for the start of that prompt's texts ahead of a search that will soon look at it: they lie apart in
     // memory, and waiting for each in turn would cost more than reading them.
     void prefetch(qsizetype index) const

@@ -613,11 +613,11 @@ void TestPromptStore::searchIndexFollowsEveryChange()
     const auto check = [&] {
         QCOMPARE(index.size(), prompts.size());
         for (const QString &needle : needles) {
-            const SubstringFinder finder = SearchIndex::finderFor(needle);
+            const SearchIndex::Needle found(needle);
             for (qsizetype i = 0; i < prompts.size(); ++i) {
                 const Prompt &prompt = prompts[i];
                 const QString searched = (prompt.title() + u'\n' + prompt.content() + u'\n' + prompt.tags().join(u',')).toLower();
-                QVERIFY2(index.contains(i, finder) == searched.contains(needle),
+                QVERIFY2(index.contains(i, found) == searched.contains(needle),
                          qPrintable(QStringLiteral("%1 in prompt %2").arg(needle).arg(i)));
             }
         }
