@@ -98,10 +98,36 @@ std::optional<std::string> TracedProgram::nextLineStarting(const std::string &pr
     return std::nullopt;
 }
 
+namespace
+{
+// The process's peak resident memory in KiB, from its own memory map (VmHWM); nothing once it is gone.
+std::optional<long> peakResidentKib(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    std::FILE *file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return std::nullopt;
+    char line[256];
+    std::optional<long> peak;
+    while (std::fgets(line, sizeof line, file)) {
+        long kib = 0;
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) {
+            peak = kib;
+            break;
+        }
+    }
+    std::fclose(file);
+    return peak;
+}
+}
+
 double TracedProgram::stop()
 {
     if (m_pid == 0)
         return 0;
+    // Taken before the end, from the program's own memory: the rusage of a child started by posix_spawn also
+    // counts the memory of this process, whose pages the child shared until it started the program.
+    const std::optional<long> peak = peakResidentKib(m_pid);
     kill(m_pid, SIGTERM);
     int status = 0;
     rusage usage{};
@@ -110,7 +136,7 @@ double TracedProgram::stop()
     if (m_out >= 0)
         close(m_out);
     m_out = -1;
-    return double(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
+    return double(peak.value_or(usage.ru_maxrss)) / 1024.0; // both in KiB
 }
 
 namespace
