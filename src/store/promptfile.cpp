@@ -23,9 +23,9 @@ namespace lumarquill::promptfile
 {
 namespace
 {
-ReadResult failed(QString error, QString trace, QList<Prompt> prompts = {}, qsizetype size = 0)
+ReadResult failed(QString error, QString trace, QList<Prompt> prompts = {})
 {
-    return {ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), size, {}};
+    return {ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), {}};
 }
 
 // Reads the whole file into a buffer that already has the reader's padding behind it. Reads up to the end
@@ -102,7 +102,6 @@ ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime,
         result.fingerprint = raw.fingerprint;
         return result;
     }
-    const qsizetype size = raw.bytes->size();
     JsonText json = JsonText::adopt(std::move(*raw.bytes));
     constexpr promptdocument::Mode mode = promptdocument::Mode::KeepReadPrompts;
     std::optional<promptdocument::Decoded> read
@@ -113,9 +112,8 @@ ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime,
         return decodeRaw(readRaw(path), path, readingTime, false);
     promptdocument::Decoded &decoded = *read;
     ReadResult result = decoded.error
-        ? failed(*decoded.error, decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts),
-                 size)
-        : ReadResult{ReadResult::Status::Loaded, std::move(decoded.prompts), {}, {}, size, {}};
+        ? failed(*decoded.error, decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts))
+        : ReadResult{ReadResult::Status::Loaded, std::move(decoded.prompts), {}, {}, {}};
     result.fingerprint = raw.fingerprint;
     return result;
 }

@@ -26,7 +26,6 @@ struct ReadResult {
     QList<Prompt> prompts;
     QString error;
     QString trace;
-    qsizetype fileSize = 0;
     FileFingerprint fingerprint; // of the bytes read (no file: exists false)
 };
 
