@@ -89,7 +89,10 @@ Page {
             // fonts and the parts of a card are then ready before the library comes in, instead of being loaded in
             // the turn that shows its first page.
             Loader {
-                active: !PromptStore.loaded
+                id: warmUp
+                // Made once the window has shown its first frame, which the making would otherwise hold up.
+                property bool framed: false
+                active: framed && !PromptStore.loaded
                 asynchronous: true
                 visible: false
                 sourceComponent: PromptCard {
@@ -101,6 +104,12 @@ Page {
                     dateText: "2024-01-01 00:00"
                     prompt: null
                     Accessible.ignored: true
+                }
+
+                Connections {
+                    target: page.Window.window
+                    enabled: !warmUp.framed
+                    function onFrameSwapped() { warmUp.framed = true }
                 }
             }
 
