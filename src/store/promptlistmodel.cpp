@@ -16,10 +16,8 @@ void PromptListModel::setPrompts(const QList<Prompt> &prompts)
         return;
     }
     for (qsizetype row = 0; row < prompts.size(); ++row) {
-        if (prompts[row].isSharedWith(m_prompts[row]))
-            continue;
-        m_prompts[row] = prompts[row];
-        emit dataChanged(index(int(row)), index(int(row)));
+        if (!prompts[row].isSharedWith(m_prompts[row]))
+            setRow(row, prompts[row]);
     }
     emit applied();
 }

@@ -29,7 +29,7 @@ bool StagedPageModel::isCaughtUp() const
     if (target.size() != prompts().size())
         return false;
     for (qsizetype row = 0; row < target.size(); ++row) {
-        if (!target[row].isSharedWith(prompts()[row]))
+        if (!showsAt(target, row))
             return false;
     }
     return true;
@@ -48,7 +48,7 @@ void StagedPageModel::follow()
     const QList<Prompt> target = m_source ? m_source->prompts() : QList<Prompt>();
     truncate(target.size());
     const bool done = followRows(
-        target.size(), [&](qsizetype row) { return row < prompts().size() && target[row].isSharedWith(prompts()[row]); },
+        target.size(), [&](qsizetype row) { return showsAt(target, row); },
         [&](qsizetype row) {
             if (row < prompts().size())
                 setRow(row, target[row]);
