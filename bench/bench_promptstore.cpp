@@ -22,6 +22,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -276,30 +277,37 @@ void search(PromptStore &store, const QString &query)
 }
 
 // Keystrokes: each sets the query, then the page's list, the count and the number of pages are read once the
-// page shows the query's results.
+// page shows the query's results. Each round types into a freshly loaded store, which remembers no answers yet.
 void typeQueries(benchmark::State &state, const QStringList &keystrokes)
 {
     const Library &lib = library(int(state.range(0)));
     BenchFolders folders(lib.support);
-    std::unique_ptr<PromptStore> store = makeStore(folders);
-    QCoro::waitFor(store->load());
     QElapsedTimer clock;
-    qint64 slowest = 0;
-    qint64 total = 0;
+    std::vector<double> spentMs;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<PromptStore> store = makeStore(folders);
+        QCoro::waitFor(store->load());
+        state.ResumeTiming();
         for (const QString &query : keystrokes) {
             clock.start();
             search(*store, query);
             benchmark::DoNotOptimize(store->pagePrompts().size());
             benchmark::DoNotOptimize(store->filteredCount());
             benchmark::DoNotOptimize(store->totalPages());
-            const qint64 spent = clock.nsecsElapsed();
-            slowest = std::max(slowest, spent);
-            total += spent;
+            spentMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
-    state.counters["keystroke_ms"] = double(total) / 1e6 / double(state.iterations() * keystrokes.size());
-    state.counters["slowest_keystroke_ms"] = double(slowest) / 1e6;
+    double total = 0;
+    for (const double spent : spentMs)
+        total += spent;
+    std::sort(spentMs.begin(), spentMs.end());
+    state.counters["keystroke_ms"] = total / double(spentMs.size());
+    state.counters["median_keystroke_ms"] = spentMs[spentMs.size() / 2];
+    state.counters["slowest_keystroke_ms"] = spentMs.back();
 }
 }
 
@@ -311,7 +319,7 @@ static void BM_SearchTyping(benchmark::State &state)
                         QStringLiteral("translat"), QStringLiteral("transla"), QString(), QStringLiteral("翻"), QStringLiteral("翻译"),
                         QStringLiteral("翻"), QString()});
 }
-BENCHMARK(BM_SearchTyping)->Apply(configure);
+BENCHMARK(BM_SearchTyping)->Apply(configure)->Iterations(5);
 
 // The worst case: every keystroke a query unrelated to the last, so nothing narrows.
 static void BM_SearchUnrelated(benchmark::State &state)
@@ -319,9 +327,9 @@ static void BM_SearchUnrelated(benchmark::State &state)
     typeQueries(state, {QStringLiteral("e"), QStringLiteral("翻"), QStringLiteral("Code"), QStringLiteral("写作"), QStringLiteral("zzqx"),
                         QStringLiteral("{topic}"), QStringLiteral("a"), QStringLiteral("python,")});
 }
-BENCHMARK(BM_SearchUnrelated)->Apply(configure);
+BENCHMARK(BM_SearchUnrelated)->Apply(configure)->Iterations(5);
 
-// One fresh query at 100k (after an empty one, so nothing narrows), by kind of query.
+// One fresh query at 100k, by kind of query: each asked of a freshly loaded store, which remembers no answers.
 static void BM_SearchFreshQuery(benchmark::State &state)
 {
     static const QStringList queries{QStringLiteral("e"), QStringLiteral("翻"), QStringLiteral("code"), QStringLiteral("写作"),
@@ -330,18 +338,20 @@ static void BM_SearchFreshQuery(benchmark::State &state)
     state.SetLabel(query.toStdString());
     const Library &lib = library(100000);
     BenchFolders folders(lib.support);
-    std::unique_ptr<PromptStore> store = makeStore(folders);
-    QCoro::waitFor(store->load());
     for (auto _ : state) {
         state.PauseTiming();
-        search(*store, QString());
+        std::unique_ptr<PromptStore> store = makeStore(folders);
+        QCoro::waitFor(store->load());
         state.ResumeTiming();
         search(*store, query);
         benchmark::DoNotOptimize(store->filteredCount());
+        state.PauseTiming();
+        state.counters["matches"] = store->filteredCount();
+        store.reset();
+        state.ResumeTiming();
     }
-    state.counters["matches"] = store->filteredCount();
 }
-BENCHMARK(BM_SearchFreshQuery)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchFreshQuery)->DenseRange(0, 7)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The tag list from scratch (the store computes it again only when tags may have changed).
 static void BM_AllTags(benchmark::State &state)

@@ -721,7 +721,8 @@ void PromptStore::startSearch()
     m_searchCriteria = criteria;
     m_searchRevision = revision;
     m_searchWork = QtConcurrent::run([prompts, index, filter, revision, criteria] {
-        return std::vector<qsizetype>(filter->matches(prompts, *index, revision, criteria));
+        static_cast<void>(filter->matches(prompts, *index, revision, criteria));
+        return filter->lastAnswer();
     });
     // The watcher reports on this thread's event loop, never from within this call.
     m_searchWatcher.setFuture(m_searchWork);
@@ -732,14 +733,14 @@ void PromptStore::searchFinished()
     m_searching = false;
     const quint64 revision = m_searchRevision;
     const PromptFilter::Criteria criteria = m_searchCriteria;
-    std::vector<qsizetype> matches = m_searchWork.takeResult();
+    PromptFilter::Answer answer = m_searchWork.takeResult();
     if (revision != m_revision || criteria.query != m_searchQuery || criteria.tags != m_selectedTags
         || criteria.favoritesOnly != m_showOnlyFavorites) {
         // Something else was asked, or the library changed, meanwhile: the newest question is searched.
         startSearch();
         return;
     }
-    m_filter.adopt(revision, criteria, std::move(matches));
+    m_filter.adopt(revision, criteria, std::move(answer));
     m_appliedSearchQuery = criteria.query;
     m_currentPage = 1;
     notify();

@@ -241,8 +241,8 @@ private:
     quint64 m_tagsRevision = 0;
     mutable PromptFilter m_filter;
     PromptFilter m_searchFilter; // the worker's, one search at a time, so that typing on narrows there too
-    QFuture<std::vector<qsizetype>> m_searchWork;
-    QFutureWatcher<std::vector<qsizetype>> m_searchWatcher;
+    QFuture<PromptFilter::Answer> m_searchWork;
+    QFutureWatcher<PromptFilter::Answer> m_searchWatcher;
     PromptFilter::Criteria m_searchCriteria; // what the running search looks for, in the list of m_searchRevision
     quint64 m_searchRevision = 0;
     bool m_searching = false;

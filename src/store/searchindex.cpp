@@ -26,14 +26,24 @@ SearchIndex::Entry SearchIndex::entryOf(const Prompt &prompt)
             searchedPart(tags.size() == 1 ? tags.front() : tags.join(u',')), prompt.favorite()};
 }
 
-bool SearchIndex::contains(qsizetype index, const Needle &needle) const
+qsizetype SearchIndex::find(qsizetype index, const Needle &needle, qsizetype from) const
 {
     const Entry &entry = m_entries[size_t(index)];
     const SubstringFinder &finder = needle.m_finder;
     // The parts are put together for a needle that can only be found across them.
     if (needle.m_acrossParts)
-        return finder.in(QString(entry.title + u'\n' + entry.content + u'\n' + entry.tags));
-    return finder.in(entry.title) || finder.in(entry.content) || finder.in(entry.tags);
+        return finder.indexIn(QString(entry.title + u'\n' + entry.content + u'\n' + entry.tags), from);
+    // Any other needle lies within one part; each part starts one place (its line feed) after the one before.
+    qsizetype start = 0;
+    for (const QString *part : {&entry.title, &entry.content, &entry.tags}) {
+        if (from <= start + part->size()) {
+            const qsizetype at = finder.indexIn(*part, from - start);
+            if (at >= 0)
+                return start + at;
+        }
+        start += part->size() + 1;
+    }
+    return -1;
 }
 
 void SearchIndex::append(const Prompt &prompt)

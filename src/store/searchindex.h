@@ -37,16 +37,25 @@ public:
         bool m_acrossParts; // a line feed can only be found across title, content and tags
     };
 
-    // Whether the lower-cased title + "\n" + content + "\n" + tags joined by "," of that prompt holds the needle.
-    [[nodiscard]] bool contains(qsizetype index, const Needle &needle) const;
-    // Asks for the start of that prompt's texts ahead of a search that will soon look at it: they lie apart in
-    // memory, and waiting for each in turn would cost more than reading them.
-    void prefetch(qsizetype index) const
+    // Where the needle first occurs, at or after from, in the lower-cased title + "\n" + content + "\n" + tags
+    // joined by "," of that prompt, counted in that text's UTF-16 units; -1 when nowhere.
+    [[nodiscard]] qsizetype find(qsizetype index, const Needle &needle, qsizetype from = 0) const;
+    [[nodiscard]] bool contains(qsizetype index, const Needle &needle) const { return find(index, needle) >= 0; }
+    // Ask for what a search will soon read of that prompt: a search runs through many prompts whose entries and
+    // texts lie apart in memory, and waiting for each in turn would cost more than reading them. First the
+    // entry, some prompts ahead; then, once the entry has come, the text where the search will start.
+    void prefetchEntry(qsizetype index) const { __builtin_prefetch(&m_entries[size_t(index)]); }
+    void prefetchText(qsizetype index, qsizetype from) const
     {
         const Entry &entry = m_entries[size_t(index)];
-        __builtin_prefetch(entry.title.constData());
-        __builtin_prefetch(entry.content.constData());
-        __builtin_prefetch(entry.tags.constData());
+        qsizetype start = 0;
+        for (const QString *part : {&entry.title, &entry.content, &entry.tags}) {
+            if (from <= start + part->size()) {
+                __builtin_prefetch(part->constData() + (from - start));
+                return;
+            }
+            start += part->size() + 1;
+        }
     }
 
     void append(const Prompt &prompt);

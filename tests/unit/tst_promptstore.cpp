@@ -285,7 +285,8 @@ void TestPromptStore::typingNarrowsToExactlyTheRuleResults_data()
 void TestPromptStore::typingNarrowsToExactlyTheRuleResults()
 {
     QFETCH(int, count);
-    // Typing, deleting and retyping with a remembered answer must give what the rule gives from scratch.
+    // Typing, deleting back to a remembered answer, and typing a query that holds a remembered one at its start or
+    // further in, must give what the rule gives from scratch.
     StoreFixture fixture;
     QList<Prompt> prompts;
     const QStringList words{QStringLiteral("Alpha"), QStringLiteral("alps"), QStringLiteral("ALPINE"), QStringLiteral("翻译"),
@@ -302,8 +303,9 @@ void TestPromptStore::typingNarrowsToExactlyTheRuleResults()
 
     const QStringList typed{QStringLiteral("a"), QStringLiteral("al"), QStringLiteral("alp"), QStringLiteral("ALPH"), QStringLiteral("alpha"),
                             QStringLiteral("alphaxyz"), QStringLiteral("z 中文 x"), QStringLiteral("中文 xyz 中"), QStringLiteral("xyz 中文 xyz"),
-                            QStringLiteral("alph"), QStringLiteral("lp"), QStringLiteral("alps"), QStringLiteral("alps1"), QString(),
-                            QStringLiteral("l\np"), QStringLiteral("al\npha"), QStringLiteral("翻"), QStringLiteral("翻译"), QStringLiteral(" 译 ")};
+                            QStringLiteral("alph"), QStringLiteral("lp"), QStringLiteral("alps"), QStringLiteral("alps1"), QStringLiteral("alps"),
+                            QStringLiteral("alp"), QStringLiteral("lpha"), QString(), QStringLiteral("l\np"), QStringLiteral("al\npha"),
+                            QStringLiteral("翻"), QStringLiteral("翻译"), QStringLiteral(" 译 "), QStringLiteral("翻")};
     for (int round = 0; round < 2; ++round) {
         // The rule written out plainly, on the fields themselves.
         QStringList texts;
@@ -604,6 +606,7 @@ void TestPromptStore::aLargeLibraryIsSearchedOnAWorker()
 void TestPromptStore::searchIndexFollowsEveryChange()
 {
     // The index answers as the rule does, on the lower-cased title + "\n" + content + "\n" + tags joined by ",",
+    // and tells where in that text the needle is first found from a given place on,
     // through every kind of change: ASCII text folded in place, other scripts with case lowered, needles that
     // reach across the parts or the tags.
     SearchIndex index;
@@ -619,6 +622,12 @@ void TestPromptStore::searchIndexFollowsEveryChange()
                 const QString searched = (prompt.title() + u'\n' + prompt.content() + u'\n' + prompt.tags().join(u',')).toLower();
                 QVERIFY2(index.contains(i, found) == searched.contains(needle),
                          qPrintable(QStringLiteral("%1 in prompt %2").arg(needle).arg(i)));
+                // Where it is found from a place on: in the title, on a line feed between the parts, further in.
+                const qsizetype titleEnd = prompt.title().toLower().size();
+                for (const qsizetype from : {qsizetype(0), qsizetype(2), titleEnd, titleEnd + 1, titleEnd + 4, searched.size()}) {
+                    QVERIFY2(index.find(i, found, from) == searched.indexOf(needle, from),
+                             qPrintable(QStringLiteral("%1 in prompt %2 from %3").arg(needle).arg(i).arg(from)));
+                }
             }
         }
         for (qsizetype i = 0; i < prompts.size(); ++i)
