@@ -3,6 +3,7 @@
 #include "platform/parallelscan.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace lumarquill
 {
@@ -118,7 +119,11 @@ const std::vector<qsizetype> &PromptFilter::matches(
     Answer answer{query, {}, {}};
     const SearchIndex::Needle needle(query);
     const bool keepPlaces = !query.isEmpty();
-    if (narrowed) {
+    if (query.isEmpty() && criteria.tags.isEmpty() && !criteria.favoritesOnly) {
+        // Nothing asked: every prompt, without a look at any.
+        answer.matches.resize(size_t(prompts.size()));
+        std::iota(answer.matches.begin(), answer.matches.end(), qsizetype(0));
+    } else if (narrowed) {
         // Where the shorter query is first found, the longer one, which holds it `shift` places in, cannot be
         // found before that many places earlier.
         const qsizetype shift = query.lastIndexOf(narrowed->query);
