@@ -69,6 +69,11 @@ QString PromptFilter::normalizedQuery(const QString &query)
     return query.trimmed().toLower();
 }
 
+bool PromptFilter::needsIndex(const Criteria &criteria)
+{
+    return !normalizedQuery(criteria.query).isEmpty() || !criteria.tags.isEmpty() || criteria.favoritesOnly;
+}
+
 bool PromptFilter::sameBase(quint64 revision, const Criteria &criteria) const
 {
     return !m_answers.empty() && m_revision == revision && m_tags == criteria.tags && m_favoritesOnly == criteria.favoritesOnly;
@@ -119,7 +124,7 @@ const std::vector<qsizetype> &PromptFilter::matches(
     Answer answer{query, {}, {}};
     const SearchIndex::Needle needle(query);
     const bool keepPlaces = !query.isEmpty();
-    if (query.isEmpty() && criteria.tags.isEmpty() && !criteria.favoritesOnly) {
+    if (!needsIndex(criteria)) {
         // Nothing asked: every prompt, without a look at any.
         answer.matches.resize(size_t(prompts.size()));
         std::iota(answer.matches.begin(), answer.matches.end(), qsizetype(0));

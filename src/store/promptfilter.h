@@ -44,6 +44,8 @@ public:
     void adopt(quint64 revision, const Criteria &criteria, Answer answer);
 
     [[nodiscard]] static QString normalizedQuery(const QString &query);
+    // Whether matches() looks at the index for these criteria: not when nothing is asked.
+    [[nodiscard]] static bool needsIndex(const Criteria &criteria);
 
 private:
     // Whether the remembered answers are for this list, tags and favourites.

@@ -53,11 +53,23 @@ struct PromptStore::DelayWait {
     void await_resume() const noexcept { }
 };
 
-PromptStore::Prepared PromptStore::prepare(const QList<Prompt> &prompts)
+namespace
+{
+// From this many prompts the library is searched on a worker as the query is typed: the page shows the last
+// finished search's results until the newest query's come in, and the window is never held up by a search.
+// A loaded library this large has its index made after its records are shown.
+constexpr qsizetype searchOnWorkerFrom = 16384;
+// How long the index of a loaded library waits for the window to show the first page, unless it is needed sooner.
+constexpr std::chrono::milliseconds indexingDelay{400};
+}
+
+PromptStore::Prepared PromptStore::prepare(const QList<Prompt> &prompts, IndexNow indexNow)
 {
     Prepared prepared;
-    prepared.index = std::make_shared<SearchIndex>();
-    prepared.index->append(prompts);
+    if (indexNow == IndexNow::Yes || prompts.size() < searchOnWorkerFrom) {
+        prepared.index = std::make_shared<SearchIndex>();
+        prepared.index->append(prompts);
+    }
     prepared.tags = sortedTags(prompts);
     return prepared;
 }
@@ -87,6 +99,9 @@ PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &PromptStore::fileEvent);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &PromptStore::fileEvent);
     connect(&m_searchWatcher, &QFutureWatcherBase::finished, this, &PromptStore::searchFinished);
+    connect(&m_indexingWatcher, &QFutureWatcherBase::finished, this, &PromptStore::indexMade);
+    m_indexTimer.setSingleShot(true);
+    connect(&m_indexTimer, &QTimer::timeout, this, &PromptStore::beginIndexing);
 }
 
 PromptStore::~PromptStore()
@@ -245,7 +260,7 @@ QCoro::Task<> PromptStore::load()
     // The search text and the tag list of the records are made there too, so the UI thread only takes them.
     QFuture<Prepared> reading = QtConcurrent::run([filePath, readingTime] {
         promptfile::ReadResult read = promptfile::read(filePath, readingTime);
-        Prepared prepared = prepare(read.prompts);
+        Prepared prepared = prepare(read.prompts, IndexNow::IfSmall);
         prepared.read = std::move(read);
         return prepared;
     });
@@ -256,11 +271,14 @@ QCoro::Task<> PromptStore::load()
 
     if (!result.prompts.isEmpty()) {
         const bool wasEmpty = m_prompts.isEmpty();
+        if (loaded.index)
+            indexToChange().append(std::move(*loaded.index));
+        else
+            startIndexing(result.prompts);
         if (wasEmpty)
             m_prompts = std::move(result.prompts);
         else
             m_prompts.append(result.prompts);
-        indexToChange().append(std::move(*loaded.index));
         libraryChanged(true);
         if (wasEmpty)
             rememberTags(std::move(loaded.tags));
@@ -680,13 +698,6 @@ QCoro::Task<ExportResult> PromptStore::exportJson()
 
 // --- View state ------------------------------------------------------------------------------------------
 
-namespace
-{
-// From this many prompts the library is searched on a worker as the query is typed: the page shows the last
-// finished search's results until the newest query's come in, and the window is never held up by a search.
-constexpr qsizetype searchOnWorkerFrom = 16384;
-}
-
 void PromptStore::setSearchText(const QString &text)
 {
     if (text == m_searchText)
@@ -712,6 +723,11 @@ void PromptStore::setSearchQuery(const QString &query)
 void PromptStore::startSearch()
 {
     m_searching = true;
+    beginIndexing();
+    if (m_indexing.isValid()) {
+        m_searchWaitsForIndex = true;
+        return;
+    }
     const PromptFilter::Criteria criteria{m_searchQuery, m_selectedTags, m_showOnlyFavorites};
     const quint64 revision = m_revision;
     // The worker reads its own share of the list, and the index, which is not changed until it is done.
@@ -751,7 +767,52 @@ SearchIndex &PromptStore::indexToChange()
     // A future whose result was taken is no longer valid, and waiting on it would never end.
     if (m_searchWork.isValid())
         m_searchWork.waitForFinished();
+    takeMadeIndex();
     return m_index;
+}
+
+const SearchIndex &PromptStore::searchIndex() const
+{
+    takeMadeIndex();
+    return m_index;
+}
+
+void PromptStore::startIndexing(const QList<Prompt> &records)
+{
+    takeMadeIndex();
+    m_unindexed = records;
+    m_indexTimer.start(indexingDelay);
+}
+
+void PromptStore::beginIndexing() const
+{
+    if (m_unindexed.isEmpty())
+        return;
+    m_indexTimer.stop();
+    // On one thread, leaving the other to the window's.
+    m_indexing = QtConcurrent::run([records = std::exchange(m_unindexed, {})] {
+        auto index = std::make_shared<SearchIndex>();
+        for (const Prompt &prompt : records)
+            index->append(prompt);
+        return index;
+    });
+    m_indexingWatcher.setFuture(m_indexing);
+}
+
+void PromptStore::takeMadeIndex() const
+{
+    beginIndexing();
+    if (!m_indexing.isValid())
+        return;
+    const std::shared_ptr<SearchIndex> made = m_indexing.takeResult();
+    m_index.append(std::move(*made));
+}
+
+void PromptStore::indexMade()
+{
+    takeMadeIndex();
+    if (std::exchange(m_searchWaitsForIndex, false))
+        startSearch();
 }
 
 void PromptStore::clearSearch()
@@ -804,7 +865,9 @@ void PromptStore::previousPage()
 
 const std::vector<qsizetype> &PromptStore::filteredIndices() const
 {
-    return m_filter.matches(m_prompts, m_index, m_revision, {m_appliedSearchQuery, m_selectedTags, m_showOnlyFavorites});
+    const PromptFilter::Criteria criteria{m_appliedSearchQuery, m_selectedTags, m_showOnlyFavorites};
+    // Every prompt is shown without a look at the index, which may still be in the making after a load.
+    return m_filter.matches(m_prompts, PromptFilter::needsIndex(criteria) ? searchIndex() : m_index, m_revision, criteria);
 }
 
 QList<Prompt> PromptStore::filteredPrompts() const

@@ -170,11 +170,12 @@ private:
     // Records read on a worker, with their search text and tag list made there as well.
     struct Prepared {
         promptfile::ReadResult read;
-        std::shared_ptr<SearchIndex> index; // shared only to pass through QFuture, which copies
+        std::shared_ptr<SearchIndex> index; // shared only to pass through QFuture, which copies; none: made later
         QStringList tags;
         bool accepted = true;
     };
-    [[nodiscard]] static Prepared prepare(const QList<Prompt> &prompts);
+    enum class IndexNow { Yes, IfSmall };
+    [[nodiscard]] static Prepared prepare(const QList<Prompt> &prompts, IndexNow indexNow = IndexNow::Yes);
 
     [[nodiscard]] int pageSizeValue() const { return pageSize; }
     [[nodiscard]] LogService &log() const;
@@ -211,6 +212,14 @@ private:
     void replaceLibrary(QList<Prompt> prompts, SearchIndex index, QStringList tags);
     // The search index, to be changed: a search running on a worker reads it, so it is waited for first.
     SearchIndex &indexToChange();
+    // The search index, whole: one still being made after a load is waited for and taken in.
+    const SearchIndex &searchIndex() const;
+    // Makes the index of a loaded library's records on a worker, to follow the present entries, once the window
+    // has shown them (or as soon as the index is needed).
+    void startIndexing(const QList<Prompt> &records);
+    void beginIndexing() const;
+    void takeMadeIndex() const;
+    void indexMade();
     // Searches the library on a worker for the query, tags and favourites asked now (see setSearchQuery).
     void startSearch();
     // Takes in the finished search's result, or searches again when something else is asked by now.
@@ -218,7 +227,15 @@ private:
 
     Dependencies m_dependencies;
     QList<Prompt> m_prompts;
-    SearchIndex m_index; // the search text of m_prompts, entry for entry
+    mutable SearchIndex m_index; // the search text of m_prompts, entry for entry (once m_indexing is taken in)
+    // A large library's index is made after its records are shown, which it would hold up by a tenth of a
+    // second: a moment later, or at once when a search or a change needs it. The UI thread takes it in when it
+    // is done, or waits for it when it needs it sooner.
+    mutable QList<Prompt> m_unindexed; // waiting for m_indexTimer
+    mutable QTimer m_indexTimer;
+    mutable QFuture<std::shared_ptr<SearchIndex>> m_indexing;
+    mutable QFutureWatcher<std::shared_ptr<SearchIndex>> m_indexingWatcher;
+    bool m_searchWaitsForIndex = false;
     QString m_searchText;
     QString m_searchQuery;
     QString m_appliedSearchQuery; // the query the shown results are for; behind m_searchQuery while a search runs

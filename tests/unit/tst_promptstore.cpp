@@ -7,6 +7,8 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
+
 using namespace storetest;
 
 namespace
@@ -58,6 +60,7 @@ private slots:
     void typingNarrowsToExactlyTheRuleResults_data();
     void typingNarrowsToExactlyTheRuleResults();
     void aLargeLibraryIsSearchedOnAWorker();
+    void aLargeLibraryIsIndexedAfterItIsShown();
     void paging_data();
     void paging();
     void pageTwoCanBecomeEmpty();
@@ -601,6 +604,57 @@ void TestPromptStore::aLargeLibraryIsSearchedOnAWorker()
     store.updatePrompt(makePrompt(u"P7"_qs, u"now p19999 too"_qs));
     QTRY_VERIFY(!store.isSearching());
     QCOMPARE(ids(), (QStringList{u"P7"_qs, u"P19999"_qs}));
+}
+
+void TestPromptStore::aLargeLibraryIsIndexedAfterItIsShown()
+{
+    // A large library's records are shown as soon as they are read, and its index is made a moment later:
+    // whatever asks the index sooner (a search, the favourites, an edit) has it made at once and answers as
+    // with it.
+    const QByteArray file = promptdocument::encode(numbered(20000));
+    const auto ids = [](const PromptStore &store) {
+        QStringList found;
+        for (const Prompt &prompt : store.filteredPrompts())
+            found.append(prompt.id());
+        return found;
+    };
+    const std::vector<std::pair<const char *, std::function<void(PromptStore &)>>> cases{
+        {"a search", [&](PromptStore &store) {
+             store.setSearchQuery(u"p19999"_qs);
+             QTRY_VERIFY(!store.isSearching());
+             QCOMPARE(ids(store), QStringList{u"P19999"_qs});
+         }},
+        {"a search once the index is made", [&](PromptStore &store) {
+             QTest::qWait(1000);
+             store.setSearchQuery(u"p19999"_qs);
+             QTRY_VERIFY(!store.isSearching());
+             QCOMPARE(ids(store), QStringList{u"P19999"_qs});
+         }},
+        {"favourites only", [&](PromptStore &store) {
+             store.toggleShowOnlyFavorites();
+             QCOMPARE(store.filteredCount(), 10000);
+             QCOMPARE(ids(store).first(), u"P2"_qs);
+         }},
+        {"an edit, then a search", [&](PromptStore &store) {
+             store.updatePrompt(makePrompt(u"P7"_qs, u"now p19999 too"_qs));
+             store.addPrompt(makePrompt(u"new"_qs, u"p19999 again"_qs));
+             store.setSearchQuery(u"p19999"_qs);
+             QTRY_VERIFY(!store.isSearching());
+             QCOMPARE(ids(store), (QStringList{u"P7"_qs, u"P19999"_qs, u"new"_qs}));
+         }},
+    };
+    for (const auto &[name, act] : cases) {
+        StoreFixture fixture;
+        QVERIFY(writeBytes(fixture.promptFile(), file));
+        fixture.load();
+        PromptStore &store = *fixture.store;
+        // The first page is there at once, without the index.
+        QCOMPARE(store.filteredCount(), 20000);
+        QCOMPARE(store.pageModel()->rowCount(), 10);
+        act(store);
+        if (QTest::currentTestFailed())
+            QFAIL(name);
+    }
 }
 
 void TestPromptStore::searchIndexFollowsEveryChange()
