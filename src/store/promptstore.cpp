@@ -113,7 +113,9 @@ PromptStore::~PromptStore()
     for (const std::coroutine_handle<> waiting : std::exchange(m_delayWaiters, {}))
         waiting.resume();
     m_writerPool.waitForDone();
-    static_cast<void>(indexToChange()); // a search still running reads the index
+    // A search still running reads the index. An index still to be made is not made now.
+    if (m_searchWork.isValid())
+        m_searchWork.waitForFinished();
     writeOnClose();
 }
 
