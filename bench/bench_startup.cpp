@@ -1,8 +1,9 @@
 // The real executable's start with a library of 10k and 100k prompts, as a person meets it: the program is
 // started offscreen in a throw-away home holding a generated prompt file, and the benchmark takes the time from
 // the start of the process to its first frame and to the library being loaded and shown, and the process's peak
-// resident memory. `jq length` on the same file, when jq is installed, gives a yardstick of plain JSON reading
-// on the same machine in the same run (ratio = loaded / jq). A second benchmark types a search into the shown
+// resident memory: medians of several starts after a first one, reported apart. `jq length` on the same file,
+// when jq is installed, gives a yardstick of plain JSON reading on the same machine in the same run (ratio =
+// loaded / jq). A second benchmark types a search into the shown
 // library and takes the longest stall of the UI thread while the page follows it.
 //
 // The executable reports both moments on its console when LUMARQUILL_STARTUP_TRACE is set; it is stopped
@@ -89,11 +90,25 @@ std::optional<double> jqSeconds(const QString &file)
     return secondsSince(start);
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The first start in a fresh home finds the system's caches of this program empty (its compiled interface,
+// fontconfig's cache); it is reported on its own, and the timed starts are the later ones, as a person meets
+// every start after the first.
 void BM_StartExecutable(benchmark::State &state)
 {
     const BenchHome &home = benchHomeFor(int(state.range(0)));
-    double firstFrame = 0, loaded = 0, peak = 0, jq = 0, stall = 0;
-    int jqRuns = 0;
+    const StartFigures cold = startOnce(home);
+    if (!cold.failure.empty()) {
+        state.SkipWithError(cold.failure.c_str());
+        return;
+    }
+    std::vector<double> firstFrames, loadeds, stalls, jqs;
+    double peak = 0;
     for (auto _ : state) {
         const StartFigures figures = startOnce(home);
         if (!figures.failure.empty()) {
@@ -101,29 +116,30 @@ void BM_StartExecutable(benchmark::State &state)
             return;
         }
         state.SetIterationTime(figures.loaded);
-        firstFrame += figures.firstFrame;
-        loaded += figures.loaded;
+        firstFrames.push_back(figures.firstFrame);
+        loadeds.push_back(figures.loaded);
+        stalls.push_back(figures.longestStallMs);
         peak = std::max(peak, figures.peakRssMb);
-        stall = std::max(stall, figures.longestStallMs);
-        if (const std::optional<double> seconds = jqSeconds(home.promptFile)) {
-            jq += *seconds;
-            ++jqRuns;
-        }
+        if (const std::optional<double> seconds = jqSeconds(home.promptFile))
+            jqs.push_back(*seconds);
     }
-    const double runs = double(state.iterations());
-    state.counters["first_frame_s"] = firstFrame / runs;
-    state.counters["loaded_s"] = loaded / runs;
+    state.counters["first_frame_s"] = median(firstFrames);
+    state.counters["loaded_s"] = median(loadeds);
     state.counters["peak_rss_mb"] = peak;
-    // The longest time, over the runs, that the UI thread was kept from its events after the first frame.
-    state.counters["ui_stall_ms"] = stall;
+    // The longest time that the UI thread was kept from its events after the first frame: the median and the
+    // worst of the runs.
+    state.counters["ui_stall_ms"] = median(stalls);
+    state.counters["ui_stall_worst_ms"] = *std::max_element(stalls.begin(), stalls.end());
+    state.counters["cold_loaded_s"] = cold.loaded;
+    state.counters["cold_ui_stall_ms"] = cold.longestStallMs;
     state.counters["file_mb"] = double(home.fileBytes) / 1e6;
     state.counters["rss_per_file"] = peak / (double(home.fileBytes) / (1024.0 * 1024.0));
-    if (jqRuns > 0) {
-        state.counters["jq_s"] = jq / jqRuns;
-        state.counters["loaded_per_jq"] = (loaded / runs) / (jq / jqRuns);
+    if (!jqs.empty()) {
+        state.counters["jq_s"] = median(jqs);
+        state.counters["loaded_per_jq"] = median(loadeds) / median(jqs);
     }
 }
-BENCHMARK(BM_StartExecutable)->Arg(10'000)->Arg(100'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartExecutable)->Arg(10'000)->Arg(100'000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Typing a search into the library once it is shown: the program types "translate prompt" into its search field
 // itself (LUMARQUILL_TRACE_TYPING), a key every 150 ms, and reports the longest time its UI thread was kept from
