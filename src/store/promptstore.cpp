@@ -101,7 +101,7 @@ PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
     connect(&m_searchWatcher, &QFutureWatcherBase::finished, this, &PromptStore::searchFinished);
     connect(&m_indexingWatcher, &QFutureWatcherBase::finished, this, &PromptStore::indexMade);
     m_indexTimer.setSingleShot(true);
-    connect(&m_indexTimer, &QTimer::timeout, this, &PromptStore::beginIndexing);
+    connect(&m_indexTimer, &QTimer::timeout, this, [this] { beginIndexing(IndexNeed::Later); });
 }
 
 PromptStore::~PromptStore()
@@ -725,7 +725,7 @@ void PromptStore::setSearchQuery(const QString &query)
 void PromptStore::startSearch()
 {
     m_searching = true;
-    beginIndexing();
+    beginIndexing(IndexNeed::Now);
     if (m_indexing.isValid()) {
         m_searchWaitsForIndex = true;
         return;
@@ -786,16 +786,20 @@ void PromptStore::startIndexing(const QList<Prompt> &records)
     m_indexTimer.start(indexingDelay);
 }
 
-void PromptStore::beginIndexing() const
+void PromptStore::beginIndexing(IndexNeed need) const
 {
     if (m_unindexed.isEmpty())
         return;
     m_indexTimer.stop();
-    // On one thread, leaving the other to the window's.
-    m_indexing = QtConcurrent::run([records = std::exchange(m_unindexed, {})] {
+    m_indexing = QtConcurrent::run([records = std::exchange(m_unindexed, {}), need] {
         auto index = std::make_shared<SearchIndex>();
-        for (const Prompt &prompt : records)
-            index->append(prompt);
+        if (need == IndexNeed::Now) {
+            index->append(records); // on every thread
+        } else {
+            // On one thread, leaving the other to the window's.
+            for (const Prompt &prompt : records)
+                index->append(prompt);
+        }
         return index;
     });
     m_indexingWatcher.setFuture(m_indexing);
@@ -803,7 +807,7 @@ void PromptStore::beginIndexing() const
 
 void PromptStore::takeMadeIndex() const
 {
-    beginIndexing();
+    beginIndexing(IndexNeed::Now);
     if (!m_indexing.isValid())
         return;
     const std::shared_ptr<SearchIndex> made = m_indexing.takeResult();

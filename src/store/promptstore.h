@@ -217,7 +217,8 @@ private:
     // Makes the index of a loaded library's records on a worker, to follow the present entries, once the window
     // has shown them (or as soon as the index is needed).
     void startIndexing(const QList<Prompt> &records);
-    void beginIndexing() const;
+    enum class IndexNeed { Now, Later };
+    void beginIndexing(IndexNeed need) const;
     void takeMadeIndex() const;
     void indexMade();
     // Searches the library on a worker for the query, tags and favourites asked now (see setSearchQuery).
