@@ -307,7 +307,7 @@ void typeQueries(benchmark::State &state, const QStringList &keystrokes)
             benchmark::DoNotOptimize(store->pagePrompts().size());
             benchmark::DoNotOptimize(store->filteredCount());
             benchmark::DoNotOptimize(store->totalPages());
-            spentMs.push_back(double(clock.nsecsElapsed()) / 1e6); if (getenv("TMPK")) fprintf(stderr, "%s %.1f\n", qPrintable(query), spentMs.back());
+            spentMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
         state.PauseTiming();
         store.reset();

@@ -17,13 +17,15 @@ constexpr size_t rememberedAnswers = 12;
 struct Hit {
     qsizetype at;
     qsizetype place;
+    SearchIndex::Following after;
 };
 
-// The candidates (positions given by at(0 .. count-1), ascending) where placeOf(i) finds the query (a place >= 0),
-// in order, with those places; from(i) is where the search in candidate i starts. A long list is searched in
-// pieces side by side. What the search will read of later candidates is asked for ahead.
-template <typename At, typename From, typename PlaceOf>
-void collectMatches(qsizetype count, const At &at, const From &from, const SearchIndex &index, const PlaceOf &placeOf,
+// The candidates (positions given by at(0 .. count-1), ascending) that look(i, hit) finds the query in (setting
+// the hit's place and what follows the query there), in order; from(i) is where the look at candidate i starts
+// in its text, -1 when it will not read the text. A long list is searched in pieces side by side. What the
+// search will read of later candidates is asked for ahead.
+template <typename At, typename From, typename Look>
+void collectMatches(qsizetype count, const At &at, const From &from, const SearchIndex &index, const Look &look,
                     PromptFilter::Answer &answer, bool keepPlaces)
 {
     constexpr qsizetype entryAhead = 16;
@@ -31,25 +33,32 @@ void collectMatches(qsizetype count, const At &at, const From &from, const Searc
     const std::vector<std::vector<Hit>> found
         = parallel::scanInPieces<Hit>(count, parallelFrom, [&](qsizetype begin, qsizetype end, std::vector<Hit> &out) {
               for (qsizetype i = begin; i < end; ++i) {
-                  if (i + entryAhead < end)
+                  if (i + entryAhead < end && from(i + entryAhead) >= 0)
                       index.prefetchEntry(at(i + entryAhead));
-                  if (i + textAhead < end)
-                      index.prefetchText(at(i + textAhead), from(i + textAhead));
-                  if (const qsizetype place = placeOf(i); place >= 0)
-                      out.push_back({at(i), place});
+                  if (i + textAhead < end) {
+                      if (const qsizetype start = from(i + textAhead); start >= 0)
+                          index.prefetchText(at(i + textAhead), start);
+                  }
+                  Hit hit{at(i), -1, {}};
+                  if (look(i, hit))
+                      out.push_back(hit);
               }
           });
     size_t total = 0;
     for (const std::vector<Hit> &piece : found)
         total += piece.size();
     answer.matches.reserve(total);
-    if (keepPlaces)
+    if (keepPlaces) {
         answer.places.reserve(total);
+        answer.following.reserve(total);
+    }
     for (const std::vector<Hit> &piece : found) {
         for (const Hit &hit : piece) {
             answer.matches.push_back(hit.at);
-            if (keepPlaces)
+            if (keepPlaces) {
                 answer.places.push_back(hit.place);
+                answer.following.push_back(hit.after);
+            }
         }
     }
 }
@@ -121,9 +130,16 @@ const std::vector<qsizetype> &PromptFilter::matches(
             narrowed = &answer;
     }
 
-    Answer answer{query, {}, {}};
+    Answer answer{query, {}, {}, {}};
     const SearchIndex::Needle needle(query);
     const bool keepPlaces = !query.isEmpty();
+    // Where the query is found in a prompt, and what follows it there.
+    const auto found = [&](qsizetype at, qsizetype place, Hit &hit) {
+        hit.place = place;
+        if (place >= 0 && keepPlaces && !needle.acrossParts())
+            hit.after = index.following(at, place + query.size());
+        return place >= 0;
+    };
     if (!needsIndex(criteria)) {
         // Nothing asked: every prompt, without a look at any.
         answer.matches.resize(size_t(prompts.size()));
@@ -134,19 +150,43 @@ const std::vector<qsizetype> &PromptFilter::matches(
         const qsizetype shift = query.lastIndexOf(narrowed->query);
         const std::vector<qsizetype> &candidates = narrowed->matches;
         const std::vector<qsizetype> &places = narrowed->places;
+        const std::vector<SearchIndex::Following> &following = narrowed->following;
+        // Letters typed after the shorter query are looked for in what was seen to follow it where it was first
+        // found: when they are there, the longer query is first found at that place, and the prompt is not read.
+        const QStringView typed = shift == 0 && !places.empty() ? QStringView(query).sliced(narrowed->query.size()) : QStringView();
+        const auto stillThere = [&](qsizetype i) {
+            const SearchIndex::Following &after = following[size_t(i)];
+            return !typed.isEmpty() && typed.size() <= after.count
+                && std::equal(typed.begin(), typed.end(), after.units, [](QChar a, char16_t b) { return a.unicode() == b; });
+        };
         const auto at = [&candidates](qsizetype i) { return candidates[size_t(i)]; };
-        const auto from = [&places, shift](qsizetype i) { return places.empty() ? 0 : std::max<qsizetype>(0, places[size_t(i)] - shift); };
+        const auto from = [&](qsizetype i) -> qsizetype {
+            if (places.empty())
+                return 0;
+            return stillThere(i) ? -1 : std::max<qsizetype>(0, places[size_t(i)] - shift);
+        };
         collectMatches(
-            qsizetype(candidates.size()), at, from, index, [&](qsizetype i) { return index.find(at(i), needle, from(i)); }, answer, keepPlaces);
+            qsizetype(candidates.size()), at, from, index,
+            [&](qsizetype i, Hit &hit) {
+                if (stillThere(i)) {
+                    const SearchIndex::Following &after = following[size_t(i)];
+                    hit.place = places[size_t(i)];
+                    hit.after.count = quint16(after.count - typed.size());
+                    std::copy(after.units + typed.size(), after.units + after.count, hit.after.units);
+                    return true;
+                }
+                return found(at(i), index.find(at(i), needle, from(i)), hit);
+            },
+            answer, keepPlaces);
     } else {
         collectMatches(
             prompts.size(), [](qsizetype i) { return i; }, [](qsizetype) { return qsizetype(0); }, index,
-            [&](qsizetype at) -> qsizetype {
+            [&](qsizetype at, Hit &hit) {
                 if (criteria.favoritesOnly && !index.favorite(at))
-                    return -1;
+                    return false;
                 if (!criteria.tags.isEmpty() && !hasAllTags(prompts[at], criteria.tags))
-                    return -1;
-                return index.find(at, needle);
+                    return false;
+                return found(at, index.find(at, needle), hit);
             },
             answer, keepPlaces);
     }

@@ -31,6 +31,7 @@ public:
         QString query; // trimmed and lower-cased
         std::vector<qsizetype> matches; // positions in the list, ascending
         std::vector<qsizetype> places; // for each match; empty for an empty query, which is found at 0
+        std::vector<SearchIndex::Following> following; // what follows the query there, for each match
     };
 
     // The positions in prompts of the prompts that pass, in list order. index holds the search text of the

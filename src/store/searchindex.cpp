@@ -46,6 +46,26 @@ qsizetype SearchIndex::find(qsizetype index, const Needle &needle, qsizetype fro
     return -1;
 }
 
+SearchIndex::Following SearchIndex::following(qsizetype index, qsizetype place) const
+{
+    const Entry &entry = m_entries[size_t(index)];
+    Following after;
+    qsizetype start = 0;
+    for (const QString *part : {&entry.title, &entry.content, &entry.tags}) {
+        if (place <= start + part->size()) {
+            const QStringView rest = QStringView(*part).sliced(std::max<qsizetype>(0, place - start));
+            after.count = quint16(std::min<qsizetype>(rest.size(), Following::capacity));
+            for (int i = 0; i < after.count; ++i) {
+                const char16_t unit = rest[i].unicode();
+                after.units[i] = unit >= u'A' && unit <= u'Z' ? char16_t(unit | 0x20) : unit;
+            }
+            return after;
+        }
+        start += part->size() + 1;
+    }
+    return after;
+}
+
 void SearchIndex::append(const Prompt &prompt)
 {
     m_entries.push_back(entryOf(prompt));

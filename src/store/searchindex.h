@@ -31,6 +31,9 @@ public:
         {
         }
 
+        // Whether the needle can only be found across title, content and tags.
+        [[nodiscard]] bool acrossParts() const { return m_acrossParts; }
+
     private:
         friend class SearchIndex;
         SubstringFinder m_finder;
@@ -41,6 +44,16 @@ public:
     // joined by "," of that prompt, counted in that text's UTF-16 units; -1 when nowhere.
     [[nodiscard]] qsizetype find(qsizetype index, const Needle &needle, qsizetype from = 0) const;
     [[nodiscard]] bool contains(qsizetype index, const Needle &needle) const { return find(index, needle) >= 0; }
+
+    // A few characters of that prompt's searched text from a place on, as the search compares them (ASCII
+    // capitals as small letters), up to the end of the part the place is in: a query found at a place can then
+    // be told whether it still is when letters are typed after it, without a look at the prompt.
+    struct Following {
+        static constexpr int capacity = 7;
+        char16_t units[capacity];
+        quint16 count = 0;
+    };
+    [[nodiscard]] Following following(qsizetype index, qsizetype place) const;
     // Ask for what a search will soon read of that prompt: a search runs through many prompts whose entries and
     // texts lie apart in memory, and waiting for each in turn would cost more than reading them. First the
     // entry, some prompts ahead; then, once the entry has come, the text where the search will start.

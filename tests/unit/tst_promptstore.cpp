@@ -304,11 +304,15 @@ void TestPromptStore::typingNarrowsToExactlyTheRuleResults()
     seed(fixture, prompts);
     PromptStore &store = *fixture.store;
 
-    const QStringList typed{QStringLiteral("a"), QStringLiteral("al"), QStringLiteral("alp"), QStringLiteral("ALPH"), QStringLiteral("alpha"),
+    const QStringList typed{QStringLiteral("a"), QStringLiteral("al"), QStringLiteral("alp"), QStringLiteral("alpp"), QStringLiteral("ALPH"), QStringLiteral("alpha"),
                             QStringLiteral("alphaxyz"), QStringLiteral("z 中文 x"), QStringLiteral("中文 xyz 中"), QStringLiteral("xyz 中文 xyz"),
                             QStringLiteral("alph"), QStringLiteral("lp"), QStringLiteral("alps"), QStringLiteral("alps1"), QStringLiteral("alps"),
                             QStringLiteral("alp"), QStringLiteral("lpha"), QString(), QStringLiteral("l\np"), QStringLiteral("al\npha"),
-                            QStringLiteral("翻"), QStringLiteral("翻译"), QStringLiteral(" 译 "), QStringLiteral("翻")};
+                            QStringLiteral("翻"), QStringLiteral("翻译"), QStringLiteral(" 译 "), QStringLiteral("翻"),
+                            // Letter by letter past what is seen to follow the first place.
+                            QStringLiteral("x"), QStringLiteral("xy"), QStringLiteral("xyZ"), QStringLiteral("xyz 中"), QStringLiteral("xyz 中文"),
+                            QStringLiteral("xyz 中文 x"), QStringLiteral("xyz 中文 xy"), QStringLiteral("xyz 中文 xyz"),
+                            QStringLiteral("xyz 中文 xyz 中文"), QStringLiteral("xyz 中文 xyz 中文 xyzb")};
     for (int round = 0; round < 2; ++round) {
         // The rule written out plainly, on the fields themselves.
         QStringList texts;
@@ -681,6 +685,10 @@ void TestPromptStore::searchIndexFollowsEveryChange()
                 for (const qsizetype from : {qsizetype(0), qsizetype(2), titleEnd, titleEnd + 1, titleEnd + 4, searched.size()}) {
                     QVERIFY2(index.find(i, found, from) == searched.indexOf(needle, from),
                              qPrintable(QStringLiteral("%1 in prompt %2 from %3").arg(needle).arg(i).arg(from)));
+                    // And what follows a place, as the search sees it, to the end of its part.
+                    const SearchIndex::Following after = index.following(i, from);
+                    const QString expected = searched.mid(from, SearchIndex::Following::capacity).section(u'\n', 0, 0);
+                    QCOMPARE(QStringView(after.units, after.count), QStringView(expected));
                 }
             }
         }
