@@ -34,34 +34,30 @@ qsizetype SearchIndex::find(qsizetype index, const Needle &needle, qsizetype fro
     if (needle.m_acrossParts)
         return finder.indexIn(QString(entry.title + u'\n' + entry.content + u'\n' + entry.tags), from);
     // Any other needle lies within one part; each part starts one place (its line feed) after the one before.
-    qsizetype start = 0;
-    for (const QString *part : {&entry.title, &entry.content, &entry.tags}) {
-        if (from <= start + part->size()) {
-            const qsizetype at = finder.indexIn(*part, from - start);
-            if (at >= 0)
-                return start + at;
-        }
-        start += part->size() + 1;
+    const PartAt first = partAt(entry, from);
+    const std::array<const QString *, 3> parts = entry.parts();
+    qsizetype start = first.start;
+    for (int number = first.number; number < int(parts.size()); ++number) {
+        const QString &part = *parts[size_t(number)];
+        const qsizetype at = finder.indexIn(part, std::max<qsizetype>(0, from - start));
+        if (at >= 0)
+            return start + at;
+        start += part.size() + 1;
     }
     return -1;
 }
 
 SearchIndex::Following SearchIndex::following(qsizetype index, qsizetype place) const
 {
-    const Entry &entry = m_entries[size_t(index)];
     Following after;
-    qsizetype start = 0;
-    for (const QString *part : {&entry.title, &entry.content, &entry.tags}) {
-        if (place <= start + part->size()) {
-            const QStringView rest = QStringView(*part).sliced(std::max<qsizetype>(0, place - start));
-            after.count = quint16(std::min<qsizetype>(rest.size(), Following::capacity));
-            for (int i = 0; i < after.count; ++i) {
-                const char16_t unit = rest[i].unicode();
-                after.units[i] = unit >= u'A' && unit <= u'Z' ? char16_t(unit | 0x20) : unit;
-            }
-            return after;
-        }
-        start += part->size() + 1;
+    const PartAt at = partAt(m_entries[size_t(index)], place);
+    if (!at.part)
+        return after;
+    const QStringView rest = QStringView(*at.part).sliced(place - at.start);
+    after.count = quint16(std::min<qsizetype>(rest.size(), Following::capacity));
+    for (int i = 0; i < after.count; ++i) {
+        const char16_t unit = rest[i].unicode();
+        after.units[i] = unit >= u'A' && unit <= u'Z' ? char16_t(unit | 0x20) : unit;
     }
     return after;
 }

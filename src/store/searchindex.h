@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 namespace lumarquill
@@ -60,15 +61,8 @@ public:
     void prefetchEntry(qsizetype index) const { __builtin_prefetch(&m_entries[size_t(index)]); }
     void prefetchText(qsizetype index, qsizetype from) const
     {
-        const Entry &entry = m_entries[size_t(index)];
-        qsizetype start = 0;
-        for (const QString *part : {&entry.title, &entry.content, &entry.tags}) {
-            if (from <= start + part->size()) {
-                __builtin_prefetch(part->constData() + (from - start));
-                return;
-            }
-            start += part->size() + 1;
-        }
+        if (const PartAt at = partAt(m_entries[size_t(index)], from); at.part)
+            __builtin_prefetch(at.part->constData() + (from - at.start));
     }
 
     void append(const Prompt &prompt);
@@ -87,7 +81,28 @@ private:
         QString content;
         QString tags;
         bool favorite = false;
+
+        [[nodiscard]] std::array<const QString *, 3> parts() const { return {&title, &content, &tags}; }
     };
+    // The part of an entry's searched text that a place lies in (a part's end, where its line feed stands,
+    // counts as in it), its number in parts() and where it starts; no part past the end of the tags.
+    struct PartAt {
+        const QString *part = nullptr;
+        int number = 3;
+        qsizetype start = 0;
+    };
+    [[nodiscard]] static PartAt partAt(const Entry &entry, qsizetype place)
+    {
+        qsizetype start = 0;
+        int number = 0;
+        for (const QString *part : entry.parts()) {
+            if (place <= start + part->size())
+                return {part, number, start};
+            start += part->size() + 1;
+            ++number;
+        }
+        return {};
+    }
 
     [[nodiscard]] static Entry entryOf(const Prompt &prompt);
 
