@@ -155,8 +155,10 @@ const std::vector<qsizetype> &PromptFilter::matches(
         // found: when they are there, the longer query is first found at that place, and the prompt is not read.
         const QStringView typed = shift == 0 && !places.empty() ? QStringView(query).sliced(narrowed->query.size()) : QStringView();
         const auto stillThere = [&](qsizetype i) {
+            if (typed.isEmpty())
+                return false;
             const SearchIndex::Following &after = following[size_t(i)];
-            return !typed.isEmpty() && typed.size() <= after.count
+            return typed.size() <= after.count
                 && std::equal(typed.begin(), typed.end(), after.units, [](QChar a, char16_t b) { return a.unicode() == b; });
         };
         const auto at = [&candidates](qsizetype i) { return candidates[size_t(i)]; };
