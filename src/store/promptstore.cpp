@@ -740,7 +740,9 @@ void PromptStore::startSearch()
     m_searchRevision = revision;
     m_searchWork = QtConcurrent::run([prompts, index, filter, revision, criteria] {
         static_cast<void>(filter->matches(prompts, *index, revision, criteria));
-        return filter->lastAnswer();
+        // The page needs the matches only; where each was found stays with the worker's filter for the next query.
+        const PromptFilter::Answer &found = filter->lastAnswer();
+        return PromptFilter::Answer{found.query, found.matches, {}, {}};
     });
     // The watcher reports on this thread's event loop, never from within this call.
     m_searchWatcher.setFuture(m_searchWork);
