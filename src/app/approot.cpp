@@ -1,4 +1,5 @@
 #include "approot.h"
+#include "slicedincubation.h"
 #include "framelanguage.h"
 #include "guiclipboard.h"
 #include "libraryactions.h"
@@ -56,6 +57,7 @@ AppRoot::AppRoot(Options options)
     : m_systemClipboard(options.clipboard ? nullptr : std::make_unique<GuiClipboard>())
     , m_routeLog(std::make_unique<RouteLogObserver>())
     , m_screenEvents(std::make_unique<ScreenEventObserver>())
+    , m_incubation(std::make_unique<SlicedIncubation>())
     , m_engine(std::make_unique<QQmlApplicationEngine>())
     // Created before the window loads: the saved choice is read from the event loop, and until then the frame
     // shows the system's language. A change of language only switches texts; the shared objects stay.
@@ -134,6 +136,8 @@ AppRoot::AppRoot(Options options)
     qmlshared::provide(m_engine.get(), "ShellSettings", m_shellSettings.get());
     qmlshared::provide(m_engine.get(), "Picker", m_picker.get());
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Before the window is made, which would otherwise bring its own.
+    m_engine->setIncubationController(m_incubation.get());
 
     // The window's dialog place is held before the first check starts, so that check can never find a newer
     // version with no place to ask in (which would install without asking). Its question waits for the

@@ -27,6 +27,7 @@ class RouteLogObserver;
 class ScreenEventObserver;
 class SettingsActions;
 class ShellSettings;
+class SlicedIncubation;
 class UpdateService;
 class WindowMemory;
 class WindowUpdateDialogs;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<Clipboard> m_systemClipboard;
     std::unique_ptr<RouteLogObserver> m_routeLog;
     std::unique_ptr<ScreenEventObserver> m_screenEvents;
+    std::unique_ptr<SlicedIncubation> m_incubation;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<LocaleController> m_localeController;
     std::unique_ptr<FrameLanguage> m_frameLanguage;

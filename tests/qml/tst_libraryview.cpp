@@ -79,12 +79,15 @@ private:
     [[nodiscard]] QQuickWindow *window() const;
     template<typename T = QQuickItem>
     [[nodiscard]] T *find(const QString &name) const;
+    // The card of that prompt id once it shows (a card is made a few frames after its row), or null after a while.
+    [[nodiscard]] QQuickItem *card(const QString &id) const;
+    [[nodiscard]] QQuickItem *cardControl(const QString &id, const QString &control) const;
     void click(QQuickItem *item);
     void clickOutside();
     void type(const QString &fieldName, const QString &text);
     [[nodiscard]] QPointer<QObject> waitForPopup(const QString &name);
     // Delete from the card's menu: the confirmation it opens, or null when a step fails.
-    [[nodiscard]] QPointer<QObject> openDeleteConfirmation(const QString &cardName);
+    [[nodiscard]] QPointer<QObject> openDeleteConfirmation(const QString &id);
     [[nodiscard]] static bool isClosed(const QPointer<QObject> &popup) { return !popup || !popup->property("visible").toBool(); }
     [[nodiscard]] QStringList logLines() const;
     [[nodiscard]] QString noticeText() const;
@@ -144,6 +147,19 @@ T *TestLibraryView::find(const QString &name) const
     }
 }
 
+QQuickItem *TestLibraryView::card(const QString &id) const
+{
+    QQuickItem *found = nullptr;
+    QTest::qWaitFor([&] { return (found = find(QStringLiteral("promptCard:") + id)) != nullptr; }, 5000);
+    return found;
+}
+
+QQuickItem *TestLibraryView::cardControl(const QString &id, const QString &control) const
+{
+    QQuickItem *shown = card(id);
+    return shown ? shown->findChild<QQuickItem *>(control) : nullptr;
+}
+
 void TestLibraryView::click(QQuickItem *item)
 {
     QVERIFY(item);
@@ -181,12 +197,12 @@ QPointer<QObject> TestLibraryView::waitForPopup(const QString &name)
     return opened ? QPointer<QObject>(popup) : QPointer<QObject>();
 }
 
-QPointer<QObject> TestLibraryView::openDeleteConfirmation(const QString &cardName)
+QPointer<QObject> TestLibraryView::openDeleteConfirmation(const QString &id)
 {
-    auto *card = find(cardName);
-    if (!card)
+    QQuickItem *menuButton = cardControl(id, QStringLiteral("menuButton"));
+    if (!menuButton)
         return {};
-    click(card->findChild<QQuickItem *>(QStringLiteral("menuButton")));
+    click(menuButton);
     if (!waitForPopup(QStringLiteral("cardMenu")))
         return {};
     click(find(QStringLiteral("deleteItem")));
@@ -268,7 +284,7 @@ void TestLibraryView::deleteAsksFirst()
     QFETCH(QString, answer);
     QFETCH(bool, deleted);
     addPrompts(2);
-    QPointer<QObject> dialog = openDeleteConfirmation(QStringLiteral("promptCard:id-1"));
+    QPointer<QObject> dialog = openDeleteConfirmation(QStringLiteral("id-1"));
     QVERIFY(dialog);
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("Delete Prompt"));
 
@@ -295,9 +311,9 @@ void TestLibraryView::favouriteStaysInSyncEverywhere()
     auto *titleBarStar = find(QStringLiteral("favoritesAction"));
     QCOMPARE(titleBarStar->property("tooltip").toString(), QStringLiteral("Favorite"));
 
-    click(find(QStringLiteral("promptCard:id-0"))->findChild<QQuickItem *>(QStringLiteral("favoriteButton")));
+    click(cardControl(QStringLiteral("id-0"), QStringLiteral("favoriteButton")));
     QTRY_VERIFY(m_root->store().promptById(QStringLiteral("id-0"))->favorite());
-    QTRY_COMPARE(find(QStringLiteral("promptCard:id-0"))->findChild<QQuickItem *>(QStringLiteral("favoriteButton"))->property("tooltip").toString(),
+    QTRY_COMPARE(cardControl(QStringLiteral("id-0"), QStringLiteral("favoriteButton"))->property("tooltip").toString(),
                  QStringLiteral("Undo favorite"));
 
     click(titleBarStar);
@@ -384,7 +400,7 @@ void TestLibraryView::secondCardOfASharedIdUsesItsOwnRecord()
 void TestLibraryView::fillDialogChecksEveryField()
 {
     addPrompts(1);
-    click(find(QStringLiteral("promptCard:id-0"))->findChild<QQuickItem *>(QStringLiteral("variablesButton")));
+    click(cardControl(QStringLiteral("id-0"), QStringLiteral("variablesButton")));
     QPointer<QObject> dialog = waitForPopup(QStringLiteral("variablesDialog"));
     QVERIFY(dialog);
     auto *textField = find(QStringLiteral("variableField:text"));
@@ -728,7 +744,7 @@ void TestLibraryView::dialogsFitTheWindow()
                                          {QStringLiteral("t")}, false, content));
 
     QPointer<QObject> popup;
-    auto *card = find(QStringLiteral("promptCard:p"));
+    auto *card = this->card(QStringLiteral("p"));
     QVERIFY(card);
     if (dialog == u"import") {
         click(find(QStringLiteral("importAction")));
@@ -807,7 +823,7 @@ void TestLibraryView::manyVariablesFilledFromTheKeyboard()
     }
     m_root->store().addPrompt(makePrompt(QStringLiteral("p"), QStringLiteral("Many"), {}, false, placeholders.join(u' ')));
 
-    QQuickItem *start = find(QStringLiteral("promptCard:p"))->findChild<QQuickItem *>(QStringLiteral("variablesButton"));
+    QQuickItem *start = cardControl(QStringLiteral("p"), QStringLiteral("variablesButton"));
     start->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window(), Qt::Key_Return);
     QPointer<QObject> dialog = waitForPopup(QStringLiteral("variablesDialog"));
@@ -1031,13 +1047,14 @@ void TestLibraryView::anotherPageStartsAtTheTop()
     showAt(QStringLiteral("en"), QSize(640, 480));
     addPrompts(20);
     QQuickItem *list = find(QStringLiteral("promptList"));
+    QVERIFY(card(QStringLiteral("id-9"))); // the last card of the first page
     QVERIFY(QQuickTest::qWaitForPolish(window()));
     const auto contentY = [&] { return list->property("contentY").toReal(); };
     const qreal bottom = list->property("contentHeight").toReal() - list->height();
     QVERIFY(bottom > 0);
     list->setProperty("contentY", bottom);
 
-    click(find(QStringLiteral("promptCard:id-9"))->findChild<QQuickItem *>(QStringLiteral("favoriteButton")));
+    click(cardControl(QStringLiteral("id-9"), QStringLiteral("favoriteButton")));
     QTRY_VERIFY(m_root->store().promptById(QStringLiteral("id-9"))->favorite());
     QCOMPARE(contentY(), bottom);
 
@@ -1066,7 +1083,7 @@ void TestLibraryView::confirmationOpensOnItsDefaultButton()
     QFETCH(QString, okText);
     showAt(language, QSize(1100, 760));
     addPrompts(2);
-    QPointer<QObject> dialog = openDeleteConfirmation(QStringLiteral("promptCard:id-1"));
+    QPointer<QObject> dialog = openDeleteConfirmation(QStringLiteral("id-1"));
     QVERIFY(dialog);
     QQuickItem *ok = inPopup(dialog, QStringLiteral("confirmButton"));
     QVERIFY(ok);
@@ -1220,7 +1237,7 @@ void TestLibraryView::menusShowWholeEntriesAndAnswerTheKeyboard()
         QVERIFY(confirmation);
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(isClosed(confirmation));
-        QVERIFY(find(QStringLiteral("promptCard:p")));
+        QVERIFY(this->card(QStringLiteral("p")));
     }
 }
 

@@ -75,12 +75,50 @@ Page {
                     spacing: 12
 
                     Repeater {
+                        id: cardRepeater
                         // The store's page, bound to the cards a few at a time so the window keeps drawing.
                         model: StagedPageModel {
                             source: PromptStore.pageModel
                             window: page.Window.window
                         }
-                        delegate: PromptCard { width: cards.width }
+                        // A card is made over a few frames, in the window's idle time between them, and each
+                        // once the one above it is there: the page fills from the top and the window keeps
+                        // drawing and taking keys while the library comes in.
+                        delegate: Item {
+                            id: slot
+
+                            required property int index
+                            required property string promptId
+                            required property string title
+                            required property string content
+                            required property var tags
+                            required property bool favorite
+                            required property string dateText
+                            required property var prompt
+                            readonly property bool ready: cardLoader.status === Loader.Ready
+                            readonly property Item above: index > 0 ? cardRepeater.itemAt(index - 1) : null
+
+                            width: cards.width
+                            height: cardLoader.height
+                            // A card in the making is already in the window: it shows once it is whole.
+                            visible: ready
+
+                            Loader {
+                                id: cardLoader
+                                width: parent.width
+                                asynchronous: true
+                                active: !slot.above || slot.above.ready
+                                sourceComponent: PromptCard {
+                                    promptId: slot.promptId
+                                    title: slot.title
+                                    content: slot.content
+                                    tags: slot.tags
+                                    favorite: slot.favorite
+                                    dateText: slot.dateText
+                                    prompt: slot.prompt
+                                }
+                            }
+                        }
                     }
                 }
             }

@@ -10,10 +10,10 @@ namespace lumarquill
 {
 // The page's rows as the cards show them. Follows the store's page model row by row, in order from the top, and
 // hands the event loop back once a turn has taken its share of time, going on after the window's next frame: a
-// card is made or bound to its new prompt in a few milliseconds (its whole content is laid out), so a page of ten
-// long prompts would otherwise keep the window from drawing and from the keyboard for a long moment when the
-// library comes in and on every keystroke of a search. Rows past the end of a shorter page go at once. On a fast machine the whole page is usually done
-// in the turn that changed it.
+// card is bound to its new prompt in a few milliseconds (its whole content is laid out again), so a page of ten
+// long prompts would otherwise keep the window from drawing and from the keyboard for a long moment on every
+// keystroke of a search. (A new row's card is made in the window's idle time, see LibraryPage.) Rows past the end
+// of a shorter page go at once. On a fast machine the whole page is usually done in the turn that changed it.
 class StagedPageModel : public PromptListModel
 {
     Q_OBJECT
