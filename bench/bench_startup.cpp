@@ -120,6 +120,12 @@ void BM_StartExecutable(benchmark::State &state)
         loadeds.push_back(figures.loaded);
         stalls.push_back(figures.longestStallMs);
         peak = std::max(peak, figures.peakRssMb);
+    }
+    // jq runs after the starts, as often: it takes several times the file's size in memory, and in a virtual
+    // machine the memory it gives back makes the next process's first touches of fresh memory slower (a start
+    // right after it loaded 30% slower and stalled two to four times as long), which no start of the program
+    // meets in use.
+    for (size_t run = 0; run < loadeds.size(); ++run) {
         if (const std::optional<double> seconds = jqSeconds(home.promptFile))
             jqs.push_back(*seconds);
     }
