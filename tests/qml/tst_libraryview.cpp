@@ -8,12 +8,14 @@
 #include "platform/platform.h"
 #include "services/logservice.h"
 #include "services/recordinganalyticsclient.h"
+#include "store/promptlistmodel.h"
 #include "store/promptstore.h"
 #include "storetesthelpers.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QMap>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -23,6 +25,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
+
+#include <functional>
+#include <numeric>
 
 #include "windowtree.h"
 
@@ -67,6 +72,7 @@ private slots:
     void tabWalksEveryCardInSight();
     void tagRowFollowsFocusAndWheel();
     void anotherPageStartsAtTheTop();
+    void cardsFillThePageFromTheTop();
     void confirmationOpensOnItsDefaultButton_data();
     void confirmationOpensOnItsDefaultButton();
     void cutTitleIsToldWhole_data();
@@ -1042,6 +1048,60 @@ void TestLibraryView::tagRowFollowsFocusAndWheel()
 
 // Scrolled to the last card, the list shows the next page from its first card; a favourite marked on the page
 // keeps the place.
+// The cards of a page are made in the window's idle time: at every moment the cards shown are the page's first
+// ones, in its order, each whole and showing its own prompt.
+void TestLibraryView::cardsFillThePageFromTheTop()
+{
+    showAt(QStringLiteral("en"), QSize(640, 480));
+    addPrompts(10);
+    const auto *page = qobject_cast<PromptListModel *>(m_root->store().pageModel());
+    QVERIFY(page);
+    QStringList pageIds;
+    for (const Prompt &prompt : page->prompts())
+        pageIds.append(prompt.id());
+    QCOMPARE(pageIds.size(), 10);
+
+    const auto shownIds = [&] {
+        QMap<int, QString> byRow;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName().startsWith(u"promptCard:") && item->isVisible()) {
+                // card -> its loader -> the row's slot
+                QQuickItem *slot = item->parentItem() ? item->parentItem()->parentItem() : nullptr;
+                // a card still in the making lacks some of its texts
+                const auto *copy = item->findChild<QQuickItem *>(QStringLiteral("variablesButton"));
+                const auto *content = item->findChild<QQuickItem *>(QStringLiteral("cardContent"));
+                const bool whole = copy && !copy->property("text").toString().isEmpty() && content
+                                   && content->property("text") == item->property("content") && item->height() > 0;
+                byRow.insert(slot ? slot->property("index").toInt() : -1,
+                             whole ? item->property("promptId").toString() : QStringLiteral("part of a card"));
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window()->contentItem());
+        return byRow;
+    };
+    // Looked at before every frame, as it is about to be drawn; the first frame that shows anything but the page's
+    // first cards is kept, and the comparison reports it.
+    QStringList seen;
+    bool wrong = false;
+    const QMetaObject::Connection frames = connect(window(), &QQuickWindow::afterAnimating, this, [&] {
+        if (wrong)
+            return;
+        const QMap<int, QString> shown = shownIds();
+        QList<int> firstRows(shown.size());
+        std::iota(firstRows.begin(), firstRows.end(), 0);
+        seen = shown.values();
+        if (shown.keys() != firstRows)
+            seen.prepend(QStringLiteral("rows out of order"));
+        wrong = seen != pageIds.mid(0, seen.size());
+    });
+    const bool filled = QTest::qWaitFor([&] { return wrong || seen.size() == pageIds.size(); }, 5000);
+    disconnect(frames);
+    QVERIFY(filled);
+    QCOMPARE(seen, pageIds);
+}
+
 void TestLibraryView::anotherPageStartsAtTheTop()
 {
     showAt(QStringLiteral("en"), QSize(640, 480));
