@@ -1,5 +1,4 @@
 #include "approot.h"
-#include "slicedincubation.h"
 #include "framelanguage.h"
 #include "guiclipboard.h"
 #include "libraryactions.h"
@@ -9,6 +8,7 @@
 #include "qmlshared.h"
 #include "settingsactions.h"
 #include "shellsettings.h"
+#include "slicedincubation.h"
 #include "startuptrace.h"
 #include "windowmemory.h"
 #include "windowupdatedialogs.h"
