@@ -162,11 +162,9 @@ const std::vector<qsizetype> &PromptFilter::matches(
                 && std::equal(typed.begin(), typed.end(), after.units, [](QChar a, char16_t b) { return a.unicode() == b; });
         };
         const auto at = [&candidates](qsizetype i) { return candidates[size_t(i)]; };
-        const auto from = [&](qsizetype i) -> qsizetype {
-            if (places.empty())
-                return 0;
-            return stillThere(i) ? -1 : std::max<qsizetype>(0, places[size_t(i)] - shift);
-        };
+        // Where the longer query can first be, from where the shorter one was found.
+        const auto earliest = [&](qsizetype i) { return places.empty() ? 0 : std::max<qsizetype>(0, places[size_t(i)] - shift); };
+        const auto from = [&](qsizetype i) { return stillThere(i) ? -1 : earliest(i); };
         collectMatches(
             qsizetype(candidates.size()), at, from, index,
             [&](qsizetype i, Hit &hit) {
@@ -177,7 +175,7 @@ const std::vector<qsizetype> &PromptFilter::matches(
                     std::copy(after.units + typed.size(), after.units + after.count, hit.after.units);
                     return true;
                 }
-                return found(at(i), index.find(at(i), needle, from(i)), hit);
+                return found(at(i), index.find(at(i), needle, earliest(i)), hit);
             },
             answer, keepPlaces);
     } else {
