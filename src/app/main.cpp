@@ -2,6 +2,7 @@
 #include "buildconfig.h"
 #include "commandline.h"
 #include "quitsignals.h"
+#include "scriptcompilation.h"
 
 #include "platform/allocator.h"
 #include "platform/console.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
 
     // Before any thread exists, so every heap grows in large steps.
     allocator::tuneForLargeLibraries();
+    scriptcompilation::compileOnlyHotFunctions();
     // Console lines must reach a pipe or file at once, even if the process is stopped right after.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     installTerminationHandlers();
