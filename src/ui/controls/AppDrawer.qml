@@ -18,7 +18,9 @@ Drawer {
             height: parent.height
             radius: drawer.cornerRadius
             color: Theme.colors.surfaceContainerLow
-            layer.enabled: drawer.position > 0
+            // The software renderer draws no shadow effect (the sheet would vanish with it), and the scrim sets
+            // the sheet apart there.
+            layer.enabled: drawer.position > 0 && GraphicsInfo.api !== GraphicsInfo.Software
             layer.effect: ElevationEffect { elevation: 1 }
         }
     }

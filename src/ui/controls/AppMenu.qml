@@ -54,7 +54,11 @@ Menu {
         implicitHeight: 48
         radius: 4
         color: Theme.colors.surfaceContainer
-        layer.enabled: true
+        // The software renderer draws no shadow effect (the panel would vanish with it): a thin outline there.
+        readonly property bool shadowed: GraphicsInfo.api !== GraphicsInfo.Software
+        border.width: shadowed ? 0 : 1
+        border.color: Theme.colors.outlineVariant
+        layer.enabled: shadowed
         layer.effect: ElevationEffect { elevation: 3 }
     }
 }
