@@ -151,7 +151,8 @@ BENCHMARK(BM_StartExecutable)->Arg(10'000)->Arg(100'000)->Iterations(5)->UseManu
 // itself (LUMARQUILL_TRACE_TYPING), a key every 150 ms, and reports the longest time its UI thread was kept from
 // its events from the first key to a second after the last, while the page followed each keystroke. The second
 // argument chooses where it shows: 0 offscreen with the software renderer, which draws on the UI thread as well;
-// 1 on a private X server (Xvfb) with the renderer a desktop gives it, which draws on a thread of its own.
+// 1 on a private X server (Xvfb) with the renderer the program picks itself for an X server: the software
+// renderer again, as Xvfb offers no direct rendering (OpenGL there would be drawn by the processor).
 void BM_TypeSearch(benchmark::State &state)
 {
     const BenchHome &home = benchHomeFor(int(state.range(0)));

@@ -2,6 +2,7 @@
 #include "buildconfig.h"
 #include "commandline.h"
 #include "quitsignals.h"
+#include "rendererchoice.h"
 #include "scriptcompilation.h"
 
 #include "platform/allocator.h"
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
     const auto deliverAnalytics = qScopeGuard([] { AnalyticsService::instance().shutdown(); });
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    chooseRenderer();
     AppRoot root;
     if (!root.show())
         return 1;
