@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMap>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -634,6 +635,18 @@ QRectF shownRect(const QQuickItem *item)
             rect = rect.intersected(sceneRect(ancestor));
     }
     return rect;
+}
+
+// The share of the pixels of an area of the window's image that have exactly the colour given.
+double shareOfColor(const QImage &image, const QRectF &area, const QColor &color)
+{
+    const QRect pixels = area.toAlignedRect().intersected(image.rect());
+    qsizetype same = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            same += image.pixelColor(x, y).rgb() == color.rgb() ? 1 : 0;
+    }
+    return pixels.isEmpty() ? 0.0 : double(same) / double(pixels.width() * pixels.height());
 }
 
 bool isField(const QString &name)
@@ -1285,6 +1298,11 @@ void TestLibraryView::menusShowWholeEntriesAndAnswerTheKeyboard()
     }
     QCOMPARE(entries, shown);
     QVERIFY(QRectF(QPointF(0, 0), QSizeF(window()->size())).contains(sceneRect(panel)));
+    // The menu's own surface is drawn under its entries, whatever the renderer (the software one here).
+    const auto *surface = qvariant_cast<QQuickItem *>(menu->property("background"));
+    QVERIFY(surface);
+    const QColor surfaceColor = surface->property("color").value<QColor>();
+    QTRY_VERIFY2(shareOfColor(window()->grabWindow(), sceneRect(surface), surfaceColor) > 0.5, "the menu's surface is not drawn");
 
     for (int i = 0; i < downPresses; ++i)
         QTest::keyClick(window(), Qt::Key_Down);
