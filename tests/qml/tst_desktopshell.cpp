@@ -22,6 +22,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "windowpixels.h"
 #include "windowtree.h"
 
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
@@ -53,6 +54,7 @@ private slots:
     void closingTheWindow_data();
     void closingTheWindow();
     void rowsSpeakBothLanguages();
+    void drawerShowsItsSheet();
 
 private:
     void start(bool openSettings = true);
@@ -319,6 +321,21 @@ void TestDesktopShell::rowsSpeakBothLanguages()
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(find(name));
         QVERIFY2(accessible && !accessible->text(QAccessible::Name).isEmpty(), qPrintable(name));
     }
+}
+
+// The drawer's sheet is drawn under its entries, whatever the renderer (the software one here).
+void TestDesktopShell::drawerShowsItsSheet()
+{
+    start(false);
+    click(find(QStringLiteral("drawerButton")));
+    QObject *drawer = windowtree::findPopup(window()->contentItem(), QStringLiteral("drawer"));
+    QVERIFY(drawer);
+    QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+    const auto *background = qvariant_cast<QQuickItem *>(drawer->property("background"));
+    QVERIFY(background && !background->childItems().isEmpty());
+    const QColor sheetColor = background->childItems().first()->property("color").value<QColor>();
+    const QRectF sheet = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
+    QTRY_VERIFY2(windowpixels::shareOfColor(window()->grabWindow(), sheet, sheetColor) > 0.5, "the drawer's sheet is not drawn");
 }
 
 QTEST_MAIN(TestDesktopShell)

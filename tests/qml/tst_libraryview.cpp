@@ -15,7 +15,6 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMap>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -30,6 +29,7 @@
 #include <functional>
 #include <numeric>
 
+#include "windowpixels.h"
 #include "windowtree.h"
 
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
@@ -635,18 +635,6 @@ QRectF shownRect(const QQuickItem *item)
             rect = rect.intersected(sceneRect(ancestor));
     }
     return rect;
-}
-
-// The share of the pixels of an area of the window's image that have exactly the colour given.
-double shareOfColor(const QImage &image, const QRectF &area, const QColor &color)
-{
-    const QRect pixels = area.toAlignedRect().intersected(image.rect());
-    qsizetype same = 0;
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        for (int x = pixels.left(); x <= pixels.right(); ++x)
-            same += image.pixelColor(x, y).rgb() == color.rgb() ? 1 : 0;
-    }
-    return pixels.isEmpty() ? 0.0 : double(same) / double(pixels.width() * pixels.height());
 }
 
 bool isField(const QString &name)
@@ -1302,7 +1290,7 @@ void TestLibraryView::menusShowWholeEntriesAndAnswerTheKeyboard()
     const auto *surface = qvariant_cast<QQuickItem *>(menu->property("background"));
     QVERIFY(surface);
     const QColor surfaceColor = surface->property("color").value<QColor>();
-    QTRY_VERIFY2(shareOfColor(window()->grabWindow(), sceneRect(surface), surfaceColor) > 0.5, "the menu's surface is not drawn");
+    QTRY_VERIFY2(windowpixels::shareOfColor(window()->grabWindow(), sceneRect(surface), surfaceColor) > 0.5, "the menu's surface is not drawn");
 
     for (int i = 0; i < downPresses; ++i)
         QTest::keyClick(window(), Qt::Key_Down);
