@@ -7,6 +7,7 @@
 #include "shellsettings.h"
 
 #include "l10n/localecontroller.h"
+#include "theme/theme.h"
 #include "platform/platform.h"
 #include "services/logservice.h"
 #include "services/recordinganalyticsclient.h"
@@ -323,7 +324,8 @@ void TestDesktopShell::rowsSpeakBothLanguages()
     }
 }
 
-// The drawer's sheet is drawn under its entries, whatever the renderer (the software one here).
+// The drawer's sheet is drawn under its entries, whatever the renderer (the software one here), in the theme's
+// colour for it.
 void TestDesktopShell::drawerShowsItsSheet()
 {
     start(false);
@@ -334,6 +336,7 @@ void TestDesktopShell::drawerShowsItsSheet()
     const auto *background = qvariant_cast<QQuickItem *>(drawer->property("background"));
     QVERIFY(background && !background->childItems().isEmpty());
     const QColor sheetColor = background->childItems().first()->property("color").value<QColor>();
+    QCOMPARE(sheetColor, Theme().colors()->value(QStringLiteral("surfaceContainerLow")).value<QColor>());
     const QRectF sheet = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
     QTRY_VERIFY2(windowpixels::shareOfColor(window()->grabWindow(), sheet, sheetColor) > 0.5, "the drawer's sheet is not drawn");
 }

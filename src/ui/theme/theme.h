@@ -2,20 +2,22 @@
 
 #include <QColor>
 #include <QObject>
-#include <QVariantMap>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace lumarquill
 {
 // The light Material 3 theme of the window: colour roles generated from the seed colour, plus the fixed
-// settings of the frame (window background, card and field outlines and radii).
+// settings of the frame (window background, card and field outlines and radii). The roles are an object's
+// properties, so that reading one (Theme.colors.primary) reads one colour: as a map, every read had turned the
+// whole scheme into a new script object, and a card's bindings alone made hundreds of them.
 class Theme : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 
-    Q_PROPERTY(QVariantMap colors READ colors CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap *colors READ colors CONSTANT)
     Q_PROPERTY(QColor seed READ seed CONSTANT)
     Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT)
     Q_PROPERTY(QColor cardBackground READ cardBackground CONSTANT)
@@ -26,7 +28,7 @@ class Theme : public QObject
 public:
     explicit Theme(QObject *parent = nullptr);
 
-    [[nodiscard]] QVariantMap colors() const { return m_colors; }
+    [[nodiscard]] QQmlPropertyMap *colors() const { return m_colors; }
     [[nodiscard]] QColor seed() const { return QColor(0x35, 0xA1, 0xFF); }
     [[nodiscard]] QColor windowBackground() const { return QColor(0xF8, 0xFA, 0xFD); }
     [[nodiscard]] QColor cardBackground() const { return Qt::white; }
@@ -35,6 +37,6 @@ public:
     [[nodiscard]] int fieldRadius() const { return 12; }
 
 private:
-    QVariantMap m_colors;
+    QQmlPropertyMap *m_colors;
 };
 }
