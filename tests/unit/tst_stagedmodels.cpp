@@ -1,6 +1,7 @@
 // The cards' copy of the page and the tag bar's copy of the tags follow the store a row at a time from the top
 // when each turn may bind one row only, drop rows past a shorter list at once, and always end exactly as the store.
 #include "stagedpagemodel.h"
+#include "stagedrows.h"
 #include "stagedtagmodel.h"
 
 #include "storetesthelpers.h"
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 
 using namespace lumarquill;
 using storetest::makePrompt;
@@ -41,6 +43,8 @@ private slots:
     void followsRowByRowFromTheTop_data();
     void followsRowByRowFromTheTop();
     void aWholeTurnBindsEverythingAtOnce();
+    void aRowThatWouldOverrunWaitsForTheNextTurn_data();
+    void aRowThatWouldOverrunWaitsForTheNextTurn();
     void tagsFollowChipByChip();
     void followsWithAWindow_data();
     void followsWithAWindow();
@@ -114,6 +118,39 @@ void TestStagedModels::aWholeTurnBindsEverythingAtOnce()
     // Within the budget the whole page is bound in the turn that changed it.
     QVERIFY(shown.isCaughtUp());
     QCOMPARE(inserted.size(), 10);
+}
+
+void TestStagedModels::aRowThatWouldOverrunWaitsForTheNextTurn_data()
+{
+    QTest::addColumn<QList<int>>("rowMs"); // how long binding each row takes; -1: the row is already the same
+    QTest::addColumn<int>("budgetMs");
+    QTest::addColumn<int>("boundInTheTurn");
+
+    QTest::newRow("quick rows") << QList<int>{0, 0, 0, 0} << 1000 << 4;
+    QTest::newRow("a second slow row would end past the budget") << QList<int>{3, 3, 3} << 4 << 1;
+    QTest::newRow("no budget still binds one") << QList<int>{3, 3, 3} << 0 << 1;
+    QTest::newRow("slow rows within a long budget") << QList<int>{3, 3, 3} << 60'000 << 3;
+    QTest::newRow("rows already the same are passed over") << QList<int>{-1, 3, -1, 3} << 4 << 1;
+}
+
+// A further row is begun only if it would end within the budget, were it as slow as the slowest so far.
+void TestStagedModels::aRowThatWouldOverrunWaitsForTheNextTurn()
+{
+    QFETCH(QList<int>, rowMs);
+    QFETCH(int, budgetMs);
+    QFETCH(int, boundInTheTurn);
+
+    QList<qsizetype> bound;
+    const bool done = followRows(
+        rowMs.size(), [&](qsizetype row) { return rowMs[row] < 0; },
+        [&](qsizetype row) {
+            QThread::msleep(rowMs[row]);
+            bound.append(row);
+        },
+        budgetMs);
+    QCOMPARE(bound.size(), boundInTheTurn);
+    QCOMPARE(done, std::count_if(rowMs.cbegin(), rowMs.cend(), [](int ms) { return ms >= 0; }) == boundInTheTurn);
+    QCOMPARE(bound.first(), qsizetype(std::find_if(rowMs.cbegin(), rowMs.cend(), [](int ms) { return ms >= 0; }) - rowMs.cbegin()));
 }
 
 void TestStagedModels::tagsFollowChipByChip()
