@@ -1,4 +1,5 @@
 #include "approot.h"
+#include "fontwarmup.h"
 #include "framelanguage.h"
 #include "guiclipboard.h"
 #include "libraryactions.h"
@@ -179,6 +180,8 @@ bool AppRoot::show()
     // The library fills in when the file has been read; the first frame does not wait for it.
     m_store->load();
     m_usage->load();
+    // While the file is read, and before the first frame: once the window shows, it must not stop for them.
+    warmUpFonts();
     return true;
 }
 
