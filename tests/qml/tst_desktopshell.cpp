@@ -7,11 +7,11 @@
 #include "shellsettings.h"
 
 #include "l10n/localecontroller.h"
-#include "theme/theme.h"
 #include "platform/platform.h"
 #include "services/logservice.h"
 #include "services/recordinganalyticsclient.h"
 #include "services/updateservice.h"
+#include "theme/theme.h"
 #include "storetesthelpers.h"
 
 #include <QAccessible>

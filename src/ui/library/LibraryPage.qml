@@ -124,8 +124,9 @@ Page {
             }
 
             // While the library is read, a hidden card with Chinese and Latin text is made and dropped again: the
-            // fonts and the parts of a card are then ready before the library comes in, instead of being loaded in
-            // the turn that shows its first page.
+            // parts of a card and its text in each of its sizes are then ready before the library comes in, instead
+            // of being made in the turn that shows its first page. (The font files are opened before the window's
+            // first frame.)
             Loader {
                 id: warmUp
                 // Made once the window has shown its first frame, which the making would otherwise hold up.
