@@ -26,8 +26,10 @@
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
+#include <utility>
 
 #include "windowpixels.h"
 #include "windowtree.h"
@@ -79,6 +81,7 @@ private slots:
     void cutTitleIsToldWhole_data();
     void cutTitleIsToldWhole();
     void contentLinesStandApart();
+    void cardTagsFollowTheirPrompt();
     void menusShowWholeEntriesAndAnswerTheKeyboard_data();
     void menusShowWholeEntriesAndAnswerTheKeyboard();
 
@@ -1217,6 +1220,41 @@ void TestLibraryView::contentLinesStandApart()
         const qreal plain = lines * QFontMetricsF(text->property("font").value<QFont>()).height();
         QVERIFY2(text->implicitHeight() > 1.25 * plain && text->implicitHeight() < 1.5 * plain,
                  qPrintable(QStringLiteral("%1 against %2 for plain lines").arg(text->implicitHeight()).arg(plain)));
+    }
+}
+
+// A card shown again after its prompt's tags change has one chip per tag, in the prompt's order, whether the tags
+// grow, shrink, are renamed or are gone.
+void TestLibraryView::cardTagsFollowTheirPrompt()
+{
+    const QList<QStringList> tagLists{{QStringLiteral("a"), QStringLiteral("b")},
+                                      {QStringLiteral("c")},
+                                      {QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")},
+                                      {QStringLiteral("f"), QStringLiteral("e"), QStringLiteral("d")},
+                                      {},
+                                      {QStringLiteral("写作")}};
+    const auto shownTags = [&] {
+        QStringList shown;
+        if (QQuickItem *card = find(QStringLiteral("promptCard:p"))) {
+            QList<QQuickItem *> chips;
+            windowtree::collectItems(card, QStringLiteral("cardTag"), chips);
+            chips.removeIf([](const QQuickItem *chip) { return !chip->isVisible(); });
+            std::sort(chips.begin(), chips.end(), [](QQuickItem *a, QQuickItem *b) {
+                return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+            });
+            for (const QQuickItem *chip : std::as_const(chips))
+                shown.append(chip->property("text").toString());
+        }
+        return shown;
+    };
+    for (const QStringList &tags : tagLists) {
+        const Prompt prompt = makePrompt(QStringLiteral("p"), QStringLiteral("Tagged"), tags);
+        if (tags == tagLists.first())
+            m_root->store().addPrompt(prompt);
+        else
+            m_root->store().updatePrompt(prompt);
+        QVERIFY(QQuickTest::qWaitForPolish(window()));
+        QTRY_COMPARE(shownTags(), tags);
     }
 }
 

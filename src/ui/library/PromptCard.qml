@@ -76,6 +76,7 @@ AppCard {
 
             TextLineHeight {
                 document: contentText.textDocument
+                text: card.content
                 factor: 1.35
             }
 
@@ -84,7 +85,6 @@ AppCard {
                 objectName: "cardContent"
                 anchors.fill: parent
                 anchors.margins: 12
-                text: card.content
                 readOnly: true
                 selectByMouse: true
                 selectByKeyboard: true
@@ -111,9 +111,11 @@ AppCard {
             Layout.fillWidth: true
             spacing: 6
 
+            // Counted rather than listed: a card shown another prompt keeps its chips and only renames them, where a
+            // list would have them all made again.
             Repeater {
-                model: card.tags
-                TagChip { required property string modelData; text: modelData }
+                model: card.tags.length
+                TagChip { objectName: "cardTag"; required property int index; text: card.tags[index] ?? "" }
             }
             Label {
                 height: 24

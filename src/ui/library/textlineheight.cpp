@@ -10,13 +10,21 @@ void TextLineHeight::setDocument(QQuickTextDocument *document)
 {
     if (m_document == document)
         return;
-    if (m_document && m_document->textDocument())
-        disconnect(m_document->textDocument(), nullptr, this, nullptr);
     m_document = document;
+    // The text is only ever shown, never edited: nothing of it is kept to be undone.
     if (m_document && m_document->textDocument())
-        connect(m_document->textDocument(), &QTextDocument::contentsChanged, this, &TextLineHeight::apply);
-    apply();
+        m_document->textDocument()->setUndoRedoEnabled(false);
+    show();
     emit documentChanged();
+}
+
+void TextLineHeight::setText(const QString &text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    show();
+    emit textChanged();
 }
 
 void TextLineHeight::setFactor(qreal factor)
@@ -24,21 +32,30 @@ void TextLineHeight::setFactor(qreal factor)
     if (qFuzzyCompare(m_factor, factor))
         return;
     m_factor = factor;
-    apply();
+    show();
     emit factorChanged();
 }
 
-void TextLineHeight::apply()
+void TextLineHeight::componentComplete()
 {
-    // Setting the format changes the contents again; ignore our own change.
-    if (m_applying || !m_document || !m_document->textDocument())
+    m_building = false;
+    show();
+}
+
+void TextLineHeight::show()
+{
+    if (m_building || !m_document || !m_document->textDocument())
         return;
-    m_applying = true;
-    QTextCursor cursor(m_document->textDocument());
-    cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
     format.setLineHeight(m_factor * 100.0, QTextBlockFormat::ProportionalHeight);
-    cursor.mergeBlockFormat(format);
-    m_applying = false;
+    // One edit block: the document tells its layout of the change once, when the block ends. The paragraphs the
+    // text makes take the format of the one they are split from.
+    QTextCursor cursor(m_document->textDocument());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(format);
+    cursor.insertText(m_text);
+    cursor.endEditBlock();
 }
 }
