@@ -74,6 +74,8 @@ AppCard {
 
             FocusRing { shown: contentText.activeFocus; controlRadius: parent.radius }
 
+            // Puts the content into the TextEdit below with its line height; declared before it, so it completes
+            // after it.
             TextLineHeight {
                 document: contentText.textDocument
                 text: card.content

@@ -11,7 +11,7 @@ namespace lumarquill
 // Shows a plain text in a TextEdit's document with every paragraph at a proportional line height (TextEdit has no
 // lineHeight of its own, and the card's selectable content wants 1.35). The text goes in together with its line
 // height, in one edit, so the document is laid out once for it: given to the TextEdit, it was laid out a second time
-// when the line height followed, and that was much of what a card cost to show another prompt.
+// when the line height followed, and that was about a quarter of what a card cost to show another prompt.
 class TextLineHeight : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -33,6 +33,8 @@ public:
     void setFactor(qreal factor);
 
     // The text waits for the TextEdit to be complete, with its font: laid out before, it would be laid out again.
+    // (QML completes the objects of a file in the reverse order of their making: declared before the TextEdit, this
+    // one completes after it.)
     void classBegin() override { m_building = true; }
     void componentComplete() override;
 
