@@ -8,7 +8,11 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <QSysInfo>
+
 #ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -32,30 +36,92 @@ QString userKey()
 #endif
 }
 
-QString serverNameFor(const QString &folder)
+QString libraryKey(const QString &folder)
 {
     const QFileInfo info(folder);
     const QString path = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     const QByteArray key = (userKey() + u'\n' + path).toUtf8();
-    const QString name = QStringLiteral("lumarquill-")
-        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
-#ifdef Q_OS_UNIX
-    // The per-user runtime folder is private to the user; a plain name would go in the shared temporary folder,
-    // where another user could take the name first. Socket paths are short on Unix, so a long runtime path
-    // falls back to the plain name.
+    return QStringLiteral("lumarquill-") + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+// A folder private to this user on this machine, or nothing. On Unix it must be the user's own and closed to
+// everyone else, as the runtime folder is meant to be; one that is not would let another user take the names.
+QString runtimeFolder()
+{
+#ifdef Q_OS_WIN
+    // The local application-data folder never roams with the profile; the temporary folder is per user too.
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    const QString folder = (local.isEmpty() ? QDir::tempPath() : local) + QStringLiteral("/Lumarquill");
+    return QDir().mkpath(folder) ? folder : QString();
+#else
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString inRuntime = runtime + u'/' + name;
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && inRuntime.toLocal8Bit().size() < 100)
-        return inRuntime;
+    if (runtime.isEmpty())
+        return {};
+    const QFileInfo info(runtime);
+    const auto othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!info.isDir() || info.ownerId() != ::getuid() || (info.permissions() & othersMay))
+        return {};
+    return info.absoluteFilePath();
 #endif
-    return name;
+}
+
+QString guardFolderFor(const QString &folder)
+{
+    const QString runtime = runtimeFolder();
+    return runtime.isEmpty() ? folder : runtime;
+}
+
+// In the runtime folder the names carry the library's key; in the library folder they are plain.
+QString lockNameFor(const QString &folder, const QString &guardFolder)
+{
+    if (guardFolder == folder)
+        return guardFolder + QStringLiteral("/lumarquill.lock");
+    return guardFolder + u'/' + libraryKey(folder) + QStringLiteral(".lock");
+}
+
+QString serverNameFor(const QString &folder, const QString &guardFolder)
+{
+#ifdef Q_OS_WIN
+    // A named pipe, not a file; the user's name in the key keeps users apart.
+    Q_UNUSED(guardFolder);
+    return libraryKey(folder);
+#else
+    const QString inGuard = guardFolder == folder ? QString(guardFolder + QStringLiteral("/lumarquill.socket")) : QString(guardFolder + u'/' + libraryKey(folder));
+    // Socket paths are short on Unix; a longer one falls back to a name in the shared temporary folder, whose
+    // owner is checked before it is spoken to.
+    if (inGuard.toLocal8Bit().size() < 100)
+        return inGuard;
+    return libraryKey(folder);
+#endif
+}
+
+// Whether the process at the other end of a connected socket runs as this user. Anyone may bind a name in the
+// shared temporary folder first; a launch that handed over to them would leave with no window.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+#if defined(Q_OS_LINUX)
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
+#elif defined(Q_OS_UNIX)
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return ::getpeereid(int(socket.socketDescriptor()), &uid, &gid) == 0 && uid == ::getuid();
+#else
+    // A named pipe created with the user-access option admits only this user; the pipe's name carries the user.
+    Q_UNUSED(socket);
+    return true;
+#endif
 }
 }
 
 SingleInstance::SingleInstance(QString folder, QObject *parent)
     : QObject(parent)
     , m_folder(std::move(folder))
-    , m_lock(m_folder + QStringLiteral("/lumarquill.lock"))
+    , m_guardFolder(guardFolderFor(m_folder))
+    , m_lockName(lockNameFor(m_folder, m_guardFolder))
+    , m_lock(m_lockName)
 {
     // A live holder keeps the lock however long it runs; only a holder that is gone leaves it stale.
     m_lock.setStaleLockTime(0);
@@ -65,34 +131,50 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::lockFilePath() const
 {
-    return m_folder + QStringLiteral("/lumarquill.lock");
+    return m_lockName;
 }
 
-bool SingleInstance::ensureFolder()
+bool SingleInstance::ensureFolder(const QString &folder)
 {
-    const QDir dir(m_folder);
+    const QDir dir(folder);
     if (dir.exists())
         return true;
     // Only the last folder is ours: it is private to the user like everything in it.
-    const QString parent = QFileInfo(QDir::cleanPath(m_folder)).path();
+    const QString parent = QFileInfo(QDir::cleanPath(folder)).path();
     const auto privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    return QDir().mkpath(parent) && (QDir().mkdir(m_folder, privateFolder) || dir.exists());
+    return QDir().mkpath(parent) && (QDir().mkdir(folder, privateFolder) || dir.exists());
+}
+
+bool SingleInstance::takeLock()
+{
+    if (m_lock.tryLock(0))
+        return true;
+    // A lock that names another machine was carried here (a synced or copied folder) or is held there on a shared
+    // folder; either way no process of this machine holds it. Its holder cannot be asked whether it still runs,
+    // so it would never turn stale and would keep every start here out.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (m_lock.error() == QLockFile::LockFailedError && m_lock.getLockInfo(&pid, &host, &application) && !host.isEmpty()
+        && host != QSysInfo::machineHostName() && m_lock.removeStaleLockFile())
+        return m_lock.tryLock(0);
+    return false;
 }
 
 SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds patience)
 {
     m_error.clear();
-    if (!ensureFolder()) {
-        m_error = QStringLiteral("cannot create the folder %1").arg(m_folder);
+    if (!ensureFolder(m_guardFolder)) {
+        m_error = QStringLiteral("cannot create the folder %1").arg(m_guardFolder);
         return Outcome::Unguarded;
     }
-    m_serverName = serverNameFor(m_folder);
+    m_serverName = serverNameFor(m_folder, m_guardFolder);
 
     // The holder may be starting (locked, not yet listening) or just ending (listening no more, lock not yet
     // removed); both are brief, so the lock and the socket are tried in turn until one answers.
     const QDeadlineTimer deadline(patience);
     for (;;) {
-        if (m_lock.tryLock(0)) {
+        if (takeLock()) {
             listen();
             return Outcome::Primary;
         }
@@ -107,7 +189,8 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds patience
             break;
         QThread::msleep(50);
     }
-    m_error = QStringLiteral("another instance holds %1 but does not answer").arg(lockFilePath());
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("another instance holds %1 but does not answer").arg(lockFilePath());
     return Outcome::NoAnswer;
 }
 
@@ -150,6 +233,10 @@ bool SingleInstance::handOver()
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(1000))
         return false;
+    if (!peerIsThisUser(socket)) {
+        m_error = QStringLiteral("%1 belongs to another user").arg(m_serverName);
+        return false;
+    }
 #ifdef Q_OS_WIN
     // Windows lets only the process the user just started take the foreground; this launch passes that on, so
     // the running window really comes to the front instead of flashing in the task bar.

@@ -11,10 +11,13 @@ class QLocalSocket;
 
 namespace lumarquill
 {
-// Keeps one running instance per library folder. The instance that holds the lock file in the folder runs the
-// store and listens on a local socket; a later launch finds the lock taken, asks the holder through the socket
-// to come to the front, and steps aside. A lock left by a killed process is taken over: the lock file names its
-// holder, and a holder that no longer runs on this machine holds nothing.
+// Keeps one running instance per library folder on this machine. The instance that holds the lock runs the store
+// and listens on a local socket; a later launch finds the lock taken, asks the holder through the socket to come
+// to the front, and steps aside. The lock and the socket live in the user's private runtime folder, keyed by the
+// library's path, so a sync client that carries the library folder to another machine carries neither; without a
+// runtime folder they go in the library folder itself, which is private to the user. A lock left by a killed
+// process is taken over: the lock file names its holder, and a holder that no longer runs on this machine, or
+// that ran on another machine, holds nothing here.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -28,7 +31,8 @@ public:
     };
     Q_ENUM(Outcome)
 
-    // folder: the library's folder, the one that holds the prompt file.
+    // folder: the library's folder, the one that holds the prompt file. The runtime folder is read from the
+    // environment here: $XDG_RUNTIME_DIR on Unix, the local (never roaming) application-data folder on Windows.
     explicit SingleInstance(QString folder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -37,7 +41,7 @@ public:
     Outcome claim(std::chrono::milliseconds patience = std::chrono::seconds(10));
 
     [[nodiscard]] QString lockFilePath() const;
-    // The local socket's name: one per user and library folder, so two folders never meet.
+    // The local socket's name: one per user and library folder, so two folders never meet. Known after claim.
     [[nodiscard]] QString serverName() const { return m_serverName; }
     // Why the last claim was not clean (lock or socket failure), for the console.
     [[nodiscard]] QString errorString() const { return m_error; }
@@ -47,12 +51,16 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
-    bool ensureFolder();
+    bool ensureFolder(const QString &folder);
+    bool takeLock();
     void listen();
     bool handOver();
     void readRequest(QLocalSocket *socket);
 
     QString m_folder;
+    // Where the lock and the socket go: the runtime folder, or the library folder when there is none.
+    QString m_guardFolder;
+    QString m_lockName;
     QString m_serverName;
     QString m_error;
     QLockFile m_lock;

@@ -19,7 +19,7 @@ private slots:
 
 private:
     static QString logPath();
-    static QString lockPath();
+    static bool lockTaken();
     static QByteArray settingsText();
 };
 
@@ -29,9 +29,16 @@ QString TestCommandLine::logPath()
         + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
 }
 
-QString TestCommandLine::lockPath()
+bool TestCommandLine::lockTaken()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lumarquill/lumarquill.lock");
+    // The lock goes in the runtime folder, or in the library folder when there is none.
+    const QStringList folders{qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lumarquill")};
+    for (const QString &folder : folders) {
+        if (!folder.isEmpty() && !QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 QByteArray TestCommandLine::settingsText()
@@ -100,7 +107,7 @@ void TestCommandLine::optionsEndBeforeTheWindow()
     QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(standardError)).match(err).hasMatch(), qPrintable(err));
 
     QVERIFY2(!QFile::exists(logPath()), "a log file was written");
-    QVERIFY2(!QFile::exists(lockPath()), "the single-instance lock was taken");
+    QVERIFY2(!lockTaken(), "the single-instance lock was taken");
     // Analytics would identify the installation in the settings file; nothing there changes.
     QCOMPARE(settingsText(), settingsBefore);
 }

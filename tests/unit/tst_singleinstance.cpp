@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +15,34 @@
 
 using namespace lumarquill;
 using namespace std::chrono_literals;
+
+namespace
+{
+// Points $XDG_RUNTIME_DIR elsewhere (or nowhere, for an empty value) for one test.
+class RuntimeFolder
+{
+public:
+    explicit RuntimeFolder(const QString &path)
+        : m_saved(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        if (path.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
+    }
+    ~RuntimeFolder() { qputenv("XDG_RUNTIME_DIR", m_saved); }
+    RuntimeFolder(const RuntimeFolder &) = delete;
+    RuntimeFolder &operator=(const RuntimeFolder &) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+}
 
 // Child mode: this program started again to hold a library folder from another process until it is killed.
 // "instance" claims it as the application does (lock and socket), "lock" takes only the lock file, like a holder
@@ -28,7 +57,7 @@ int holdLibrary(int argc, char *argv[])
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const QString folder = QString::fromLocal8Bit(argv[3]);
     SingleInstance instance(folder);
-    QLockFile lock(folder + QStringLiteral("/lumarquill.lock"));
+    QLockFile lock(instance.lockFilePath());
     const bool held = mode == QStringLiteral("instance") ? instance.claim() == SingleInstance::Outcome::Primary : lock.tryLock(0);
     std::printf(held ? "holding\n" : "refused\n");
     std::fflush(stdout);
@@ -47,6 +76,10 @@ private slots:
     void deadHolderIsTakenOver();
     void liveHolderThatDoesNotListenIsNotRunOver();
     void unwritableFolderRunsUnguarded();
+    void lockAndSocketStayOutOfTheLibraryFolder();
+    void withoutAPrivateRuntimeFolderTheLibraryFolderGuards_data();
+    void withoutAPrivateRuntimeFolderTheLibraryFolderGuards();
+    void lockFromAnotherHostIsNotOurs();
 
 private:
     // Starts a child that holds folder in the given mode; it runs until the test kills it.
@@ -113,9 +146,8 @@ void TestSingleInstance::deadHolderIsTakenOver()
         return;
     holder.kill(); // SIGKILL: no clean-up runs
     QVERIFY(holder.waitForFinished(30000));
-    QVERIFY(QFile::exists(folder + QStringLiteral("/lumarquill.lock")));
-
     SingleInstance successor(folder);
+    QVERIFY(QFile::exists(successor.lockFilePath()));
     QCOMPARE(successor.claim(1s), SingleInstance::Outcome::Primary);
     QCOMPARE(successor.errorString(), QString());
 
@@ -148,12 +180,116 @@ void TestSingleInstance::unwritableFolderRunsUnguarded()
 {
     // A plain file where the folder should be: no lock can be made there, whoever runs the test.
     QTemporaryDir home;
+    const RuntimeFolder none{QString()};
     QFile blocker(home.path() + QStringLiteral("/lumarquill"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     SingleInstance instance(blocker.fileName());
     QCOMPARE(instance.claim(300ms), SingleInstance::Outcome::Unguarded);
     QVERIFY(!instance.errorString().isEmpty());
+}
+
+void TestSingleInstance::lockAndSocketStayOutOfTheLibraryFolder()
+{
+    // A sync client carries the library folder to other machines; what guards it here must not travel.
+    QTemporaryDir home;
+    // Short, as a real runtime folder's path is: a socket's path has room for about a hundred bytes.
+    QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/r-XXXXXX"));
+    QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const RuntimeFolder guard(runtime.path());
+    const QString folderA = home.path() + QStringLiteral("/a/lumarquill");
+    const QString folderB = home.path() + QStringLiteral("/b/lumarquill");
+    QVERIFY(QDir().mkpath(folderA));
+    SingleInstance a(folderA);
+    SingleInstance b(folderB);
+    QCOMPARE(a.claim(), SingleInstance::Outcome::Primary);
+    QCOMPARE(b.claim(), SingleInstance::Outcome::Primary);
+    QCOMPARE(a.errorString(), QString());
+
+    QCOMPARE(entries(folderA), QStringList());
+    QVERIFY2(a.lockFilePath().startsWith(runtime.path() + u'/'), qPrintable(a.lockFilePath()));
+    QVERIFY2(a.serverName().startsWith(runtime.path() + u'/'), qPrintable(a.serverName()));
+    // Keyed by the library: two folders have two locks in the one runtime folder.
+    QVERIFY(a.lockFilePath() != b.lockFilePath());
+    QVERIFY(a.serverName() != b.serverName());
+
+    QSignalSpy activations(&a, &SingleInstance::activationRequested);
+    SingleInstance later(folderA);
+    QCOMPARE(later.claim(), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(activations.size(), 1);
+}
+
+void TestSingleInstance::withoutAPrivateRuntimeFolderTheLibraryFolderGuards_data()
+{
+    QTest::addColumn<QString>("runtimeKind");
+    QTest::newRow("unset") << QString();
+    QTest::newRow("missing") << QStringLiteral("missing");
+    // A runtime folder others can enter is no safer than the shared temporary folder.
+    QTest::newRow("open to others") << QStringLiteral("open");
+}
+
+void TestSingleInstance::withoutAPrivateRuntimeFolderTheLibraryFolderGuards()
+{
+    QFETCH(QString, runtimeKind);
+    QTemporaryDir home;
+    QString runtime;
+    if (runtimeKind == QStringLiteral("missing"))
+        runtime = home.path() + QStringLiteral("/no-such-folder");
+    if (runtimeKind == QStringLiteral("open")) {
+        runtime = home.path() + QStringLiteral("/open");
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    }
+    const RuntimeFolder guard(runtime);
+    const QString folder = home.path() + QStringLiteral("/lumarquill");
+
+    SingleInstance first(folder);
+    QCOMPARE(first.claim(), SingleInstance::Outcome::Primary);
+    QCOMPARE(first.errorString(), QString());
+    // Not a guessable name in the shared temporary folder, where another user could bind it first.
+    QCOMPARE(first.lockFilePath(), folder + QStringLiteral("/lumarquill.lock"));
+    QCOMPARE(first.serverName(), folder + QStringLiteral("/lumarquill.socket"));
+
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(activations.size(), 1);
+}
+
+void TestSingleInstance::lockFromAnotherHostIsNotOurs()
+{
+    // Without a runtime folder the lock sits in the library folder, and a sync client may bring one from another
+    // machine. It names a process that may well run here under the same number: this test's own.
+    QTemporaryDir home;
+    const RuntimeFolder none{QString()};
+    const QString folder = home.path() + QStringLiteral("/lumarquill");
+    QVERIFY(QDir().mkpath(folder));
+    const QString lockPath = folder + QStringLiteral("/lumarquill.lock");
+    QByteArray contents;
+    {
+        QLockFile own(lockPath);
+        QVERIFY(own.tryLock(0));
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        contents = file.readAll();
+    }
+    QList<QByteArray> lines = contents.split('\n');
+    QVERIFY(lines.size() >= 3);
+    lines[2] = "another-machine.example";
+    QFile carried(lockPath);
+    QVERIFY(carried.open(QIODevice::WriteOnly));
+    carried.write(lines.join('\n'));
+    carried.close();
+
+    SingleInstance instance(folder);
+    QCOMPARE(instance.claim(300ms), SingleInstance::Outcome::Primary);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    QLockFile reread(lockPath);
+    QVERIFY(reread.getLockInfo(&pid, &host, &application));
+    QCOMPARE(host, QSysInfo::machineHostName());
 }
 
 int main(int argc, char *argv[])
