@@ -4,6 +4,7 @@
 #include "model/timestamp.h"
 #include "services/logservice.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace lumarquill::picker
 {
@@ -130,6 +132,11 @@ UsageStore::UsageStore(std::optional<QString> filePath, Dependencies dependencie
 
 UsageStore::~UsageStore()
 {
+    // A read still under way is finished here, so that uses recorded meanwhile are merged and written.
+    m_closing = true;
+    waitForWrites();
+    if (m_loading)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     waitForWrites();
 }
 
@@ -145,32 +152,87 @@ LogService &UsageStore::log() const
     return m_dependencies.log ? *m_dependencies.log : LogService::instance();
 }
 
+// What the writer thread found in the file, for the UI thread to apply and log.
+struct UsageStore::LoadResult {
+    Decoded decoded;
+    std::optional<QString> refusal; // not a file that can be read at all; left as it is
+    std::optional<QString> aside;   // where an unreadable file was kept
+    std::optional<QString> keepError;
+};
+
+namespace
+{
+QByteArray readCapped(QFile &file, qint64 maxSize, std::optional<QString> &error)
+{
+    // Never more than one byte past the limit, however large the file is or grows while it is read.
+    QByteArray bytes = file.read(maxSize + 1);
+    if (bytes.size() > maxSize)
+        error = QStringLiteral("it is larger than %1 bytes").arg(maxSize);
+    return bytes;
+}
+}
+
 void UsageStore::load()
 {
-    if (!m_filePath || !QFileInfo::exists(*m_filePath))
+    if (m_loading)
         return;
-    QFile file(*m_filePath);
-    Decoded decoded;
-    if (file.open(QIODevice::ReadOnly))
-        decoded = decode(file.readAll());
-    else
-        decoded.error = QStringLiteral("it cannot be opened: ") + file.errorString();
-    if (decoded.error) {
-        // Kept as it is under another name before anything replaces it; what could be read is used.
-        const QString aside = promptfile::besidePath(*m_filePath, QStringLiteral("unreadable"), Timestamp::now());
-        if (const std::optional<QString> keepError = promptfile::keepAside(*m_filePath, aside)) {
-            m_writable = false;
-            log().error(QStringLiteral("The usage file %1 cannot be read and could not be kept aside; it is left as it is and use is not saved")
-                            .arg(*m_filePath),
-                        *decoded.error + QStringLiteral("; ") + *keepError);
-        } else {
-            log().warning(QStringLiteral("The usage file %1 cannot be read (%2); it is kept as %3").arg(*m_filePath, *decoded.error, aside));
+    m_loading = true;
+    const std::optional<QString> path = m_filePath;
+    const qint64 maxSize = m_dependencies.maxFileSize;
+    static_cast<void>(QtConcurrent::run(&m_writerPool, [this, path, maxSize] {
+        LoadResult result;
+        const QFileInfo info(path.value_or(QString()));
+        if (path && info.exists() && !info.isFile()) {
+            // A pipe would block the read for good, and a device or folder holds no use: neither is opened.
+            result.refusal = QStringLiteral("it is not a regular file");
+        } else if (path && info.exists()) {
+            QFile file(*path);
+            if (!file.open(QIODevice::ReadOnly))
+                result.decoded.error = QStringLiteral("it cannot be opened: ") + file.errorString();
+            else {
+                const QByteArray bytes = readCapped(file, maxSize, result.decoded.error);
+                if (!result.decoded.error)
+                    result.decoded = decode(bytes);
+            }
+            if (result.decoded.error) {
+                // Kept as it is under another name before anything replaces it; what could be read is used.
+                result.aside = promptfile::besidePath(*path, QStringLiteral("unreadable"), Timestamp::now());
+                result.keepError = promptfile::keepAside(*path, *result.aside);
+            }
         }
+        QMetaObject::invokeMethod(this, [this, result] { applyLoaded(result); }, Qt::QueuedConnection);
+    }));
+}
+
+void UsageStore::applyLoaded(const LoadResult &result)
+{
+    m_loading = false;
+    const QString path = m_filePath.value_or(QString());
+    if (result.refusal) {
+        m_writable = false;
+        log().warning(QStringLiteral("The usage file %1 cannot be read (%2); it is left as it is and use is not saved").arg(path, *result.refusal));
+    } else if (result.decoded.error && result.keepError) {
+        m_writable = false;
+        log().error(QStringLiteral("The usage file %1 cannot be read and could not be kept aside; it is left as it is and use is not saved").arg(path),
+                    *result.decoded.error + QStringLiteral("; ") + *result.keepError);
+    } else if (result.decoded.error) {
+        log().warning(QStringLiteral("The usage file %1 cannot be read (%2); it is kept as %3").arg(path, *result.decoded.error, *result.aside));
     }
-    if (decoded.entries.isEmpty())
+    // Uses recorded while the file was read come on top of what it holds.
+    const UsageMap meanwhile = std::exchange(m_entries, result.decoded.entries);
+    for (auto it = meanwhile.cbegin(); it != meanwhile.cend(); ++it) {
+        UsageEntry &entry = m_entries[it.key()];
+        entry.count = int(std::min<qint64>(qint64(entry.count) + it->count, std::numeric_limits<int>::max()));
+        if (!entry.lastUsed.isValid() || it->lastUsed > entry.lastUsed)
+            entry.lastUsed = it->lastUsed;
+    }
+    if (!meanwhile.isEmpty())
+        writeSoon();
+    if (m_closing)
         return;
-    m_entries = std::move(decoded.entries);
-    Q_EMIT changed();
+    if (!result.decoded.entries.isEmpty())
+        Q_EMIT changed();
+    Q_EMIT loaded();
 }
 
 void UsageStore::recordUse(const QString &promptId, const QDateTime &when)
@@ -200,7 +262,7 @@ void UsageStore::setLibrary(QList<Prompt> prompts)
 
 void UsageStore::writeSoon()
 {
-    if (!m_filePath || !m_writable)
+    if (!m_filePath || !m_writable || m_loading)
         return;
     const quint64 serial = ++m_newestWrite;
     const QString path = *m_filePath;

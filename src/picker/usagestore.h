@@ -36,7 +36,7 @@ inline constexpr double frecencyHalfLifeDays = 30.0;
 [[nodiscard]] double frecency(const UsageEntry &entry, const QDateTime &now);
 
 // The picker's memory of use, kept beside the prompt file in usage.json and never in the prompt records. Loaded
-// once at start; every change is written in full through a temporary file that replaces the old one only once
+// once at start, on the writer thread: only a regular file of at most maxFileSize bytes is read. Every change is written in full through a temporary file that replaces the old one only once
 // it is complete (so a crash mid-write leaves the old file), readable by the user alone. A file that cannot be
 // read is kept aside as usage.unreadable-<time stamp>.json and logged before anything replaces it. Lives on the
 // UI thread; writes run on a worker thread of its own, in order.
@@ -48,7 +48,10 @@ public:
     struct Dependencies {
         LogService *log = nullptr;                // LogService::instance() when null
         promptfile::WriteFunction writeFile = {}; // promptfile::writeAtomically when empty
+        qint64 maxFileSize = defaultMaxFileSize;  // a larger file is kept aside as unreadable and use starts afresh
     };
+    // About 180 000 prompts copied at least once; reading more would keep the picker waiting for seconds.
+    static constexpr qint64 defaultMaxFileSize = 16 * 1024 * 1024;
 
     // filePath: where usage.json lives; without one (no application-support folder) use is only remembered
     // until the application ends.
@@ -61,7 +64,9 @@ public:
     [[nodiscard]] static std::optional<QString> pathBeside(const std::optional<QString> &promptFilePath);
     [[nodiscard]] const std::optional<QString> &filePath() const { return m_filePath; }
 
-    // Reads the file (small: one entry per prompt ever copied from the picker). Notifies when it read anything.
+    // Starts reading the file on the writer thread and returns at once; loaded() follows, and changed() before it
+    // when anything was read. Uses recorded meanwhile are added to what the file holds, and nothing is written
+    // until the file has been read.
     void load();
 
     // One more copy of the prompt at the moment when; notifies and writes the file.
@@ -79,6 +84,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The read that load() started has ended, whatever it found.
+    void loaded();
     // A write failed (reason); the entries stay in memory and the next change writes them again.
     void writeFailed(const QString &reason);
 
@@ -86,6 +93,8 @@ private:
     [[nodiscard]] LogService &log() const;
     void writeSoon();
     void dropEntries(const QStringList &ids, const QList<Prompt> &library);
+    struct LoadResult;
+    void applyLoaded(const LoadResult &result);
 
     std::optional<QString> m_filePath;
     Dependencies m_dependencies;
@@ -93,6 +102,9 @@ private:
     std::optional<QList<Prompt>> m_library;
     // A file that could not be read and could not be kept aside either is never overwritten.
     bool m_writable = true;
+    // Between load() and the end of its read: writes wait, so a use recorded meanwhile cannot replace the file.
+    bool m_loading = false;
+    bool m_closing = false;
     QThreadPool m_writerPool; // one thread
     std::atomic<quint64> m_newestWrite{0};
 };

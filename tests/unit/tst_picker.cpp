@@ -405,7 +405,9 @@ void TestPicker::followsTheLibraryAndItsUse()
     usage.recordUse(u"new"_qs, QDateTime::currentDateTimeUtc());
     usage.waitForWrites();
     UsageStore reread(usage.filePath());
+    QSignalSpy reloaded(&reread, &UsageStore::loaded);
     reread.load();
+    QVERIFY(reloaded.wait(5000));
     QCOMPARE(reread.entries().keys(), QStringList{u"new"_qs});
 }
 

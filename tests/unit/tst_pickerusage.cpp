@@ -5,10 +5,13 @@
 #include "storetesthelpers.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 using namespace storetest;
 using namespace lumarquill::picker;
@@ -29,7 +32,10 @@ int runChild(int argc, char **argv, const QString &path)
     QCoreApplication application(argc, argv);
     LogService log({[] { return QDateTime::currentDateTime(); }, [] { return std::optional<QString>(); }});
     UsageStore usage(path, {&log});
+    QEventLoop reading;
+    QObject::connect(&usage, &UsageStore::loaded, &reading, &QEventLoop::quit);
     usage.load();
+    reading.exec();
     std::printf("ready\n");
     std::fflush(stdout);
     for (int round = 0;; ++round) {
@@ -42,6 +48,14 @@ int runChild(int argc, char **argv, const QString &path)
 LogService quietLog(const QString &documents)
 {
     return LogService({[] { return QDateTime::currentDateTime(); }, [documents] { return std::optional<QString>(documents); }});
+}
+
+// Reads the file as the application does, on the writer thread, and waits until the read has ended.
+void loadNow(UsageStore &usage)
+{
+    QSignalSpy loaded(&usage, &UsageStore::loaded);
+    usage.load();
+    QVERIFY(loaded.wait(10000));
 }
 
 // The whole log of today, written by the service given.
@@ -62,6 +76,9 @@ private slots:
     void promptsThatLeftTheLibraryAreDropped();
     void aFailedWriteIsReportedAndRetriedByTheNextUse();
     void killedWhileWritingLeavesACompleteFile();
+    void readsOnTheWriterThreadAndKeepsUsesRecordedMeanwhile();
+    void aFileThatIsNotRegularOrTooLargeIsNotRead_data();
+    void aFileThatIsNotRegularOrTooLargeIsNotRead();
 };
 
 void TestPickerUsage::survivesARestartAndIsPrivate()
@@ -71,7 +88,7 @@ void TestPickerUsage::survivesARestartAndIsPrivate()
     LogService log = quietLog(home.path());
     {
         UsageStore usage(path, {&log});
-        usage.load(); // no file yet: nothing
+        loadNow(usage); // no file yet: nothing
         QVERIFY(usage.entries().isEmpty());
         usage.recordUse(u"a"_qs, start);
         usage.recordUse(u"a"_qs, start.addDays(1));
@@ -83,7 +100,7 @@ void TestPickerUsage::survivesARestartAndIsPrivate()
     QCOMPARE(fileMode(QFileInfo(path).path()), 0700);
     UsageStore again(path, {&log});
     QSignalSpy changed(&again, &UsageStore::changed);
-    again.load();
+    loadNow(again);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(again.entries().value(u"a"_qs), (UsageEntry{3, start.addDays(1)}));
     QCOMPARE(again.entries().value(u"b"_qs), (UsageEntry{1, start}));
@@ -112,7 +129,7 @@ void TestPickerUsage::aDamagedFileIsKeptAsideAndLogged()
     LogService log = quietLog(home.path());
     log.init();
     UsageStore usage(path, {&log});
-    usage.load();
+    loadNow(usage);
     QCOMPARE(usage.entries().keys(), kept);
 
     // Kept whole under another name before anything replaces it, and said so in the log.
@@ -127,7 +144,7 @@ void TestPickerUsage::aDamagedFileIsKeptAsideAndLogged()
     usage.recordUse(u"z"_qs, start);
     usage.waitForWrites();
     UsageStore again(path, {&log});
-    again.load();
+    loadNow(again);
     QCOMPARE(again.entries().size(), kept.size() + 1);
     QCOMPARE(readBytes(folder.filePath(aside.front())), damaged);
     QCOMPARE(folder.entryList({u"usage.unreadable-*.json"_qs}, QDir::Files).size(), 1);
@@ -144,14 +161,14 @@ void TestPickerUsage::promptsThatLeftTheLibraryAreDropped()
     usage.waitForWrites();
     // Until the library is known, nothing is dropped.
     UsageStore before(path, {&log});
-    before.load();
+    loadNow(before);
     QCOMPARE(before.entries().size(), 2);
 
     usage.setLibrary({makePrompt(u"kept"_qs, u"Kept"_qs), makePrompt(u"new"_qs, u"New"_qs)});
     usage.recordUse(u"new"_qs, start);
     usage.waitForWrites();
     UsageStore after(path, {&log});
-    after.load();
+    loadNow(after);
     QStringList ids = after.entries().keys();
     ids.sort();
     QCOMPARE(ids, (QStringList{u"kept"_qs, u"new"_qs}));
@@ -181,7 +198,7 @@ void TestPickerUsage::aFailedWriteIsReportedAndRetriedByTheNextUse()
     usage.recordUse(u"b"_qs, start);
     usage.waitForWrites();
     UsageStore again(path, {&log});
-    again.load();
+    loadNow(again);
     QCOMPARE(again.entries().size(), 2); // the use that failed to be written is in the next write
 }
 
@@ -207,12 +224,85 @@ void TestPickerUsage::killedWhileWritingLeavesACompleteFile()
 
         // Whatever moment it died at, the file is complete: nothing kept aside, nothing lost.
         UsageStore usage(path, {&log});
-        usage.load();
+        loadNow(usage);
         QVERIFY2(QDir(QFileInfo(path).path()).entryList({u"usage.unreadable-*"_qs}).isEmpty(), qPrintable(u"round %1"_qs.arg(round)));
         QVERIFY(usage.entries().size() >= lastCount);
         lastCount = usage.entries().size();
     }
     QVERIFY(lastCount > 0); // the children did write
+}
+
+void TestPickerUsage::readsOnTheWriterThreadAndKeepsUsesRecordedMeanwhile()
+{
+    QTemporaryDir home;
+    const QString path = home.path() + u"/usage.json"_qs;
+    LogService log = quietLog(home.path());
+    {
+        UsageStore earlier(path, {&log});
+        earlier.recordUse(u"a"_qs, start);
+        earlier.recordUse(u"a"_qs, start);
+    }
+    UsageStore usage(path, {&log});
+    QSignalSpy loaded(&usage, &UsageStore::loaded);
+    usage.load();
+    // The UI thread goes on at once; a copy made before the file is read neither waits nor replaces the file.
+    QVERIFY(usage.entries().isEmpty());
+    usage.recordUse(u"a"_qs, start.addDays(1));
+    usage.recordUse(u"b"_qs, start);
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(usage.entries().value(u"a"_qs), (UsageEntry{3, start.addDays(1)}));
+    QCOMPARE(usage.entries().value(u"b"_qs), (UsageEntry{1, start}));
+    usage.waitForWrites();
+    UsageStore again(path, {&log});
+    loadNow(again);
+    QCOMPARE(again.entries(), usage.entries());
+}
+
+void TestPickerUsage::aFileThatIsNotRegularOrTooLargeIsNotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<bool>("keptAside");
+    // A pipe would hold the read (and every write behind it) for good; it is left alone and nothing replaces it.
+    QTest::newRow("pipe") << u"pipe"_qs << u"(it is not a regular file); it is left as it is and use is not saved"_qs << false;
+    QTest::newRow("folder") << u"folder"_qs << u"(it is not a regular file); it is left as it is and use is not saved"_qs << false;
+    // A file past the limit is kept whole, aside, and use starts afresh.
+    QTest::newRow("too large") << u"large"_qs << u"(it is larger than 64 bytes); it is kept as "_qs << true;
+}
+
+void TestPickerUsage::aFileThatIsNotRegularOrTooLargeIsNotRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, logged);
+    QFETCH(bool, keptAside);
+    QTemporaryDir home;
+    const QString path = home.path() + u"/usage.json"_qs;
+    const QByteArray large = R"({"format":1,"prompts":{"a":{"count":2,"lastUsed":"2026-04-01T10:00:00.000Z"}}})";
+    if (kind == u"pipe"_qs)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (kind == u"folder"_qs)
+        QVERIFY(QDir().mkdir(path));
+    if (kind == u"large"_qs)
+        QVERIFY(writeBytes(path, large));
+    LogService log = quietLog(home.path());
+    log.init();
+    UsageStore usage(path, {.log = &log, .writeFile = {}, .maxFileSize = 64});
+    loadNow(usage);
+    QVERIFY(usage.entries().isEmpty());
+    QVERIFY2(logText(log).contains(u"WARNING: The usage file "_qs + path + u" cannot be read "_qs + logged), qPrintable(logText(log)));
+
+    usage.recordUse(u"z"_qs, start);
+    usage.waitForWrites();
+    const QStringList aside = QDir(home.path()).entryList({u"usage.unreadable-*.json"_qs}, QDir::Files);
+    QCOMPARE(aside.size(), keptAside ? 1 : 0);
+    if (keptAside) {
+        QCOMPARE(readBytes(home.path() + u'/' + aside.front()), large);
+        UsageStore again(path, {&log});
+        loadNow(again);
+        QCOMPARE(again.entries().keys(), QStringList{u"z"_qs});
+    } else {
+        QVERIFY(!QFileInfo(path).isFile());
+    }
 }
 
 int main(int argc, char **argv)
