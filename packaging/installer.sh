@@ -2,12 +2,13 @@
 # Lumarquill @LUMARQUILL_VERSION@ for Linux: a per-user installer that needs no root.
 #
 #   Lumarquill-linux-v@LUMARQUILL_VERSION@.run               install, or update an installed version
+#   Lumarquill-linux-v@LUMARQUILL_VERSION@.run --downgrade   install even over a newer installed version
 #   Lumarquill-linux-v@LUMARQUILL_VERSION@.run --uninstall   remove what an installer put in place
 #
 # It installs the program, with the Qt libraries, plugins and QML modules it runs on, into
 # ~/.local/lib/lumarquill/<version>, points ~/.local/lib/lumarquill/current and ~/.local/bin/lumarquill at it,
 # and puts the desktop entry, metainfo and icons under ${XDG_DATA_HOME:-~/.local/share}. The switch to the new
-# version is one rename: a Lumarquill that is running keeps its own folder until the next update. Nothing is
+# version is one rename: a Lumarquill that is running keeps its own folder as long as it runs. Nothing is
 # changed when a step fails. The prompt library, settings and logs are never touched.
 # Started as "sh <file>", it runs itself again with bash (a shell reads one command at a time, so this line runs
 # before any bash-only line is read).
@@ -40,6 +41,7 @@ icons=$data/icons/hicolor
 usage() {
     say "Lumarquill $version installer"
     say "Usage: $me              install Lumarquill $version for $(id -un) (or update to it)"
+    say "       $me --downgrade  the same, also when a newer version is installed"
     say "       $me --uninstall  remove Lumarquill installed this way (your prompts, settings and logs stay)"
 }
 
@@ -82,6 +84,27 @@ exec_value() {
     esac
 }
 
+# A desktop entry's string value (TryExec): a backslash is written as two.
+string_value() { printf '%s' "${1//\\/\\\\}"; }
+
+# The version the current link names ("1.0.2" for 1.0.2~2), or nothing.
+installed_version() {
+    local name
+    name=$(readlink "$root/current" 2>/dev/null) || return 0
+    printf '%s' "${name%%~*}"
+}
+
+# Whether a process of this user runs a program inside folder (it may be a Lumarquill that is still open).
+in_use() {
+    local folder exe link
+    folder=$(cd "$1" && pwd -P) || return 1
+    for exe in /proc/[0-9]*/exe; do
+        link=$(readlink "$exe" 2>/dev/null) || continue
+        case $link in "$folder"/*) return 0 ;; esac
+    done
+    return 1
+}
+
 # Menus watch their folders; the icon theme's time stamp tells icon caches to look again.
 refresh_menus() {
     [ ! -d "$icons" ] || touch "$icons" 2>/dev/null || true
@@ -104,10 +127,18 @@ on_exit() {
 }
 
 install() {
-    if [ -e "$bin_link" ] && [ ! -L "$bin_link" ]; then
+    local downgrade=$1
+    # A file or a link of the person's own is theirs: only a link an earlier install made is replaced.
+    if { [ -e "$bin_link" ] || [ -L "$bin_link" ]; } && ! { [ -L "$bin_link" ] && [[ $(readlink "$bin_link") == "$root/"* ]]; }; then
         die "$(show "$bin_link") exists and is not a link from an earlier install; move it away and run the installer again"
     fi
     lock
+    local installed
+    installed=$(installed_version)
+    if [ -n "$installed" ] && [ $downgrade = no ] && [ "$installed" != "$version" ] &&
+        [ "$(printf '%s\n%s\n' "$installed" "$version" | sort -V | tail -n 1)" = "$installed" ]; then
+        die "Lumarquill $installed is installed, which is newer than $version; run $me --downgrade to install $version anyway"
+    fi
 
     local previous=""
     staging=$(mktemp -d "$root/.unpacking.XXXXXX")
@@ -127,7 +158,8 @@ install() {
 
     # The unpacked program must run here before anything points at it.
     local reported
-    if ! reported=$(env -u DISPLAY -u WAYLAND_DISPLAY "$staging/bin/lumarquill" --version 2>&1) ||
+    # In a subshell rather than through env, which would take a path with "=" in it for an assignment.
+    if ! reported=$(unset DISPLAY WAYLAND_DISPLAY && "$staging/bin/lumarquill" --version 2>&1) ||
         [[ $reported != "Lumarquill $version+"* ]]; then
         die "the unpacked program does not run on this system: ${reported:-no answer}"
     fi
@@ -145,7 +177,7 @@ install() {
     local entry
     entry=$(mktemp "$root/.entry.XXXXXX")
     sed -e "s|^Exec=lumarquill\$|Exec=$(exec_value "$bin_link" | sed 's/[|&\\]/\\&/g')|" \
-        -e "s|^TryExec=lumarquill\$|TryExec=$(printf '%s' "$bin_link" | sed 's/[|&\\]/\\&/g')|" \
+        -e "s|^TryExec=lumarquill\$|TryExec=$(string_value "$bin_link" | sed 's/[|&\\]/\\&/g')|" \
         "$target/share/applications/$app_id.desktop" >"$entry"
     put "$entry" "$desktop"
     rm -f "$entry"
@@ -167,11 +199,16 @@ install() {
     say "  command:       $(show "$bin_link")"
     say "  menu entry:    $(show "$desktop")"
     say "  icons:         $installed_icons under $(show "$icons")"
-    # The version just replaced may still be running: it stays until the next update. Older ones go.
+    # The version just replaced may still be running: it stays until the next update. Older ones go, unless a
+    # Lumarquill still runs from one (the same version installed twice leaves the running one behind two links).
     local folder
     for folder in "$root"/*; do
         [ -d "$folder" ] && [ ! -L "$folder" ] || continue
         case $(basename "$folder") in "$(basename "$target")" | "$previous") continue ;; esac
+        if in_use "$folder"; then
+            say "  kept:          $(show "$folder") (a Lumarquill still runs from it)"
+            continue
+        fi
         rm -rf "$folder"
         say "  removed:       $(show "$folder")"
     done
@@ -208,7 +245,8 @@ uninstall() {
 }
 
 case "${1:-}" in
-"") [ $# -eq 0 ] || die "unexpected argument (try --help)"; install ;;
+"") [ $# -eq 0 ] || die "unexpected argument (try --help)"; install no ;;
+--downgrade) [ $# -eq 1 ] || die "unexpected argument (try --help)"; install yes ;;
 --uninstall) uninstall ;;
 -h | --help) usage ;;
 *)

@@ -91,5 +91,54 @@ left=$(cd "$HOME" && find . -type f -o -type l | sort)
 expected=$(printf '%s\n' ./.config/Lumarquill/Lumarquill.conf ./.local/share/lumarquill/prompts.json ./Documents/logs/log_2026-01-01.txt | sort)
 [ "$left" = "$expected" ] || fail "after --uninstall: $(diff <(echo "$expected") <(echo "$left"))"
 
+# 5. A version a Lumarquill still runs from stays, however often the same update is installed over it.
+run "$(make_run 2.0.0)" || fail "installing 2.0.0 failed: $(cat "$work/out")"
+cp /bin/sleep "$root/2.0.0/bin/stand-in" || fail "could not place the stand-in"
+"$root/2.0.0/bin/stand-in" 300 </dev/null >/dev/null 2>&1 &
+running=$!
+update=$(make_run 2.0.1)
+for attempt in 1 2; do
+    run "$update" || fail "installing 2.0.1 (attempt $attempt) failed: $(cat "$work/out")"
+done
+[ -x "$root/2.0.0/bin/stand-in" ] || fail "installing the same update twice removed the folder a running Lumarquill uses"
+grep -q "kept:.*2.0.0" "$work/out" || fail "the installer does not say why it kept 2.0.0: $(cat "$work/out")"
+kill $running
+wait $running 2>/dev/null
+run "$update" || fail "installing 2.0.1 a third time failed: $(cat "$work/out")"
+[ ! -e "$root/2.0.0" ] || fail "2.0.0 stayed once nothing ran from it"
+
+# 6. An older version is refused over a newer one unless asked for.
+before=$(cd "$HOME" && find . | sort)
+if run "$good"; then fail "1.0.3 was installed over 2.0.1 without --downgrade"; fi
+grep -q "2.0.1 is installed, which is newer than 1.0.3" "$work/out" || fail "the refusal does not say why: $(cat "$work/out")"
+unchanged_since "$before" "the refused downgrade"
+run "$good" --downgrade || fail "--downgrade failed: $(cat "$work/out")"
+[ "$(installed_version)" = "Lumarquill 1.0.3+1" ] || fail "after --downgrade the command reports '$(installed_version)'"
+
+# 7. A link of the person's own where the command goes is neither replaced nor removed.
+echo mine >"$work/mine"
+ln -sfn "$work/mine" "$HOME/.local/bin/lumarquill"
+if run "$good"; then fail "installed over a link of the user's own in ~/.local/bin"; fi
+run "$good" --uninstall || fail "--uninstall failed: $(cat "$work/out")"
+[ "$(readlink "$HOME/.local/bin/lumarquill")" = "$work/mine" ] || fail "the person's own link was touched"
+
+# 8. Home folders with characters that mean something to env, desktop entries or the shell.
+for name in 'plain' 'with space' 'a=b' 'back\slash' "it's" '50%' 'dollar$x'; do
+    (
+        export HOME=$work/homes/$name XDG_DATA_HOME=$work/homes/$name/.local/share
+        mkdir -p "$HOME"
+        run "$work/Lumarquill-linux-v1.0.0.run" || { echo "FAIL: installing into '$name' failed: $(cat "$work/out")" >&2; exit 1; }
+        bin=$HOME/.local/bin/lumarquill
+        entry=$XDG_DATA_HOME/applications/$app_id.desktop
+        [ "$("$bin" --version)" = "Lumarquill 1.0.0+1" ] || { echo "FAIL: '$name': the command does not run" >&2; exit 1; }
+        desktop-file-validate "$entry" || { echo "FAIL: '$name': the desktop entry is invalid" >&2; exit 1; }
+        # TryExec is a string: a backslash in it is written as two, and read back as the path.
+        try_exec=$(sed -n 's/^TryExec=//p' "$entry")
+        [ "${try_exec//\\\\/\\}" = "$bin" ] || { echo "FAIL: '$name': TryExec is '$try_exec'" >&2; exit 1; }
+        run "$work/Lumarquill-linux-v1.0.0.run" --uninstall || { echo "FAIL: '$name': --uninstall failed" >&2; exit 1; }
+        [ ! -e "$bin" ] || { echo "FAIL: '$name': --uninstall left the command" >&2; exit 1; }
+    ) || status=1
+done
+
 [ $status -eq 0 ] && echo "installer in order"
 exit $status
