@@ -39,6 +39,7 @@ ApplicationWindow {
         }
         // The picker is a window of its own: left open it would keep the application running.
         Picker.dismiss()
+        ShellSettings.endWithWindow()
     }
 
     Shortcut {

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 
 namespace lumarquill
@@ -134,6 +135,13 @@ QString ShellSettings::sequenceFor(int qtKey, int modifiers) const
 void ShellSettings::quitApplication()
 {
     QCoreApplication::exit(0);
+}
+
+void ShellSettings::endWithWindow()
+{
+    if (!QGuiApplication::quitOnLastWindowClosed())
+        return;
+    QMetaObject::invokeMethod(this, &ShellSettings::quitApplication, Qt::QueuedConnection);
 }
 
 bool ShellSettings::setShortcut(const QString &sequence)

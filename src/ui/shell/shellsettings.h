@@ -70,6 +70,11 @@ public:
     // Ends the application the normal way (the window's root torn down, a pending save written), also while the
     // window is kept in the tray: unlike QCoreApplication::quit(), no window can refuse it.
     Q_INVOKABLE void quitApplication();
+    // The window was closed for good (not hidden to the tray): the application ends with it, once the close is
+    // through. Qt alone would not always end it: a window of ours that was shown once (the quick picker) can keep
+    // it running with nothing on screen, holding the lock and the global shortcut. Only where closing the last
+    // window ends the application at all (a test that keeps running leaves that off).
+    Q_INVOKABLE void endWithWindow();
 
 Q_SIGNALS:
     void changed();
