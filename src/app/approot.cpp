@@ -91,6 +91,8 @@ AppRoot::AppRoot(Options options)
                      [this, chinese] { m_dialogs->show(Texts::get(TextId::ReloadedFromFile, chinese())); });
     QObject::connect(m_store.get(), &PromptStore::mergedWithFile, m_dialogs.get(),
                      [this, chinese](const QString &keptAs) { m_dialogs->show(Texts::mergedNotice(keptAs, chinese())); });
+    QObject::connect(m_store.get(), &PromptStore::editReplacedChange, m_dialogs.get(),
+                     [this, chinese](const QString &keptAs) { m_dialogs->show(Texts::editReplacedChangeNotice(keptAs, chinese())); });
     QObject::connect(m_store.get(), &PromptStore::unreadableFileReplaced, m_dialogs.get(),
                      [this, chinese](const QString &keptAs) { m_dialogs->show(Texts::unreadableReplacedNotice(keptAs, chinese())); });
     QObject::connect(m_store.get(), &PromptStore::removedFileRewritten, m_dialogs.get(),

@@ -78,6 +78,8 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
       u"The prompt file was changed by another program; the library was reloaded." },
     { TextId::RemovedFileRewritten, u"提示词文件已被其他程序删除，已重新写入您的提示词库。",
       u"The prompt file was removed by another program; your library was written to it again." },
+    { TextId::EditedPromptAddedBack, u"您编辑的提示词已被其他程序删除，您的编辑已重新加入提示词库。",
+      u"The prompt you edited was removed by another program meanwhile; your edit is added back to the library." },
     { TextId::PickerShortcutLabel, u"快速选择快捷键", u"Quick picker shortcut" },
     { TextId::KeepInTray, u"关闭窗口后在托盘中继续运行", u"Keep running in the tray when the window is closed" },
     { TextId::ShortcutNone, u"无", u"None" },
@@ -181,6 +183,14 @@ QString Texts::unreadableReplacedNotice(const QString &keptAs, bool chinese)
     return u"The prompt file was changed by another program but could not be read, so your library was written to it again. The "
            u"unreadable file is kept as "_s
         + keptAs;
+QString Texts::editReplacedChangeNotice(const QString &keptAs, bool chinese)
+{
+    if (chinese)
+        return u"您编辑的提示词同时被其他程序修改，已保存您的编辑。其他程序的版本保存在："_s + keptAs;
+    return u"The prompt you edited was also changed by another program; your edit is saved. The other program's version is kept in "_s
+        + keptAs;
+}
+
 }
 
 QString Texts::fillVariablesMessage(const QString &name, bool chinese)

@@ -432,6 +432,7 @@ PickerHit hitFor(const PickerIndex::Texts &texts, const PreparedPrompt &prepared
     const Prompt &prompt = prepared.prompt;
     PickerHit hit;
     hit.promptId = prompt.id();
+    hit.prompt = prompt;
     hit.score = found.score;
     hit.field = found.field;
     hit.title = prompt.title();

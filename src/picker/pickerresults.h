@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/prompt.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -26,6 +28,8 @@ enum class MatchField {
 // One prompt in the picker's list, with the texts it shows and the characters to mark in them.
 struct PickerHit {
     QString promptId;
+    // The record listed: a library may hold two records with one id, and choosing one must use that one.
+    Prompt prompt;
     int score = 0;
     MatchField field = MatchField::None;
     QString title;

@@ -177,8 +177,12 @@ void PromptStore::reportWrite(const PromptFileWriter::Result &result, const std:
         log().info(QStringLiteral("The prompt file was removed by another program; the library in memory is written to it again"));
     if (m_destroying)
         return;
-    if (result.keptBeforeMergeAs)
-        Q_EMIT mergedWithFile(*result.keptBeforeMergeAs);
+    if (result.keptBeforeMergeAs) {
+        if (std::exchange(m_editReplacingChange, false))
+            Q_EMIT editReplacedChange(*result.keptBeforeMergeAs);
+        else
+            Q_EMIT mergedWithFile(*result.keptBeforeMergeAs);
+    }
     if (result.rewroteRemovedFile && result.written)
         Q_EMIT removedFileRewritten(file);
     if (result.keptAsideAs && std::exchange(m_replacingUnreadable, false))
@@ -576,6 +580,63 @@ void PromptStore::updatePrompt(const Prompt &prompt)
     changedLibrary();
     // The save's notification is the one for this change.
     static_cast<void>(save());
+}
+
+std::optional<qsizetype> PromptStore::indexOfRecord(const Prompt &shown, bool *changed) const
+{
+    std::optional<qsizetype> sameId;
+    int withId = 0;
+    for (qsizetype i = 0; i < m_prompts.size(); ++i) {
+        if (m_prompts[i] == shown) {
+            if (changed)
+                *changed = false;
+            return i;
+        }
+        if (m_prompts[i].id() == shown.id() && ++withId == 1)
+            sameId = i;
+    }
+    if (withId != 1)
+        return std::nullopt;
+    if (changed)
+        *changed = true;
+    return sameId;
+}
+
+std::optional<Prompt> PromptStore::recordNow(const Prompt &shown) const
+{
+    const std::optional<qsizetype> index = indexOfRecord(shown);
+    return index ? std::optional<Prompt>(m_prompts[*index]) : std::nullopt;
+}
+
+PromptStore::EditOutcome PromptStore::applyEdit(const Prompt &shown, const Prompt &edited)
+{
+    bool changed = false;
+    const std::optional<qsizetype> index = indexOfRecord(shown, &changed);
+    if (!index) {
+        // Removed by another program while the editor was open (or not to be told from others of its id): the
+        // edit is not dropped but joins the library again.
+        log().info(QStringLiteral("The prompt edited was removed by another program meanwhile; the edit is added back: ") + edited.title());
+        m_prompts.append(edited);
+        indexToChange().append(edited);
+        libraryChanged(true);
+        changedLibrary();
+        static_cast<void>(save());
+        return EditOutcome::AddedBack;
+    }
+    m_prompts[*index] = edited;
+    indexToChange().replace(*index, edited);
+    libraryChanged(true);
+    changedLibrary();
+    if (changed) {
+        // The other program's version stays in the file as it is now, kept beside the one this write makes.
+        log().info(QStringLiteral("The prompt edited was changed by another program meanwhile; the edit replaces that version: ")
+                   + edited.title());
+        m_writer->keepBeforeMergeOnNextWrite();
+        m_editReplacingChange = true;
+    }
+    // The save's notification is the one for this change.
+    static_cast<void>(save());
+    return changed ? EditOutcome::ReplacedChange : EditOutcome::Updated;
 }
 
 void PromptStore::removePrompt(const QString &id)

@@ -99,6 +99,15 @@ public:
     // --- Changes to the library ------------------------------------------------------------------------
     void addPrompt(const Prompt &prompt);
     void updatePrompt(const Prompt &prompt);
+    // What became of an edit made on a record as the editor showed it.
+    enum class EditOutcome {
+        Updated,        // the record was still as shown and now holds the edit
+        ReplacedChange, // another program had changed the record meanwhile: the edit replaces that version, which
+                        // stays in a copy of the file kept beside it (editReplacedChange names it)
+        AddedBack,      // another program had removed the record meanwhile: the edit joins the library again
+    };
+    // Puts the edit in place of the record shown, and of no other, even where records share an id; then saves.
+    EditOutcome applyEdit(const Prompt &shown, const Prompt &edited);
     Q_INVOKABLE void removePrompt(const QString &id);
     void duplicatePrompt(const Prompt &prompt);
     Q_INVOKABLE void toggleFavorite(const QString &id);
@@ -142,6 +151,9 @@ public:
     [[nodiscard]] QStringList allTags() const;
     [[nodiscard]] int totalCount() const { return int(m_prompts.size()); }
     [[nodiscard]] std::optional<Prompt> promptById(const QString &id) const;
+    // The record a list or card showed, as the library holds it now: the one equal to it, else the only record
+    // with its id (changed since it was shown); nothing when it is gone or cannot be told from others of its id.
+    [[nodiscard]] std::optional<Prompt> recordNow(const Prompt &shown) const;
     [[nodiscard]] QAbstractItemModel *pageModel() const;
 
 Q_SIGNALS:
@@ -163,6 +175,9 @@ Q_SIGNALS:
     void unreadableFileReplaced(const QString &keptAs);
     // Another program removed the prompt file: the library was written to it again.
     void removedFileRewritten(const QString &filePath);
+    // An edit replaced a version of its prompt that another program had written meanwhile; the file with that
+    // version is kept as keptAs.
+    void editReplacedChange(const QString &keptAs);
 
 private:
     struct LoadWait;
@@ -188,6 +203,9 @@ private:
     // Logs what a write did with a file that could not be read, and starts or ends a streak of failures.
     void reportWrite(const PromptFileWriter::Result &result, const std::optional<QString> &path);
     void changedLibrary();
+    // Where the record shown is in the list: the first equal record, else the only one with its id (changed is
+    // then set); nothing when neither is there.
+    [[nodiscard]] std::optional<qsizetype> indexOfRecord(const Prompt &shown, bool *changed = nullptr) const;
     // Takes a tag list made elsewhere (on a worker) as the current allTags.
     void rememberTags(QStringList tags) const;
 
@@ -283,6 +301,7 @@ private:
     std::optional<Unreadable> m_unreadable;
     QTimer m_unreadableTimer;
     bool m_replacingUnreadable = false; // the next write that keeps the unreadable file aside is about it
+    bool m_editReplacingChange = false; // the next write that keeps the file before a merge is about an edit
     QThreadPool m_writerPool; // one thread: saves reach the disk one after another, in the order they started
 };
 }

@@ -55,6 +55,7 @@ private slots:
     void opensFromTheWindowWithCtrlK();
     void mouseCopiesTheClickedPrompt();
     void failedCopyKeepsThePickerOpen();
+    void theListedOfTwoRecordsWithOneIdIsCopied();
     void screenReadersHearCountAndSelection();
 
 private:
@@ -446,6 +447,21 @@ void TestPickerWindow::failedCopyKeepsThePickerOpen()
     QVERIFY(m_root->usage().entries().isEmpty());
     QVERIFY(copies().isEmpty());
     QCOMPARE(m_shortcut.focusRestored, 0);
+}
+
+void TestPickerWindow::theListedOfTwoRecordsWithOneIdIsCopied()
+{
+    // An import may bring two records with one id; choosing the second copies the second.
+    m_root->store().addPrompt(makePrompt(QStringLiteral("twin"), QStringLiteral("Twin one"), {}, false, QStringLiteral("first body")));
+    m_root->store().addPrompt(makePrompt(QStringLiteral("twin"), QStringLiteral("Twin two"), {}, false, QStringLiteral("second body")));
+    openWithShortcut();
+    search(QStringLiteral("twin"));
+    QCOMPARE(resultCount(), 2);
+    const PickerResultsModel *results = m_root->picker().results();
+    const int second = results->data(results->index(0), PickerResultsModel::TitleRole).toString() == QStringLiteral("Twin two") ? 0 : 1;
+    QCOMPARE(results->data(results->index(second), PickerResultsModel::TitleRole).toString(), QStringLiteral("Twin two"));
+    m_root->picker().choose(second, false);
+    QTRY_COMPARE(m_clipboard.texts, QStringList{QStringLiteral("second body")});
 }
 
 void TestPickerWindow::screenReadersHearCountAndSelection()

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <QDateTime>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -69,8 +71,15 @@ QByteArray cutAfterFirstRecord(const QList<Prompt> &prompts)
 
 void setModified(const QString &path, qint64 modifiedNs)
 {
+#ifdef Q_OS_WIN
+    // Windows keeps file times in 100 ns steps; Qt sets them to the millisecond.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(modifiedNs / 1'000'000, Qt::UTC), QFileDevice::FileModificationTime));
+#else
     const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(modifiedNs / 1'000'000'000), long(modifiedNs % 1'000'000'000)}};
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+#endif
 }
 }
 
@@ -92,6 +101,8 @@ private slots:
     void fileThatStaysUnreadableIsKeptAsideAndNothingIsLost();
     void removedFileIsWrittenBack();
     void closingMergesAFileChangedMeanwhile();
+    void editOfAPromptAnotherProgramChanged_data();
+    void editOfAPromptAnotherProgramChanged();
 };
 
 void TestExternalChanges::mergeByIdKeepsBothSides_data()
@@ -258,7 +269,8 @@ void TestExternalChanges::changesOnBothSidesAreMerged()
     QCOMPARE(QFileInfo(keptAs).path(), QFileInfo(fixture.promptFile()).path());
     QVERIFY2(QFileInfo(keptAs).fileName().startsWith(u"prompts.before-merge-2024-03-09T14-05-31.123"_s), qPrintable(keptAs));
     QCOMPARE(readBytes(keptAs), external);
-    QCOMPARE(fileMode(keptAs), 0600);
+    if (filesHaveUnixModes)
+        QCOMPARE(fileMode(keptAs), 0600);
     const QStringList copies = copiesOf(fixture.promptFile(), u"before-merge"_s);
     QCOMPARE(copies.size(), 5);
     QVERIFY(!copies.contains(u"prompts.before-merge-2024-01-01T00-00-00.000.json"_s));
@@ -383,7 +395,8 @@ void TestExternalChanges::fileThatStaysUnreadableIsKeptAsideAndNothingIsLost()
     const QString keptAs = replaced.first().first().toString();
     QCOMPARE(copiesOf(fixture.promptFile(), u"unreadable"_s), QStringList{QFileInfo(keptAs).fileName()});
     QCOMPARE(readBytes(keptAs), partial);
-    QCOMPARE(fileMode(keptAs), 0600);
+    if (filesHaveUnixModes)
+        QCOMPARE(fileMode(keptAs), 0600);
     QVERIFY(fixture.logEntries().contains(u"WARNING: The prompt file could not be read completely, so it was kept as %1; the prompts in "
                                           u"memory are saved to %2"_s.arg(keptAs, fixture.promptFile())));
 }
@@ -431,6 +444,62 @@ void TestExternalChanges::closingMergesAFileChangedMeanwhile()
     const QStringList copies = copiesOf(fixture.promptFile(), u"before-merge"_s);
     QCOMPARE(copies.size(), 1);
     QCOMPARE(readBytes(QFileInfo(fixture.promptFile()).path() + u'/' + copies.first()), external);
+}
+
+void TestExternalChanges::editOfAPromptAnotherProgramChanged_data()
+{
+    QTest::addColumn<QString>("theirs"); // the other program's file, as titles of records a, b, c
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("changed: the edit replaces their version, kept in a copy")
+        << u"a b-there c"_s << int(PromptStore::EditOutcome::ReplacedChange) << QStringList{u"a"_s, u"b edited"_s, u"c"_s};
+    QTest::newRow("removed: the edit is added back")
+        << u"a c"_s << int(PromptStore::EditOutcome::AddedBack) << QStringList{u"a"_s, u"c"_s, u"b edited"_s};
+    QTest::newRow("another record changed: a plain edit") << u"a-there b c"_s << int(PromptStore::EditOutcome::Updated)
+                                                          << QStringList{u"a-there"_s, u"b edited"_s, u"c"_s};
+}
+
+void TestExternalChanges::editOfAPromptAnotherProgramChanged()
+{
+    QFETCH(QString, theirs);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, titles);
+    StoreFixture fixture;
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({record(u"a"_s, u"a"_s), record(u"b"_s, u"b"_s), record(u"c"_s, u"c"_s)})));
+    fixture.load();
+    // The editor opens on b; meanwhile another program rewrites the file, and the store takes it in.
+    const Prompt shown = fixture.store->prompts().at(1);
+    QList<Prompt> external;
+    for (QString title : theirs.split(u' ')) {
+        const QString id = title.left(1);
+        external.append(title.size() > 1 ? record(id, title.replace(u'-', u' '), 5) : record(id, title));
+    }
+    const QByteArray externalBytes = promptdocument::encode(external);
+    QSignalSpy reloaded(fixture.store.get(), &PromptStore::reloadedFromFile);
+    QSignalSpy replaced(fixture.store.get(), &PromptStore::editReplacedChange);
+    QSignalSpy merged(fixture.store.get(), &PromptStore::mergedWithFile);
+    QVERIFY(replaceByRename(fixture.promptFile(), externalBytes));
+    QTRY_COMPARE(reloaded.size(), 1);
+
+    const Prompt edited = shown.copyWith({.title = u"b edited"_s, .updatedAt = fixture.now});
+    QCOMPARE(int(fixture.store->applyEdit(shown, edited)), outcome);
+    fixture.settle();
+    for (QString &title : titles)
+        title.replace(u'-', u' ');
+    QCOMPARE(titlesOf(fixture.store->prompts()), titles);
+    QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
+    QCOMPARE(merged.size(), 0);
+    if (outcome == int(PromptStore::EditOutcome::ReplacedChange)) {
+        // Both versions are kept: the edit in the library, theirs in the copy the notice names.
+        QCOMPARE(replaced.size(), 1);
+        const QString keptAs = replaced.first().first().toString();
+        QCOMPARE(readBytes(keptAs), externalBytes);
+        QCOMPARE(copiesOf(fixture.promptFile(), u"before-merge"_s), QStringList{QFileInfo(keptAs).fileName()});
+    } else {
+        QCOMPARE(replaced.size(), 0);
+        QCOMPARE(copiesOf(fixture.promptFile(), u"before-merge"_s), QStringList{});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExternalChanges)

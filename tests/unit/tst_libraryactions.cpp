@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace lumarquill;
+using namespace Qt::StringLiterals;
 using Event = RecordedAnalyticsEvent;
 using storetest::TestClipboard;
 using storetest::TestFolders;
@@ -31,6 +32,8 @@ public:
     {
         ++editorOpenings;
         openedWith.append(prompt);
+        if (whileEditing)
+            whileEditing();
         PromptEditorForm form;
         form.setPrompt(prompt);
         if (!editorInput) {
@@ -53,6 +56,7 @@ public:
     QCoro::Task<std::optional<QString>> importText() override { co_return importAnswer; }
 
     std::optional<EditorInput> editorInput;
+    std::function<void()> whileEditing; // what happens to the library while the editor is open
     bool cancelEditorWithButton = true;
     int editorOpenings = 0;
     QList<std::optional<Prompt>> openedWith;
@@ -99,6 +103,8 @@ private slots:
     void copyWithVariables();
     void cardActsOnItsOwnRecord_data();
     void cardActsOnItsOwnRecord();
+    void editOfARecordChangedMeanwhile_data();
+    void editOfARecordChangedMeanwhile();
     void exportReportsFileOrFailure();
     void importOutcomes_data();
     void importOutcomes();
@@ -407,8 +413,9 @@ void TestLibraryActions::cardActsOnItsOwnRecord_data()
 
 void TestLibraryActions::cardActsOnItsOwnRecord()
 {
-    // An import may bring two records with one id. The second card's actions work on the second record; the
-    // store still changes the records its own rules pick (the first for an edit or a favourite, all for a delete).
+    // An import may bring two records with one id. The second card's actions work on the second record; an edit
+    // changes that record alone, while the store's rules pick the others' records (the first for a favourite,
+    // all for a delete).
     QFETCH(QString, action);
     const QString id = QStringLiteral("same");
     const Prompt first = makePrompt(id, QStringLiteral("First"), QStringLiteral("Hello {name}"), {QStringLiteral("a")}, true);
@@ -442,12 +449,14 @@ void TestLibraryActions::cardActsOnItsOwnRecord()
         m_dialogs.editorInput = ScriptedDialogs::EditorInput{QStringLiteral("Second, edited"), second.content(), QStringLiteral("b")};
         QCoro::waitFor(m_actions->editPromptFlow(card));
         QCOMPARE(m_dialogs.openedWith, QList<std::optional<Prompt>>{second});
-        // The edit carries the second record's creation time and mark into the first one's place.
-        const Prompt stored = m_store->prompts().at(0);
+        // The second record holds the edit, with its own creation time and mark; the first is untouched.
+        QCOMPARE(m_store->prompts().size(), 2);
+        QCOMPARE(m_store->prompts().at(0), first);
+        const Prompt stored = m_store->prompts().at(1);
         QCOMPARE(stored.title(), QStringLiteral("Second, edited"));
         QCOMPARE(stored.createdAt(), second.createdAt());
         QCOMPARE(stored.favorite(), false);
-        QCOMPARE(m_store->prompts().at(1), second);
+        QVERIFY(m_notices.shown.isEmpty());
     } else if (action == QStringLiteral("delete")) {
         m_dialogs.confirmAnswer = true;
         QCoro::waitFor(m_actions->deletePromptFlow(card));
@@ -471,6 +480,61 @@ void TestLibraryActions::cardActsOnItsOwnRecord()
         QCOMPARE(m_analytics->events(), QList<Event>{Event::event(QStringLiteral("prompt_favorite_toggled"),
                                                                   {{QStringLiteral("prompt_id"), id}, {QStringLiteral("favorited"), true}})});
     }
+}
+
+void TestLibraryActions::editOfARecordChangedMeanwhile_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("notices");
+
+    const QString addedBack = QStringLiteral("The prompt you edited was removed by another program meanwhile; your edit is added back to the library.");
+    QTest::newRow("nothing") << QString() << false << QStringList{u"A"_s, u"B, edited"_s, u"C"_s} << QStringList{};
+    // The record another program's version replaced is still the one edited: the edit goes in its place (the
+    // store keeps that version in a copy of the file and says so itself).
+    QTest::newRow("changed") << u"changed"_s << false << QStringList{u"A"_s, u"B, edited"_s, u"C"_s} << QStringList{};
+    QTest::newRow("removed") << u"removed"_s << false << QStringList{u"A"_s, u"C"_s, u"B, edited"_s} << QStringList{addedBack};
+    QTest::newRow("removed, in Chinese") << u"removed"_s << true << QStringList{u"A"_s, u"C"_s, u"B, edited"_s}
+                                         << QStringList{u"您编辑的提示词已被其他程序删除，您的编辑已重新加入提示词库。"_s};
+    // Of two records with the id, neither is the one shown: neither is overwritten.
+    QTest::newRow("one id twice, both changed") << u"doubled"_s << false << QStringList{u"A"_s, u"B there"_s, u"C"_s, u"B there too"_s, u"B, edited"_s}
+                                                << QStringList{addedBack};
+}
+
+void TestLibraryActions::editOfARecordChangedMeanwhile()
+{
+    // While the editor is open, the library may change under it (another program rewrote the prompt file and
+    // the store took it in). Saving never drops the edit and never reports an edit that went nowhere.
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, chinese);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, notices);
+    m_chinese = chinese;
+    const Prompt shown = makePrompt(u"b"_s, u"B"_s, u"b body"_s);
+    m_store->addPrompt(makePrompt(u"a"_s, u"A"_s, u"a body"_s));
+    m_store->addPrompt(shown);
+    m_store->addPrompt(makePrompt(u"c"_s, u"C"_s, u"c body"_s));
+    m_dialogs.whileEditing = [&] {
+        if (meanwhile == u"changed"_s) {
+            m_store->updatePrompt(shown.copyWith({.title = u"B there"_s}));
+        } else if (meanwhile == u"removed"_s) {
+            m_store->removePrompt(shown.id());
+        } else if (meanwhile == u"doubled"_s) {
+            m_store->updatePrompt(shown.copyWith({.title = u"B there"_s}));
+            m_store->addPrompt(shown.copyWith({.title = u"B there too"_s}));
+        }
+    };
+    m_dialogs.editorInput = ScriptedDialogs::EditorInput{u"B, edited"_s, shown.content(), QString()};
+    m_analytics->clear();
+
+    QCoro::waitFor(m_actions->editPromptFlow(shown));
+    QStringList stored;
+    for (const Prompt &prompt : m_store->prompts())
+        stored.append(prompt.title());
+    QCOMPARE(stored, titles);
+    QCOMPARE(m_notices.shown, notices);
+    QCOMPARE(m_analytics->events().last(), Event::event(u"prompt_edited"_s, {{u"prompt_id"_s, shown.id()}}));
 }
 
 void TestLibraryActions::exportReportsFileOrFailure()

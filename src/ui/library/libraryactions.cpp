@@ -206,8 +206,11 @@ QCoro::Task<> LibraryActions::editPromptFlow(Prompt prompt)
     const std::optional<Prompt> edited = co_await editing;
     if (!self || !edited)
         co_return;
-    // The store puts the edit in place of the first record with this id.
-    m_dependencies.store->updatePrompt(*edited);
+    // The edit goes in place of the record this card showed, whichever of several with its id that is. One that
+    // another program removed meanwhile is added back, and the person is told.
+    const PromptStore::EditOutcome outcome = m_dependencies.store->applyEdit(prompt, *edited);
+    if (outcome == PromptStore::EditOutcome::AddedBack)
+        m_dependencies.notices->show(Texts::get(TextId::EditedPromptAddedBack, chinese()));
     analytics().capture(QStringLiteral("prompt_edited"), promptProperty(prompt.id()));
 }
 

@@ -48,8 +48,8 @@ public:
     Q_INVOKABLE void previousPage();
 
     // One prompt's card. Each action works on the record its card shows (the model's "prompt" role): a library
-    // may hold two records with one id, and the second card must copy, edit, name and duplicate its own. The
-    // store's operations still pick their records by id.
+    // may hold two records with one id, and the second card must copy, edit, name and duplicate its own. An
+    // edit changes that record and no other; delete and favourite still pick their records by id.
     Q_INVOKABLE void toggleFavorite(const QVariant &prompt);
     Q_INVOKABLE void duplicatePrompt(const QVariant &prompt);
     Q_INVOKABLE void copyPrompt(QObject *screen, const QVariant &prompt);

@@ -150,7 +150,8 @@ void PickerController::choose(int index, bool raw)
     if (index < 0 || index >= m_results->hits().size() || !m_dependencies.store)
         return;
     const QString id = m_results->hits().at(index).promptId;
-    const std::optional<Prompt> prompt = m_dependencies.store->promptById(id);
+    // The record listed, not the first with its id.
+    const std::optional<Prompt> prompt = m_dependencies.store->recordNow(m_results->hits().at(index).prompt);
     if (!prompt)
         return; // deleted since it was listed; the next results leave it out
     setCurrentIndex(index);
