@@ -84,8 +84,8 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::KeepInTray, u"关闭窗口后在托盘中继续运行", u"Keep running in the tray when the window is closed" },
     { TextId::ShortcutNone, u"无", u"None" },
     { TextId::ShortcutRecording, u"请按下组合键…", u"Press a key combination…" },
-    { TextId::ShortcutFieldHelp, u"选中后按下新的组合键；Esc 取消，Backspace 清除",
-      u"Select it and press the new key combination; Esc cancels, Backspace clears" },
+    { TextId::ShortcutFieldHelp, u"单击或按 Enter 后按下新的组合键；Esc 取消，Backspace 清除",
+      u"Click it or press Enter, then press the new key combination; Esc cancels, Backspace clears" },
     { TextId::ShortcutsNeedDesktop, u"此显示环境不支持全局快捷键；托盘图标和 Ctrl+K 仍可打开快速选择。",
       u"Global shortcuts are not available on this display; the tray icon and Ctrl+K still open the quick picker." },
     { TextId::ShortcutsNeedPortal,
@@ -211,6 +211,23 @@ QString Texts::shortcutNotUsable(const QString &refused, const QString &kept, bo
     if (chinese)
         return refused + u" 不能用作全局快捷键，"_s + (kept.isEmpty() ? u"未设置快捷键。"_s : u"仍使用 "_s + kept + u"。"_s);
     return refused + u" cannot be a global shortcut here; "_s + (kept.isEmpty() ? u"no shortcut is set."_s : kept + u" is kept."_s);
+}
+
+QString Texts::shortcutCommonKey(const QString &refused, const QString &kept, bool chinese)
+{
+    if (chinese)
+        return refused + u" 是其他程序常用的快捷键，不能用作全局快捷键，"_s + (kept.isEmpty() ? u"未设置快捷键。"_s : u"仍使用 "_s + kept + u"。"_s);
+    return refused + u" is a common key in other programs and cannot be the global shortcut; "_s
+        + (kept.isEmpty() ? u"no shortcut is set."_s : kept + u" is kept."_s);
+}
+
+QString Texts::shortcutTooSimple(const QString &refused, const QString &kept, bool chinese)
+{
+    if (chinese)
+        return refused + u" 容易误按：全局快捷键需要两个修饰键、Super 键或功能键，"_s
+            + (kept.isEmpty() ? u"未设置快捷键。"_s : u"仍使用 "_s + kept + u"。"_s);
+    return refused + u" is too easily pressed by accident: a global shortcut needs two modifiers, Super or a function key; "_s
+        + (kept.isEmpty() ? u"no shortcut is set."_s : kept + u" is kept."_s);
 }
 
 QString Texts::pickerCount(int count, bool chinese)

@@ -124,6 +124,13 @@ public:
     [[nodiscard]] static QString shortcutHeldElsewhere(const QString &refused, const QString &kept, bool chinese);
     // "Ctrl+Ä 不能用作全局快捷键，仍使用 Ctrl+Alt+P。" / "Ctrl+Ä cannot be a global shortcut here; Ctrl+Alt+P is kept."
     [[nodiscard]] static QString shortcutNotUsable(const QString &refused, const QString &kept, bool chinese);
+    // "Ctrl+C 是其他程序常用的快捷键，不能用作全局快捷键，仍使用 Ctrl+Alt+P。" /
+    // "Ctrl+C is a common key in other programs and cannot be the global shortcut; Ctrl+Alt+P is kept."
+    [[nodiscard]] static QString shortcutCommonKey(const QString &refused, const QString &kept, bool chinese);
+    // "Alt+K 容易误按：全局快捷键需要两个修饰键、Super 键或功能键，仍使用 Ctrl+Alt+P。" /
+    // "Alt+K is too easily pressed by accident: a global shortcut needs two modifiers, Super or a function key;
+    // Ctrl+Alt+P is kept."
+    [[nodiscard]] static QString shortcutTooSimple(const QString &refused, const QString &kept, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
 };

@@ -49,6 +49,10 @@ private slots:
     void savedChoicesComeBack();
     void recordingTheShortcut_data();
     void recordingTheShortcut();
+    void recordingNeedsAnExplicitStart();
+    void refusedCombinations_data();
+    void refusedCombinations();
+    void refusedCombinationSavedEarlier();
     void shortcutHeldAtStart();
     void desktopWithoutGlobalShortcuts_data();
     void desktopWithoutGlobalShortcuts();
@@ -199,8 +203,8 @@ void TestDesktopShell::recordingTheShortcut_data()
                                        << QStringLiteral("Ctrl+Shift+K") << QString();
     QTest::newRow("modifiers alone and plain letters are not shortcuts")
         << QList {QKeyCombination(Qt::ControlModifier, Qt::Key_Control), QKeyCombination(Qt::Key_A), QKeyCombination(Qt::ShiftModifier, Qt::Key_B),
-                  QKeyCombination(Qt::AltModifier, Qt::Key_Space)}
-        << QStringLiteral("Alt+Space") << QStringLiteral("Alt+Space") << QStringLiteral("Alt+Space") << QString();
+                  QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space)}
+        << QStringLiteral("Ctrl+Alt+Space") << QStringLiteral("Ctrl+Alt+Space") << QStringLiteral("Ctrl+Alt+Space") << QString();
     QTest::newRow("Escape stops recording and keeps the old one")
         << QList {QKeyCombination(Qt::Key_Escape), ctrlShiftK} << QStringLiteral("Ctrl+Alt+P") << QStringLiteral("Ctrl+Alt+P") << QString() << QString();
     QTest::newRow("Backspace clears it") << QList {QKeyCombination(Qt::Key_Backspace)} << QStringLiteral("None") << QString() << QStringLiteral("")
@@ -222,7 +226,8 @@ void TestDesktopShell::recordingTheShortcut()
     start();
     m_settings->writes.clear();
     QQuickItem *field = find(QStringLiteral("shortcutField"));
-    field->forceActiveFocus();
+    field->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Return);
     QTRY_COMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Press a key combination…"));
     for (const QKeyCombination &key : keys)
         QTest::keyClick(window(), key.key(), key.keyboardModifiers());
@@ -234,6 +239,105 @@ void TestDesktopShell::recordingTheShortcut()
     // Tab still leaves the field.
     QTest::keyClick(window(), Qt::Key_Tab);
     QTRY_VERIFY(!field->hasActiveFocus());
+}
+
+// Focus alone never records: a field that records whatever key comes next took Ctrl+F, meant for the search,
+// after the window came back from the tray.
+void TestDesktopShell::recordingNeedsAnExplicitStart()
+{
+    start();
+    m_settings->writes.clear();
+    QQuickItem *field = find(QStringLiteral("shortcutField"));
+    const QString recordingText = QStringLiteral("Press a key combination…");
+
+    field->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Alt+P"));
+
+    // Enter starts recording; leaving the field stops it, and coming back does not start it again.
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_COMPARE(text(QStringLiteral("shortcutFieldText")), recordingText);
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_COMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Alt+P"));
+    QTest::keyClick(window(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Alt+P"));
+
+    // A click starts it; Escape stops it; the window hidden to the tray and shown again finds it stopped.
+    click(field);
+    QTRY_COMPARE(text(QStringLiteral("shortcutFieldText")), recordingText);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_COMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Alt+P"));
+    window()->hide();
+    window()->show();
+    window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QTest::keyClick(window(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Alt+P"));
+    QCOMPARE(m_shortcut.bound, QStringLiteral("Ctrl+Alt+P"));
+    QVERIFY(m_settings->writes.isEmpty());
+}
+
+void TestDesktopShell::refusedCombinations_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("problem"); // empty: taken
+    const QString common = QStringLiteral(" is a common key in other programs and cannot be the global shortcut; Ctrl+Alt+P is kept.");
+    const QString simple
+        = QStringLiteral(" is too easily pressed by accident: a global shortcut needs two modifiers, Super or a function key; Ctrl+Alt+P is kept.");
+    QTest::newRow("Ctrl+F, the search") << QKeyCombination(Qt::ControlModifier, Qt::Key_F) << QStringLiteral("Ctrl+F") + common;
+    QTest::newRow("Ctrl+C") << QKeyCombination(Qt::ControlModifier, Qt::Key_C) << QStringLiteral("Ctrl+C") + common;
+    QTest::newRow("Ctrl+V") << QKeyCombination(Qt::ControlModifier, Qt::Key_V) << QStringLiteral("Ctrl+V") + common;
+    QTest::newRow("Ctrl+Z") << QKeyCombination(Qt::ControlModifier, Qt::Key_Z) << QStringLiteral("Ctrl+Z") + common;
+    QTest::newRow("Ctrl+S") << QKeyCombination(Qt::ControlModifier, Qt::Key_S) << QStringLiteral("Ctrl+S") + common;
+    QTest::newRow("redo has two modifiers and is still common")
+        << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z) << QStringLiteral("Ctrl+Shift+Z") + common;
+    QTest::newRow("word selection") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Left) << QStringLiteral("Ctrl+Shift+Left") + common;
+    QTest::newRow("one modifier and a letter") << QKeyCombination(Qt::AltModifier, Qt::Key_K) << QStringLiteral("Alt+K") + simple;
+    QTest::newRow("one modifier and a digit") << QKeyCombination(Qt::ControlModifier, Qt::Key_5) << QStringLiteral("Ctrl+5") + simple;
+    QTest::newRow("one modifier and Space") << QKeyCombination(Qt::AltModifier, Qt::Key_Space) << QStringLiteral("Alt+Space") + simple;
+    QTest::newRow("two modifiers") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K) << QString();
+    QTest::newRow("two modifiers and a digit") << QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_5) << QString();
+    QTest::newRow("Super") << QKeyCombination(Qt::MetaModifier, Qt::Key_K) << QString();
+    QTest::newRow("a function key") << QKeyCombination(Qt::Key_F9) << QString();
+    QTest::newRow("a function key with one modifier") << QKeyCombination(Qt::ShiftModifier, Qt::Key_F8) << QString();
+}
+
+void TestDesktopShell::refusedCombinations()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, problem);
+
+    start();
+    m_settings->writes.clear();
+    m_shortcut.binds.clear();
+    click(find(QStringLiteral("shortcutField")));
+    QTRY_COMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Press a key combination…"));
+    QTest::keyClick(window(), key.key(), key.keyboardModifiers());
+
+    const QString sequence = QKeySequence(key).toString(QKeySequence::PortableText);
+    QTRY_COMPARE(text(QStringLiteral("shortcutProblem")), problem);
+    if (problem.isEmpty()) {
+        QCOMPARE(m_shortcut.bound, sequence);
+        QCOMPARE(m_settings->writes, QStringList {shortcutKey + u'=' + sequence});
+    } else {
+        // Refused before the desktop is asked: nothing is taken from other programs, nothing saved.
+        QVERIFY(m_shortcut.binds.isEmpty());
+        QCOMPARE(m_shortcut.bound, QStringLiteral("Ctrl+Alt+P"));
+        QVERIFY(m_settings->writes.isEmpty());
+        QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Alt+P"));
+    }
+}
+
+// A common key saved by an earlier version is not bound at the next start, and the row says why.
+void TestDesktopShell::refusedCombinationSavedEarlier()
+{
+    m_settings->values.insert(shortcutKey, QStringLiteral("Ctrl+F"));
+    start();
+    QVERIFY(m_shortcut.binds.isEmpty());
+    QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("None"));
+    QCOMPARE(text(QStringLiteral("shortcutProblem")),
+             QStringLiteral("Ctrl+F is a common key in other programs and cannot be the global shortcut; no shortcut is set."));
 }
 
 void TestDesktopShell::shortcutHeldAtStart()
@@ -315,6 +419,11 @@ void TestDesktopShell::rowsSpeakBothLanguages()
     QCOMPARE(text(QStringLiteral("settingsRowLabel:tray")), QStringLiteral("关闭窗口后在托盘中继续运行"));
     QVERIFY(m_root->shellSettings().setShortcut(QStringLiteral("Ctrl+Alt+X")) == false);
     QTRY_COMPARE(text(QStringLiteral("shortcutProblem")), QStringLiteral("Ctrl+Alt+X 已被其他程序占用，仍使用 Ctrl+Alt+P。"));
+    QVERIFY(m_root->shellSettings().setShortcut(QStringLiteral("Ctrl+C")) == false);
+    QTRY_COMPARE(text(QStringLiteral("shortcutProblem")), QStringLiteral("Ctrl+C 是其他程序常用的快捷键，不能用作全局快捷键，仍使用 Ctrl+Alt+P。"));
+    QVERIFY(m_root->shellSettings().setShortcut(QStringLiteral("Alt+K")) == false);
+    QTRY_COMPARE(text(QStringLiteral("shortcutProblem")), QStringLiteral("Alt+K 容易误按：全局快捷键需要两个修饰键、Super 键或功能键，仍使用 Ctrl+Alt+P。"));
+    QVERIFY(m_root->shellSettings().setShortcut(QStringLiteral("Ctrl+Alt+X")) == false);
     click(find(QStringLiteral("languageChip:en")));
     QTRY_COMPARE(text(QStringLiteral("shortcutProblem")), QStringLiteral("Ctrl+Alt+X is already used by another program; Ctrl+Alt+P is kept."));
     // Both controls are named for screen readers.

@@ -77,7 +77,7 @@ namespace lumarquill
 //   keepInTray                  "Keep running in the tray when the window is closed"
 //   shortcutNone                "None"
 //   shortcutRecording           "Press a key combination…"
-//   shortcutFieldHelp           "Select it and press the new key combination; Esc cancels, Backspace clears"
+//   shortcutFieldHelp           "Click it or press Enter, then press the new key combination; Esc cancels, Backspace clears"
 //   quickPicker                 "Quick picker"             (also the tray menu's entry)
 //   openApp                     "Open Lumarquill"
 //   quit                        "Quit"

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Lumarquill
 
-// Shows the quick picker's global shortcut and records a new one while it has the focus: the next key
-// combination replaces it, Escape stops recording and keeps it, Backspace clears it.
+// Shows the quick picker's global shortcut and records a new one once asked to: a click, Enter or Space starts
+// recording, the next key combination replaces it, Escape stops recording and keeps it, Backspace clears it.
+// Focus alone never records (the next key pressed would be taken from every program), and leaving stops it.
 Control {
     id: field
 
-    // Listening for a combination; starts with the focus, and again on Enter or Space once stopped.
+    // Listening for a combination: only after a click, Enter or Space on the field, and while it keeps the focus.
     property bool recording: false
     readonly property string shown: ShellSettings.shortcut.length > 0 ? ShellSettings.shortcut : Strings.shortcutNone
 
@@ -19,7 +20,7 @@ Control {
     enabled: ShellSettings.shortcutsAvailable
     hoverEnabled: true
 
-    onActiveFocusChanged: recording = activeFocus
+    onActiveFocusChanged: if (!activeFocus) recording = false
 
     contentItem: Text {
         id: label

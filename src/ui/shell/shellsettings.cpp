@@ -1,4 +1,5 @@
 #include "shellsettings.h"
+#include "shortcutrules.h"
 
 #include "l10n/texts.h"
 #include "platform/platform.h"
@@ -46,6 +47,19 @@ ShellSettings::Problem ShellSettings::problemOf(GlobalShortcut::Outcome outcome)
     return Problem::Unsupported;
 }
 
+ShellSettings::Problem ShellSettings::refusalOf(const QString &sequence)
+{
+    switch (shortcutrules::refusalOf(QKeySequence::fromString(sequence, QKeySequence::PortableText))) {
+    case shortcutrules::Refusal::None:
+        break;
+    case shortcutrules::Refusal::CommonKey:
+        return Problem::CommonKey;
+    case shortcutrules::Refusal::TooSimple:
+        return Problem::TooSimple;
+    }
+    return Problem::None;
+}
+
 SettingsStore &ShellSettings::settings() const
 {
     return m_dependencies.settings ? *m_dependencies.settings : Platform::instance().settings();
@@ -58,7 +72,10 @@ void ShellSettings::start()
     m_shortcut = saved ? *saved : key(defaultShortcut);
     m_problem = Problem::None;
     if (!m_shortcut.isEmpty() && m_dependencies.shortcut) {
-        m_problem = problemOf(m_dependencies.shortcut->bind(m_shortcut));
+        // A combination saved before such keys were refused (Ctrl+F, say) is not taken from other programs again.
+        m_problem = refusalOf(m_shortcut);
+        if (m_problem == Problem::None)
+            m_problem = problemOf(m_dependencies.shortcut->bind(m_shortcut));
         if (m_problem != Problem::None) {
             // The saved choice stays saved: the other program may be gone at the next start.
             m_refused = m_shortcut;
@@ -85,6 +102,10 @@ QString ShellSettings::shortcutProblem() const
         return Texts::shortcutHeldElsewhere(readable(m_refused), readable(m_shortcut), chinese());
     if (m_problem == Problem::Unsupported)
         return Texts::shortcutNotUsable(readable(m_refused), readable(m_shortcut), chinese());
+    if (m_problem == Problem::CommonKey)
+        return Texts::shortcutCommonKey(readable(m_refused), readable(m_shortcut), chinese());
+    if (m_problem == Problem::TooSimple)
+        return Texts::shortcutTooSimple(readable(m_refused), readable(m_shortcut), chinese());
     return {};
 }
 
@@ -148,7 +169,9 @@ bool ShellSettings::setShortcut(const QString &sequence)
 {
     if (!shortcutsAvailable())
         return false;
-    const Problem problem = problemOf(m_dependencies.shortcut->bind(sequence));
+    Problem problem = refusalOf(sequence);
+    if (problem == Problem::None)
+        problem = problemOf(m_dependencies.shortcut->bind(sequence));
     if (problem != Problem::None) {
         m_problem = problem;
         m_refused = sequence;

@@ -64,7 +64,8 @@ public:
     // shortcut: a lone modifier, or a key without Ctrl, Alt or Meta (which would take the key from typing);
     // function keys may stand alone.
     Q_INVOKABLE QString sequenceFor(int key, int modifiers) const;
-    // Binds and saves a new combination (empty: none). A combination another program holds is reported in
+    // Binds and saves a new combination (empty: none). A combination another program holds, or one that may not
+    // be global (a common key of other programs, or too easily pressed: see shortcutrules.h), is reported in
     // shortcutProblem and the previous one is kept; false then.
     Q_INVOKABLE bool setShortcut(const QString &sequence);
     // Ends the application the normal way (the window's root torn down, a pending save written), also while the
@@ -82,9 +83,11 @@ Q_SIGNALS:
     void pickerRequested();
 
 private:
-    enum class Problem { None, HeldElsewhere, Unsupported };
+    enum class Problem { None, HeldElsewhere, Unsupported, CommonKey, TooSimple };
 
     [[nodiscard]] static Problem problemOf(GlobalShortcut::Outcome outcome);
+    // Why the combination may not be global at all (Problem::None when it may).
+    [[nodiscard]] static Problem refusalOf(const QString &sequence);
     [[nodiscard]] SettingsStore &settings() const;
     [[nodiscard]] bool chinese() const { return m_dependencies.isChinese && m_dependencies.isChinese(); }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QKeySequence>
+
+namespace lumarquill::shortcutrules
+{
+// Why a key combination may not be the global shortcut, which takes it from every program on the desktop.
+enum class Refusal {
+    None,
+    // A key other programs use for their everyday work (copy, paste, find, save, move by word…).
+    CommonKey,
+    // One modifier with a letter, digit or other key: pressed by accident while typing elsewhere.
+    TooSimple,
+};
+
+// A global shortcut needs two of Ctrl, Alt and Shift, or Super, or a function key, and must not be one of
+// the platform's standard keys.
+[[nodiscard]] Refusal refusalOf(const QKeySequence &sequence);
+}
