@@ -27,4 +27,14 @@ class BuiltInAppVersion : public AppVersion
 public:
     [[nodiscard]] AppVersionInfo current() const override;
 };
+
+#ifdef Q_OS_WIN
+// The ProductVersion text of the running executable's version resource, as Windows shows it in the file's
+// properties; the built-in version where the executable carries none (the test programs).
+class ResourceAppVersion : public BuiltInAppVersion
+{
+public:
+    [[nodiscard]] AppVersionInfo current() const override;
+};
+#endif
 }

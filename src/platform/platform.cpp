@@ -84,7 +84,13 @@ Platform::Platform()
 
 void Platform::registerSystemFacilities()
 {
-    registerFacility(m_appVersion, "application version", [] { return std::make_unique<BuiltInAppVersion>(); });
+    registerFacility(m_appVersion, "application version", []() -> std::unique_ptr<AppVersion> {
+#ifdef Q_OS_WIN
+        return std::make_unique<ResourceAppVersion>();
+#else
+        return std::make_unique<BuiltInAppVersion>();
+#endif
+    });
     registerFacility(m_knownFolders, "known folders", []() -> std::unique_ptr<KnownFolders> {
 #ifdef Q_OS_WIN
         return std::make_unique<WindowsKnownFolders>(&WindowsKnownFolders::shellRoamingAppData, QString::fromUtf8(build::companyName),

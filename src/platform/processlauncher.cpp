@@ -1,22 +1,59 @@
 #include "platform/processlauncher.h"
 
-#include <QCoroProcess>
 #include <QCoroSignal>
-#include <QPointer>
 #include <QProcess>
 
-#include <chrono>
+#include <coroutine>
+#include <memory>
 
 namespace lumarquill
 {
+namespace
+{
+// Waits until the process has left the Starting state: it runs, or it could not be started. QProcess tells
+// either through stateChanged; the coroutine resumes from the event loop, never inside QProcess's own signal.
+class StartOutcome
+{
+public:
+    explicit StartOutcome(QProcess &process)
+        : m_process(process)
+    {
+    }
+
+    [[nodiscard]] bool await_ready() const { return m_process.state() != QProcess::Starting; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        // A second change may already be queued when the first resumes the coroutine, and this awaiter is gone
+        // by then: the flag, not the awaiter, says whether the coroutine was resumed.
+        auto resumed = std::make_shared<bool>(false);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(
+            &m_process, &QProcess::stateChanged, &m_process,
+            [waiting, resumed, connection](QProcess::ProcessState state) {
+                if (state == QProcess::Starting || *resumed)
+                    return;
+                *resumed = true;
+                QObject::disconnect(*connection);
+                waiting.resume();
+            },
+            Qt::QueuedConnection);
+    }
+    void await_resume() const { }
+
+private:
+    QProcess &m_process;
+};
+}
+
 QCoro::Task<std::optional<int>> QProcessLauncher::run(QString program)
 {
     QProcess process;
     process.setProgram(program);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, std::chrono::seconds(30));
-    if (!started) {
+    process.start(QIODevice::ReadOnly);
+    co_await StartOutcome(process);
+    if (process.error() == QProcess::FailedToStart) {
         m_lastError = process.errorString();
         co_return std::nullopt;
     }

@@ -320,6 +320,7 @@ void TestLogService::filesArePrivate_data()
 
 void TestLogService::filesArePrivate()
 {
+    SKIP_WITHOUT_UNIX_MODES();
     QFETCH(bool, alreadyThere);
 
     QTemporaryDir documents;

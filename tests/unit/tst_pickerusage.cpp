@@ -96,8 +96,10 @@ void TestPickerUsage::survivesARestartAndIsPrivate()
         // An older use does not move the last one back.
         usage.recordUse(u"a"_qs, start.addDays(-3));
     }
-    QCOMPARE(fileMode(path), 0600);
-    QCOMPARE(fileMode(QFileInfo(path).path()), 0700);
+    if (filesHaveUnixModes) {
+        QCOMPARE(fileMode(path), 0600);
+        QCOMPARE(fileMode(QFileInfo(path).path()), 0700);
+    }
     UsageStore again(path, {&log});
     QSignalSpy changed(&again, &UsageStore::changed);
     loadNow(again);
@@ -278,8 +280,13 @@ void TestPickerUsage::aFileThatIsNotRegularOrTooLargeIsNotRead()
     QTemporaryDir home;
     const QString path = home.path() + u"/usage.json"_qs;
     const QByteArray large = R"({"format":1,"prompts":{"a":{"count":2,"lastUsed":"2026-04-01T10:00:00.000Z"}}})";
-    if (kind == u"pipe"_qs)
+    if (kind == u"pipe"_qs) {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no named pipes among files");
+#else
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+    }
     if (kind == u"folder"_qs)
         QVERIFY(QDir().mkdir(path));
     if (kind == u"large"_qs)

@@ -115,6 +115,7 @@ void TestPlatform::settingsFileIsPrivate_data()
 
 void TestPlatform::settingsFileIsPrivate()
 {
+    SKIP_WITHOUT_UNIX_MODES();
     QFETCH(bool, folderExists);
 
     const QString file = QSettings(QSettings::UserScope, QStringLiteral("Lumarquill"), QStringLiteral("Lumarquill")).fileName();
@@ -142,6 +143,7 @@ void TestPlatform::settingsFileIsPrivate()
 
 void TestPlatform::privateFolders()
 {
+    SKIP_WITHOUT_UNIX_MODES();
     QTemporaryDir root;
     QVERIFY(setFileMode(root.path(), 0755));
     const QString deepest = root.path() + QStringLiteral("/a/b/c");
@@ -162,6 +164,7 @@ void TestPlatform::privateFolders()
 
 void TestPlatform::restrictLeavesLinksAlone()
 {
+    SKIP_WITHOUT_UNIX_MODES();
     QTemporaryDir root;
     const QString target = root.path() + QStringLiteral("/elsewhere.txt");
     QFile file(target);

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs one Windows test program under Wine as tests/run-isolated.sh runs a Linux one: the Wine user's
+# application data, documents, downloads and temporary folders emptied first, TZ and locale pinned, the offscreen
+# Qt platform. scripts/windows/test makes the throw-away Wine prefix and exports WINEPREFIX, HOME and the paths.
+set -u
+: "${WINEPREFIX:?run the Windows tests through scripts/windows/test}"
+user_dir="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}"
+for folder in AppData/Roaming/Lumarquill AppData/Local/Lumarquill AppData/Local/Temp Documents Downloads; do
+    rm -rf "${user_dir:?}/$folder"
+done
+mkdir -p "$user_dir/AppData/Local/Temp" "$user_dir/Documents" "$user_dir/Downloads"
+export TZ="${LUMARQUILL_TEST_TZ:-UTC}"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
+export QT_QPA_PLATFORM=offscreen
+export QT_QUICK_BACKEND=software
+unset DISABLE_POSTHOG POSTHOG_API_KEY POSTHOG_HOST
+exec "${LUMARQUILL_WINE:-wine}" "$@"
