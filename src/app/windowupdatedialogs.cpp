@@ -60,14 +60,30 @@ std::unique_ptr<UpgradeOfferDialog> WindowUpdateDialogs::showUpgradeOffer(const 
         {QStringLiteral("message"), texts.message},
         {QStringLiteral("laterLabel"), texts.laterLabel},
         {QStringLiteral("upgradeLabel"), texts.upgradeLabel},
+        {QStringLiteral("asked"), texts.asked},
     };
     return std::make_unique<RequestedDialog>(m_dialogs ? m_dialogs->post(offerKind.toString(), arguments) : nullptr);
 }
 
-std::unique_ptr<OpenUpdateDialog> WindowUpdateDialogs::showDownloadProgress(const QString &title, const QString &message)
+std::unique_ptr<OpenUpdateDialog> WindowUpdateDialogs::showDownloadProgress(const QString &title, const QString &message,
+                                                                          const QString &cancelLabel, std::function<void()> cancel)
 {
-    const QVariantMap arguments {{QStringLiteral("title"), title}, {QStringLiteral("message"), message}};
-    return std::make_unique<RequestedDialog>(m_dialogs ? m_dialogs->post(progressKind.toString(), arguments) : nullptr);
+    const QVariantMap arguments {{QStringLiteral("title"), title}, {QStringLiteral("message"), message}, {QStringLiteral("cancelLabel"), cancelLabel}};
+    DialogRequest *request = m_dialogs ? m_dialogs->post(progressKind.toString(), arguments) : nullptr;
+    // The dialog answers only through its Cancel button; the program's own close() dismisses it unanswered.
+    if (request) {
+        QObject::connect(request, &DialogRequest::finished, request, [request, cancel = std::move(cancel)] {
+            if (request->isAccepted() && cancel)
+                cancel();
+        });
+    }
+    return std::make_unique<RequestedDialog>(request);
+}
+
+void WindowUpdateDialogs::showNotice(const QString &text)
+{
+    if (m_dialogs)
+        m_dialogs->show(text);
 }
 
 void WindowUpdateDialogs::showDownloadFailure(const QString &title, const QString &message)

@@ -21,8 +21,10 @@ public:
 
     [[nodiscard]] AppLocalizations localizations() const override;
     [[nodiscard]] std::unique_ptr<UpgradeOfferDialog> showUpgradeOffer(const OfferTexts &texts) override;
-    [[nodiscard]] std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &title, const QString &message) override;
+    [[nodiscard]] std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &title, const QString &message,
+                                                                      const QString &cancelLabel, std::function<void()> cancel) override;
     void showDownloadFailure(const QString &title, const QString &message) override;
+    void showNotice(const QString &text) override;
 
     // The kinds the dialog host maps to UpdateOfferDialog, DownloadProgressDialog and DownloadFailedDialog.
     static constexpr QStringView offerKind = u"updateOffer";

@@ -57,4 +57,9 @@ QString AppLocalizations::laterLabel() const
 {
     return text(TextId::LaterLabel);
 }
+
+QString AppLocalizations::updateInstalledNotice(const QString &version) const
+{
+    return Texts::updateInstalledNotice(version, m_chinese);
+}
 }

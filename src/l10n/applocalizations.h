@@ -35,6 +35,7 @@ public:
     [[nodiscard]] QString newVersionMessage(const QString &version) const;
     [[nodiscard]] QString upgradeLabel() const;
     [[nodiscard]] QString laterLabel() const;
+    [[nodiscard]] QString updateInstalledNotice(const QString &version) const;
 
     // Any pair of the text table in this table's language.
     [[nodiscard]] QString text(TextId id) const { return Texts::get(id, m_chinese); }

@@ -140,6 +140,13 @@ QString Texts::deleteMessage(const QString &title, bool chinese)
     return u"Delete \""_s + title + u"\"?"_s;
 }
 
+QString Texts::updateInstalledNotice(const QString &version, bool chinese)
+{
+    if (chinese)
+        return u"Lumarquill "_s + version + u" 已安装，下次启动时生效。"_s;
+    return u"Lumarquill "_s + version + u" is installed and starts the next time you open Lumarquill."_s;
+}
+
 QString Texts::newVersionMessage(const QString &version, bool chinese)
 {
     if (chinese)

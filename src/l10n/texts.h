@@ -98,6 +98,8 @@ public:
     [[nodiscard]] static QString deleteMessage(const QString &title, bool chinese);
     // "版本 V 已发布，是否立即升级？" / "Version V is available. Would you like to upgrade now?"
     [[nodiscard]] static QString newVersionMessage(const QString &version, bool chinese);
+    // "Lumarquill V 已安装，下次启动时生效。" / "Lumarquill V is installed and starts the next time you open Lumarquill."
+    [[nodiscard]] static QString updateInstalledNotice(const QString &version, bool chinese);
     // "已导出到剪贴板" / "Exported to clipboard", then ", file: " + path (English in both) when a file was written.
     [[nodiscard]] static QString exportedNotice(const QString &filePath, bool chinese);
     // "导出失败: E" / "Export failed: E"

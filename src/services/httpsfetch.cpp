@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace lumarquill
 {
@@ -68,8 +69,8 @@ void HttpsFetch::begin(QNetworkAccessManager *network, const QUrl &url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(m_options.maxRedirects);
-    // An installer may be large and the line slow, so the whole transfer has no time limit; Qt's transfer timeout
-    // restarts with every byte, which makes it the limit on silence.
+    // Qt's transfer timeout restarts with every byte, which makes it the limit on silence; a server that trickles
+    // a byte now and then is ended by the deadline below.
     request.setTransferTimeout(int(m_options.idleTimeout.count()));
     if (m_options.tls)
         request.setSslConfiguration(*m_options.tls);
@@ -77,6 +78,15 @@ void HttpsFetch::begin(QNetworkAccessManager *network, const QUrl &url)
     m_reply = network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpsFetch::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpsFetch::onFinished);
+    if (m_options.deadline.count() > 0) {
+        QTimer::singleShot(m_options.deadline, this,
+                           [this] { fail(QStringLiteral("The download did not finish within %1").arg(durationText(m_options.deadline))); });
+    }
+    if (m_options.cancel) {
+        connect(m_options.cancel, &FetchCancel::cancelled, this, [this] { fail(QStringLiteral("The download was cancelled")); });
+        if (m_options.cancel->isCancelled())
+            fail(QStringLiteral("The download was cancelled"));
+    }
     // The manager going away takes the reply with it; the wait must still end.
     connect(m_reply, &QObject::destroyed, this, [this] {
         if (m_state != State::Done)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QIODevice;
 class QNetworkAccessManager;
@@ -18,9 +19,31 @@ class QNetworkReply;
 
 namespace lumarquill
 {
+// Ends a fetch from outside (a Cancel button): the fetch fails with "The download was cancelled".
+class FetchCancel : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    void cancel()
+    {
+        if (std::exchange(m_cancelled, true))
+            return;
+        Q_EMIT cancelled();
+    }
+    [[nodiscard]] bool isCancelled() const { return m_cancelled; }
+
+Q_SIGNALS:
+    void cancelled();
+
+private:
+    bool m_cancelled = false;
+};
+
 // One GET of an https address under the update channel's rules: the certificate is verified, redirects are
-// followed at most maxRedirects times and never to a less safe scheme. There is no limit on the whole transfer,
-// only on silence: when idleTimeout passes without a byte arriving, the fetch fails. Any other scheme is refused
+// followed at most maxRedirects times and never to a less safe scheme. The fetch fails when idleTimeout passes
+// without a byte arriving, when the whole transfer takes longer than deadline, and when it is cancelled. Any other scheme is refused
 // before a connection is made. A 200 answer's body is written piece by piece, as it arrives, into the device that
 // openBody hands out when the body begins; other answers are not read. A body larger than maxBodySize fails as
 // soon as its announced length or its received bytes exceed it, before anything beyond the limit is written.
@@ -34,6 +57,8 @@ public:
         int maxRedirects = 5;
         qint64 maxBodySize = -1; // no limit when negative
         std::chrono::milliseconds idleTimeout {0}; // no limit when zero
+        std::chrono::milliseconds deadline {0}; // for the whole transfer; no limit when zero
+        QPointer<FetchCancel> cancel; // none when null
     };
 
     struct Outcome {

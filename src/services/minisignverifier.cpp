@@ -43,7 +43,7 @@ bool verifies(const QByteArray &signature, const QByteArray &message, const Mini
 }
 
 std::optional<QString> MinisignVerifier::verifyFile(const QString &path, const MinisignSignature &signature,
-                                                    const MinisignPublicKey &key)
+                                                    const MinisignPublicKey &key, qint64 largestLegacy)
 {
     if (sodium_init() < 0)
         return QStringLiteral("The signature library could not be initialised");
@@ -62,8 +62,11 @@ std::optional<QString> MinisignVerifier::verifyFile(const QString &path, const M
             return error;
         message = *hash;
     } else {
-        // The legacy form signs the file itself, so it has to be read whole.
-        message = file.readAll();
+        // The legacy form signs the file itself, so it has to be read whole: only a small one is.
+        message = file.read(largestLegacy + 1);
+        if (message.size() > largestLegacy)
+            return QStringLiteral("The installer carries a legacy signature, accepted only for files of at most %1 bytes; it must be signed prehashed")
+                .arg(largestLegacy);
         if (file.error() != QFileDevice::NoError)
             return QStringLiteral("Could not read the installer: ") + file.errorString();
     }

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,9 @@ public:
         QString message;
         QString laterLabel;
         QString upgradeLabel;
+        // The person asked for this check (the settings page's button): the upgrade button takes the keyboard.
+        // An offer that came by itself starts on the later button, so keys typed elsewhere never upgrade.
+        bool asked = false;
     };
 
     // The text table of the language the window shows now.
@@ -52,9 +56,13 @@ public:
 
     // A modal question that a click beside it or Escape cannot close.
     [[nodiscard]] virtual std::unique_ptr<UpgradeOfferDialog> showUpgradeOffer(const OfferTexts &texts) = 0;
-    // A modal, button-less progress dialog that a click beside it or Escape cannot close.
-    [[nodiscard]] virtual std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &title, const QString &message) = 0;
+    // A modal progress dialog that a click beside it or Escape cannot close. Its one button, cancelLabel, calls
+    // cancel (at most once); closing the dialog through the handle does not.
+    [[nodiscard]] virtual std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &title, const QString &message,
+                                                                              const QString &cancelLabel, std::function<void()> cancel) = 0;
     // A message with an "OK" button; a click beside it or Escape also closes it. Not waited for.
     virtual void showDownloadFailure(const QString &title, const QString &message) = 0;
+    // A notice at the bottom of the window, in the text given.
+    virtual void showNotice(const QString &text) = 0;
 };
 }

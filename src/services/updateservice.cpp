@@ -39,6 +39,7 @@ const QString progressMessage = QStringLiteral("Please wait while the update is 
 const QString failureTitle = QStringLiteral("Download Failed");
 const QString statusFailureMessage = QStringLiteral("Failed to download the update. Please try again later.");
 const QString errorFailureMessage = QStringLiteral("An error occurred while downloading the update. Please try again later.");
+const QString cancelLabel = QStringLiteral("Cancel");
 
 LogService &log()
 {
@@ -103,13 +104,15 @@ HttpsFetch::Options UpdateService::fetchOptions() const
 {
     // Read at every use like the other update settings, so a changed value applies to the next check.
     std::optional<QSslConfiguration> tls = m_dependencies.tls ? m_dependencies.tls : UpdateSettings::tls();
-    return HttpsFetch::Options {.tls = std::move(tls), .maxRedirects = 5, .idleTimeout = m_dependencies.idleTimeout};
+    return HttpsFetch::Options {
+        .tls = std::move(tls), .maxRedirects = 5, .idleTimeout = m_dependencies.idleTimeout, .deadline = m_dependencies.downloadDeadline};
 }
 
 void UpdateService::setDialogContext(UpdateDialogs *context)
 {
     m_dialogContext = context;
     m_hasDialogContext = context != nullptr;
+    tellInstalled();
 }
 
 UpdateDialogs *UpdateService::dialogContext() const
@@ -149,7 +152,7 @@ QCoro::Task<> UpdateService::checkForUpdates()
 
     std::optional<UpdateFailure> failure;
     try {
-        QCoro::Task<> checking = runCheck();
+        QCoro::Task<> checking = runCheck(false);
         co_await checking;
     } catch (const UpdateFailure &error) {
         failure = error.passedThrough(QStringLiteral("UpdateService::checkForUpdates"));
@@ -167,7 +170,7 @@ QCoro::Task<> UpdateService::checkNow()
     QPointer<UpdateService> self(this);
     std::optional<UpdateFailure> failure;
     try {
-        QCoro::Task<> checking = runCheck();
+        QCoro::Task<> checking = runCheck(true);
         co_await checking;
     } catch (const UpdateFailure &error) {
         failure = error;
@@ -191,7 +194,7 @@ QCoro::Task<QString> UpdateService::readCurrentVersion()
     co_return version;
 }
 
-QCoro::Task<> UpdateService::runCheck()
+QCoro::Task<> UpdateService::runCheck(bool asked)
 {
     QPointer<UpdateService> self(this);
     // Outside the guard below: a version that cannot be read is the caller's to report.
@@ -204,7 +207,7 @@ QCoro::Task<> UpdateService::runCheck()
 
     std::optional<UpdateFailure> failure;
     try {
-        QCoro::Task<> comparing = compareWithLatest(current);
+        QCoro::Task<> comparing = compareWithLatest(current, asked);
         co_await comparing;
     } catch (const UpdateFailure &error) {
         failure = error.passedThrough(QStringLiteral("UpdateService::checkNow"));
@@ -217,7 +220,7 @@ QCoro::Task<> UpdateService::runCheck()
     analytics().capture(QStringLiteral("update_check_error"), {{QStringLiteral("error"), failure->text()}});
 }
 
-QCoro::Task<> UpdateService::compareWithLatest(QString current)
+QCoro::Task<> UpdateService::compareWithLatest(QString current, bool asked)
 {
     const QString address = UpdateSettings::downloadAddress();
     const std::optional<QString> latest = versionFromAddress(address);
@@ -235,6 +238,12 @@ QCoro::Task<> UpdateService::compareWithLatest(QString current)
         co_return;
     }
 
+    // The running copy keeps its own version after an installer has run; what it installed is not offered again.
+    if (m_installedVersion && !isNewerVersion(*latest, *m_installedVersion)) {
+        log().info(QStringLiteral("Version %1 is already installed and starts next time").arg(*m_installedVersion));
+        co_return;
+    }
+
     log().info(QStringLiteral("New version available: ") + *latest);
     analytics().capture(QStringLiteral("new_version_available"),
                         {{QStringLiteral("current_version"), current}, {QStringLiteral("new_version"), *latest}});
@@ -244,11 +253,11 @@ QCoro::Task<> UpdateService::compareWithLatest(QString current)
         co_await downloading;
         co_return;
     }
-    QCoro::Task<> asking = showUpgradeDialog(*latest);
+    QCoro::Task<> asking = showUpgradeDialog(*latest, asked);
     co_await asking;
 }
 
-QCoro::Task<> UpdateService::showUpgradeDialog(QString version)
+QCoro::Task<> UpdateService::showUpgradeDialog(QString version, bool asked)
 {
     QPointer<UpdateService> self(this);
     UpdateDialogs *dialogs = m_dialogContext.data();
@@ -262,6 +271,7 @@ QCoro::Task<> UpdateService::showUpgradeDialog(QString version)
         .message = texts.newVersionMessage(version),
         .laterLabel = texts.laterLabel(),
         .upgradeLabel = texts.upgradeLabel(),
+        .asked = asked,
     });
     QCoro::Task<std::optional<bool>> answering = offer->answer();
     const std::optional<bool> upgrade = co_await answering;
@@ -290,6 +300,24 @@ void UpdateService::showFailureDialog(const QString &message)
         dialogs->showDownloadFailure(failureTitle, message);
 }
 
+void UpdateService::noteInstalled(const std::optional<QString> &version)
+{
+    if (!version)
+        return;
+    if (!m_installedVersion || isNewerVersion(*version, *m_installedVersion))
+        m_installedVersion = version;
+    m_untoldInstalled = version;
+    tellInstalled();
+}
+
+void UpdateService::tellInstalled()
+{
+    UpdateDialogs *dialogs = m_dialogContext.data();
+    if (!m_untoldInstalled || !m_hasDialogContext || !dialogs)
+        return;
+    dialogs->showNotice(dialogs->localizations().updateInstalledNotice(*std::exchange(m_untoldInstalled, std::nullopt)));
+}
+
 QCoro::Task<> UpdateService::downloadAndInstall()
 {
     // Two offers accepted one after the other, or a manual check during an automatic one, must not download,
@@ -307,6 +335,8 @@ QCoro::Task<> UpdateService::downloadAndInstall()
 
     const QString address = UpdateSettings::downloadAddress();
     std::unique_ptr<OpenUpdateDialog> progress;
+    // The progress dialog's Cancel ends the fetch; the fetch fails then, and the failure is handled below.
+    const auto cancel = std::make_unique<FetchCancel>();
     std::unique_ptr<QTemporaryDir> folder;
     std::shared_ptr<QFile> file;
     std::optional<UpdateFailure> failure;
@@ -314,7 +344,10 @@ QCoro::Task<> UpdateService::downloadAndInstall()
         log().info(QStringLiteral("Starting download from: ") + address);
         analytics().capture(QStringLiteral("update_download_started"), {{QStringLiteral("url"), address}});
         if (UpdateDialogs *dialogs = m_dialogContext.data(); m_hasDialogContext && dialogs)
-            progress = dialogs->showDownloadProgress(progressTitle, progressMessage);
+            progress = dialogs->showDownloadProgress(progressTitle, progressMessage, cancelLabel, [cancelling = QPointer<FetchCancel>(cancel.get())] {
+                if (cancelling)
+                    cancelling->cancel();
+            });
 
         const QUrl url(address, QUrl::StrictMode);
         const std::optional<QString> tempFolder = Platform::instance().knownFolders().temp();
@@ -342,6 +375,7 @@ QCoro::Task<> UpdateService::downloadAndInstall()
         };
         HttpsFetch::Options options = fetchOptions();
         options.maxBodySize = m_dependencies.maxInstallerSize;
+        options.cancel = cancel.get();
         QCoro::Task<HttpsFetch::Outcome> fetching = HttpsFetch::get(m_network, url, options, std::move(intoFile));
         const HttpsFetch::Outcome fetched = co_await fetching;
         if (!self)
@@ -391,7 +425,9 @@ QCoro::Task<> UpdateService::downloadAndInstall()
     analytics().capture(QStringLiteral("update_download_error"), {{QStringLiteral("error"), failure->text()}});
     if (progress)
         progress->close();
-    showFailureDialog(errorFailureMessage);
+    // The person who pressed Cancel knows why it ended; the failure dialog is for what they did not choose.
+    if (!cancel->isCancelled())
+        showFailureDialog(errorFailureMessage);
 }
 
 QCoro::Task<> UpdateService::runInstaller(QString path, QUrl address)
@@ -423,9 +459,12 @@ QCoro::Task<> UpdateService::runInstaller(QString path, QUrl address)
         if (!exitCode)
             throw UpdateFailure(QStringLiteral("The installer could not be started: ") + launcher.lastError(),
                                 QStringLiteral("ProcessLauncher::run"));
-        // Any exit status counts: the installer has run, and the application carries on as it is.
+        // Any exit status counts: the installer has run, and the application carries on as it is. Only 0 says
+        // that the new version is in place.
         analytics().capture(QStringLiteral("update_installation_completed"),
                             {{QStringLiteral("platform"), AnalyticsService::platformName()}});
+        if (*exitCode == 0)
+            noteInstalled(versionFromAddress(address.toString()));
     } catch (const UpdateFailure &error) {
         failure = error.passedThrough(QStringLiteral("UpdateService::runInstaller"));
     } catch (const std::exception &error) {

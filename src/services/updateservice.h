@@ -36,6 +36,10 @@ class UpdateDialogs;
 // is refused or cannot be started, is removed with its folder; an installer that has run is left in place, since
 // an installer may hand over to a copy of itself and exit before that copy is done.
 //
+// An installer that exits with status 0 has installed its version: it starts next time, the person is told so
+// once (in a notice, as soon as a dialog place is held), and no later check offers that version or an older one
+// again. The progress dialog's Cancel ends a download as a failure, without the failure dialog.
+//
 // Checks run at start, every 24 hours while running, and whenever the settings page asks. They are
 // independent of each other, but only one download runs at a time: a request while one is under way is
 // refused with a log line. A download, once started, runs to its end even after dispose().
@@ -59,6 +63,8 @@ public:
         qint64 maxInstallerSize = build::updateMaxBytes;
         // A download (or its signature) that receives nothing for this long fails.
         std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
+        // A download (or its signature) that has not ended this long after it began fails, however it trickles.
+        std::chrono::milliseconds downloadDeadline = std::chrono::seconds(build::updateDownloadDeadlineSeconds);
     };
 
     // The process-wide instance, with the system's trust store and check. Created on first use, never destroyed.
@@ -92,13 +98,17 @@ public:
     [[nodiscard]] const QTimer *periodicTimer() const { return m_periodicTimer.get(); }
 
 private:
-    QCoro::Task<> runCheck();
+    // asked: the person started this check (the settings page), rather than the start or the timer.
+    QCoro::Task<> runCheck(bool asked);
     QCoro::Task<QString> readCurrentVersion();
-    QCoro::Task<> compareWithLatest(QString current);
-    QCoro::Task<> showUpgradeDialog(QString version);
+    QCoro::Task<> compareWithLatest(QString current, bool asked);
+    QCoro::Task<> showUpgradeDialog(QString version, bool asked);
     QCoro::Task<> downloadAndInstall();
     QCoro::Task<> runInstaller(QString path, QUrl address);
     void showFailureDialog(const QString &message);
+    void noteInstalled(const std::optional<QString> &version);
+    // Shows the notice of an installed version once, when a dialog place is held.
+    void tellInstalled();
     [[nodiscard]] HttpsFetch::Options fetchOptions() const;
 
     Dependencies m_dependencies;
@@ -109,5 +119,8 @@ private:
     bool m_hasDialogContext = false;
     bool m_running = false;
     bool m_downloading = false;
+    // The newest version an installer put in place during this run, and one the person has not been told of.
+    std::optional<QString> m_installedVersion;
+    std::optional<QString> m_untoldInstalled;
 };
 }

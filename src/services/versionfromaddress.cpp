@@ -1,19 +1,18 @@
 #include "services/versionfromaddress.h"
 
+#include "services/installerfilename.h"
+
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace lumarquill
 {
 std::optional<QString> versionFromAddress(const QString &address)
 {
     static const QRegularExpression pattern(QStringLiteral("[.-]v?(\\d+\\.\\d+\\.\\d+)"));
-    // The host and port are not searched: "https://127.0.0.1:8443/…" would otherwise name version 0.0.1.
-    qsizetype from = 0;
-    if (const qsizetype schemeEnd = address.indexOf(QStringLiteral("://")); schemeEnd >= 0) {
-        const qsizetype pathStart = address.indexOf(u'/', schemeEnd + 3);
-        from = pathStart < 0 ? address.size() : pathStart;
-    }
-    const QRegularExpressionMatch match = pattern.match(address, from);
+    // Only the file name, the one that is downloaded, checked and run: a version in a folder, the host, the port
+    // or the query is not the installer's ("…/channel-9.9.9/Lumarquill-linux-v1.0.0.run" is 1.0.0).
+    const QRegularExpressionMatch match = pattern.match(installerFileName(QUrl(address, QUrl::StrictMode)));
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1);

@@ -177,6 +177,11 @@ void TestMinisign::verification_data()
     QTest::newRow("with signature file in CRLF lines") << false << installer << QStringLiteral("crlf") << QString();
     QTest::newRow("prehashed, file changed") << false << installer << QStringLiteral("file") << invalid;
     QTest::newRow("legacy, file changed") << true << installer << QStringLiteral("file") << invalid;
+    // A legacy signature would have a large installer read into memory whole; the prehashed one reads it in pieces.
+    QTest::newRow("legacy, over the size for legacy") << true << installer << QStringLiteral("small legacy limit")
+                                                       << QStringLiteral("The installer carries a legacy signature, accepted only for files of at "
+                                                                         "most 1024 bytes; it must be signed prehashed");
+    QTest::newRow("prehashed, over the size for legacy") << false << installer << QStringLiteral("small legacy limit") << QString();
     QTest::newRow("signed by another key") << false << installer << QStringLiteral("other key")
                                            << QStringLiteral("The installer is signed with a key that is not trusted");
     QTest::newRow("another key's signature under our key id") << false << installer << QStringLiteral("other key, our id") << invalid;
@@ -216,7 +221,8 @@ void TestMinisign::verification()
     const std::optional<MinisignSignature> signature = MinisignSignature::parse(signatureFile, &parseError);
     QVERIFY2(signature, qPrintable(parseError));
     QCOMPARE(signature->isPrehashed(), !legacy && tamper != QStringLiteral("algorithm"));
-    QCOMPARE(MinisignVerifier::verifyFile(file, *signature, *key).value_or(QString()), error);
+    const qint64 largestLegacy = tamper == QStringLiteral("small legacy limit") ? 1024 : MinisignVerifier::largestLegacyFile;
+    QCOMPARE(MinisignVerifier::verifyFile(file, *signature, *key, largestLegacy).value_or(QString()), error);
 }
 
 void TestMinisign::trustedCommentNamesFile_data()

@@ -1,3 +1,4 @@
+#include "filemode.h"
 #include "memorysettingsstore.h"
 #include "minisigncli.h"
 #include "testcertificates.h"
@@ -21,8 +22,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using namespace lumarquill;
 using Event = RecordedAnalyticsEvent;
@@ -64,13 +63,17 @@ public:
 
     std::unique_ptr<UpgradeOfferDialog> showUpgradeOffer(const OfferTexts &offer) override
     {
+        offersAsked.append(offer.asked);
         note(QStringLiteral("offer: ") + offer.title + QStringLiteral(" | ") + offer.message + QStringLiteral(" | ") + offer.laterLabel
              + QStringLiteral(" | ") + offer.upgradeLabel);
         return std::make_unique<Offer>(this);
     }
 
-    std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &title, const QString &message) override
+    std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &title, const QString &message, const QString &cancelLabel,
+                                                           std::function<void()> cancel) override
     {
+        cancelLabel_ = cancelLabel;
+        cancelDownload = std::move(cancel);
         note(QStringLiteral("progress: ") + title + QStringLiteral(" | ") + message);
         return std::make_unique<Closable>(this, QStringLiteral("progress closed"));
     }
@@ -79,6 +82,8 @@ public:
     {
         note(QStringLiteral("failure: ") + title + QStringLiteral(" | ") + message);
     }
+
+    void showNotice(const QString &text) override { notices.append(text); }
 
     // The event names with the dialog actions, in brackets, where they happened.
     [[nodiscard]] QStringList timeline() const
@@ -98,6 +103,10 @@ public:
 
     AppLocalizations texts = AppLocalizations::english();
     std::optional<bool> answer; // true: Upgrade, false: Later, nothing: gone without an answer
+    QStringList notices;
+    QList<bool> offersAsked; // for each offer shown, whether the person had asked for the check
+    std::function<void()> cancelDownload; // the Cancel button of the last progress dialog
+    QString cancelLabel_;
 
 private:
     class Closable : public UpgradeOfferDialog
@@ -148,11 +157,7 @@ public:
         co_return std::nullopt;
     }
 
-    static int mode(const QString &path)
-    {
-        struct stat status {};
-        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-    }
+    static int mode(const QString &path) { return fileMode(path); }
 };
 
 QByteArray readBytes(const QString &path)
@@ -204,6 +209,11 @@ private slots:
     void builtInKeyComesFirst();
     void certificateAuthoritiesFromTheSettings_data();
     void certificateAuthoritiesFromTheSettings();
+    void installedVersionIsNotOfferedAgain_data();
+    void installedVersionIsNotOfferedAgain();
+    void onlyAnAskedOfferTakesTheKeyboard();
+    void downloadEndsByDeadlineOrCancel_data();
+    void downloadEndsByDeadlineOrCancel();
 
 private:
     enum class Signature { Ours, OursLegacy, OtherKey, None, Garbage };
@@ -212,7 +222,7 @@ private:
     // file named signedName, with minisign's own trusted comment unless trustedComment is given.
     void publish(const QByteArray &servedBytes, Signature signature, const QByteArray &signedBytes = {},
                  const QString &signedName = installerName, const QString &trustedComment = QString());
-    [[nodiscard]] QByteArray installerScript() const;
+    [[nodiscard]] QByteArray installerScript(int exitCode = 3) const;
     [[nodiscard]] QString address(const QByteArray &path) const { return QString::fromLatin1(m_https->origin() + path); }
     // Where the installer's name lies in the shared temporary folder, which downloads never use.
     [[nodiscard]] QString sharedInstallerPath() const { return m_folders->tempFolder.value() + u'/' + installerName; }
@@ -334,13 +344,13 @@ void TestUpdateService::cleanup()
     m_dialogs.reset();
 }
 
-QByteArray TestUpdateService::installerScript() const
+QByteArray TestUpdateService::installerScript(int exitCode) const
 {
     // Talks on both outputs and ends with a failure status: neither may matter to the application. Notes where it
     // ran from, and the mode of that folder, so a test can tell that the checked file is the one that ran.
     const QByteArray marker = '\'' + QFile::encodeName(m_marker) + '\'';
     return "#!/bin/sh\necho installing\necho warning >&2\nprintf 'ran\\n%s\\n' \"$0\" > " + marker + "\nstat -c %a \"$(dirname \"$0\")\" >> "
-        + marker + "\nexit 3\n";
+        + marker + "\nexit " + QByteArray::number(exitCode) + "\n";
 }
 
 void TestUpdateService::publish(const QByteArray &servedBytes, Signature signature, const QByteArray &signedBytes, const QString &signedName,
@@ -446,13 +456,18 @@ void TestUpdateService::versionFromAddressTable_data()
     QTest::newRow("underscore is not a separator") << QStringLiteral("https://h/Lumarquill_v1.0.0.exe") << QString();
     QTest::newRow("capital V is not the v") << QStringLiteral("https://h/Lumarquill-V1.0.0.exe") << QString();
     QTest::newRow("two parts only") << QStringLiteral("https://h/Lumarquill-v1.0.exe") << QString();
-    QTest::newRow("first match wins") << QStringLiteral("https://h/v-2.0.0/Lumarquill-v1.0.0.exe") << QStringLiteral("2.0.0");
+    // The file that is verified and run is the last segment; a version in a folder is not its version.
+    QTest::newRow("folder's version is not the file's") << QStringLiteral("https://h/channel-9.9.9/Lumarquill-linux-v1.0.0.run")
+                                                        << QStringLiteral("1.0.0");
+    QTest::newRow("folder's version, file without one") << QStringLiteral("https://h/v-2.0.0/latest.exe") << QString();
+    QTest::newRow("first match in the file name wins") << QStringLiteral("https://h/Lumarquill-v1.0.0-2.0.0.exe") << QStringLiteral("1.0.0");
     QTest::newRow("fourth part left out") << QStringLiteral("https://h/Lumarquill-v1.2.3.4.exe") << QStringLiteral("1.2.3");
     QTest::newRow("no version") << QStringLiteral("https://h/latest.exe") << QString();
     QTest::newRow("IP address host is not a version") << QStringLiteral("https://127.0.0.1:8443/Lumarquill-linux-v1.0.0.run")
                                                       << QStringLiteral("1.0.0");
     QTest::newRow("version-like host name") << QStringLiteral("https://mirror-2.1.0.example.com/latest.exe") << QString();
-    QTest::newRow("version in the query") << QStringLiteral("https://h/get?file=Lumarquill-v1.2.0.exe") << QStringLiteral("1.2.0");
+    QTest::newRow("version in the query is not the file's") << QStringLiteral("https://h/get?file=Lumarquill-v1.2.0.exe") << QString();
+    QTest::newRow("encoded separator in the file name") << QStringLiteral("https://h/x%2FLumarquill-v1.2.0.run") << QStringLiteral("1.2.0");
     QTest::newRow("host only") << QStringLiteral("https://10.0.0.1") << QString();
 }
 
@@ -1040,9 +1055,11 @@ void TestUpdateService::eachDownloadInAPrivateFolder()
         QCOMPARE(checked.dir().dirName().left(18), QStringLiteral("lumarquill-update-"));
         QCOMPARE(QFileInfo(checked.absolutePath()).absolutePath(), QFileInfo(*m_folders->tempFolder).absoluteFilePath());
         // While it is checked only its owner can read or replace it; once trusted it is made executable for them.
-        QCOMPARE(seen.folderMode, 0700);
-        QCOMPARE(seen.fileMode, 0600);
-        QCOMPARE(ObservingTrustCheck::mode(seen.path), 0700);
+        if (filesHaveUnixModes) {
+            QCOMPARE(seen.folderMode, 0700);
+            QCOMPARE(seen.fileMode, 0600);
+            QCOMPARE(ObservingTrustCheck::mode(seen.path), 0700);
+        }
         QCOMPARE(readBytes(seen.path), installerScript());
     }
     // The file that ran is the one that was checked.
@@ -1123,6 +1140,102 @@ void TestUpdateService::certificateAuthoritiesFromTheSettings()
     QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
     QCOMPARE(QFile::exists(m_marker), installed);
     QCOMPARE(logHeadlines().contains(QStringLiteral("WARNING: No certificate authority could be read from: ") + authorities), warned);
+}
+
+void TestUpdateService::installedVersionIsNotOfferedAgain_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("notice"); // empty: none
+    QTest::newRow("installed") << 0 << false << QStringLiteral("Lumarquill 1.0.0 is installed and starts the next time you open Lumarquill.");
+    QTest::newRow("installed, in Chinese") << 0 << true << QStringLiteral("Lumarquill 1.0.0 已安装，下次启动时生效。");
+    // An installer that failed (or refused) installed nothing: the next check offers the version again.
+    QTest::newRow("installer failed") << 3 << false << QString();
+}
+
+void TestUpdateService::installedVersionIsNotOfferedAgain()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, chinese);
+    QFETCH(QString, notice);
+    publish(installerScript(exitCode), Signature::Ours);
+    m_dialogs->answer = true;
+    if (chinese)
+        m_dialogs->texts = AppLocalizations::chinese();
+    m_service->setDialogContext(m_dialogs.get());
+    QCoro::waitFor(m_service->checkForUpdates());
+    QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
+    QCOMPARE(m_analytics->eventNames().last(), QStringLiteral("update_installation_completed"));
+
+    // The running copy still says 0.9.5; the next daily check must not install 1.0.0 over the running one again.
+    m_dialogs->answer = false;
+    m_analytics->clear();
+    QCoro::waitFor(m_service->checkForUpdates());
+    // A dialog place handed over again (the root is rebuilt) tells nothing twice.
+    m_service->setDialogContext(m_dialogs.get());
+
+    const QStringList notices = m_dialogs->notices;
+    if (notice.isEmpty()) {
+        QVERIFY(notices.isEmpty());
+        QVERIFY(m_analytics->eventNames().contains(QStringLiteral("upgrade_dialog_shown")));
+        return;
+    }
+    QCOMPARE(notices, QStringList{notice});
+    QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("update_check_started"), QStringLiteral("update_check_performed")}));
+    QCOMPARE(logHeadlines().last(), QStringLiteral("INFO: Version 1.0.0 is already installed and starts next time"));
+    QCOMPARE(m_dialogs->offersAsked.size(), 1);
+}
+
+void TestUpdateService::onlyAnAskedOfferTakesTheKeyboard()
+{
+    // An offer that opens by itself (start, timer) must not let a key typed into another field upgrade.
+    m_dialogs->answer = false;
+    m_service->setDialogContext(m_dialogs.get());
+    QCoro::waitFor(m_service->checkForUpdates());
+    QCoro::waitFor(m_service->checkNow());
+    QCOMPARE(m_dialogs->offersAsked, (QList<bool>{false, true}));
+}
+
+void TestUpdateService::downloadEndsByDeadlineOrCancel_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("shownAfterwards");
+    // A server that trickles (here: stalls, with a minute's patience for silence) is ended by the deadline.
+    QTest::newRow("deadline") << false << QStringLiteral("The download did not finish within 500 milliseconds")
+                              << QStringList{QStringLiteral("update_download_error"), QStringLiteral("[progress closed]"),
+                                             QStringLiteral("[failure: Download Failed | An error occurred while downloading the update. Please try again later.]")};
+    // The person's own Cancel ends it the same way, without a failure dialog telling them what they chose.
+    QTest::newRow("cancel") << true << QStringLiteral("The download was cancelled")
+                            << QStringList{QStringLiteral("update_download_error"), QStringLiteral("[progress closed]")};
+}
+
+void TestUpdateService::downloadEndsByDeadlineOrCancel()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QString, error);
+    QFETCH(QStringList, shownAfterwards);
+    publish(installerScript(), Signature::Ours);
+    m_settings->values.insert(UpdateSettings::downloadAddressKey.toString(), address("/stall/" + installerName.toLatin1()));
+    m_service = serviceWith([&](UpdateService::Dependencies &dependencies) {
+        dependencies.downloadDeadline = cancel ? std::chrono::milliseconds(0) : std::chrono::milliseconds(500);
+    });
+    m_dialogs->answer = true;
+    m_service->setDialogContext(m_dialogs.get());
+    QCoro::waitFor(m_service->checkForUpdates());
+    if (cancel) {
+        QTRY_VERIFY(m_https->requestedPaths.size() == 1);
+        QVERIFY(m_dialogs->cancelDownload);
+        QCOMPARE(m_dialogs->cancelLabel_, QStringLiteral("Cancel"));
+        m_dialogs->cancelDownload();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(), 30000);
+
+    QCOMPARE(m_analytics->events().last(), Event::event(QStringLiteral("update_download_error"), {{QStringLiteral("error"), error}}));
+    checkErrorEntry(QStringLiteral("ERROR: Error downloading update"), error);
+    QCOMPARE(m_dialogs->timeline().mid(9), shownAfterwards);
+    QVERIFY(downloadFolders().isEmpty());
+    QVERIFY(!QFile::exists(m_marker));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateService)

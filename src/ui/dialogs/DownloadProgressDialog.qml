@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumarquill
 
-// Shown while an update downloads. It has no buttons and cannot be closed by the user; the update service
-// closes it when the download ends.
+// Shown while an update downloads. Neither Escape nor a click beside it closes it; its one button cancels the
+// download, and otherwise the update service closes it when the download ends.
 AppDialog {
     id: dialog
     objectName: "downloadProgressDialog"
@@ -15,8 +15,13 @@ AppDialog {
     dismissible: false
     title: request ? request.arguments.title : ""
     width: Math.min(420, parent.width - 48)
-    footer: null
-    bottomPadding: 24
+    cancelText: request ? request.arguments.cancelLabel : ""
+    // Closed here: the request, once answered, is gone before the service could close the dialog through it.
+    onCancelPressed: {
+        if (request)
+            request.accept(true)
+        dialog.close()
+    }
 
     ColumnLayout {
         width: parent ? parent.width : implicitWidth
@@ -44,4 +49,7 @@ AppDialog {
         target: dialog.request
         function onCloseRequested() { dialog.close() }
     }
+
+    // The footer's confirming button has nothing to confirm here.
+    Component.onCompleted: confirmButton.visible = false
 }

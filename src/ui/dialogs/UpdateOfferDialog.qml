@@ -34,8 +34,9 @@ AppDialog {
         }
     }
 
-    // Upgrade is the default button: it holds the focus, so Enter upgrades as in any desktop dialog.
-    onOpened: confirmButton.forceActiveFocus(Qt.TabFocusReason)
+    // Asked for (Check for updates), Upgrade is the default button: Enter upgrades as in any desktop dialog. An
+    // offer that came by itself starts on Later, so a key meant for another field never starts an upgrade.
+    onOpened: (request && request.arguments.asked ? confirmButton : cancelButton).forceActiveFocus(Qt.TabFocusReason)
     // The request may already be answered and gone while the dialog is closing.
     onCancelPressed: if (request) request.accept(false)
     onConfirmPressed: if (request) request.accept(true)
