@@ -216,6 +216,21 @@ Timestamp Timestamp::now()
     return result;
 }
 
+Timestamp Timestamp::nowUtc()
+{
+    using namespace std::chrono;
+    return Timestamp(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count(), true);
+}
+
+Timestamp Timestamp::toUtc() const
+{
+    if (m_utc)
+        return *this;
+    Timestamp result = fromDateTime(toDateTime().toUTC());
+    result.m_micros += floorMod(m_micros, 1000);
+    return result;
+}
+
 std::optional<Timestamp> Timestamp::fromFields(int year, int month, int day, int hour, int minute, int second, int microsecond,
                                                bool utc)
 {

@@ -28,6 +28,9 @@ public:
 
     // The current local time, to the microsecond.
     [[nodiscard]] static Timestamp now();
+    // The current time in UTC, to the microsecond: what names files that must sort by the moment, whatever the
+    // clock's zone and daylight-saving changes.
+    [[nodiscard]] static Timestamp nowUtc();
 
     // From calendar fields; nothing when a field is out of its range or the moment is outside the supported range.
     [[nodiscard]] static std::optional<Timestamp> fromFields(int year, int month, int day, int hour, int minute, int second,
@@ -46,6 +49,8 @@ public:
     [[nodiscard]] int microsecond() const; // 0..999999 within the second
     // Local or UTC QDateTime of the same fields (drops the microseconds below the millisecond).
     [[nodiscard]] QDateTime toDateTime() const;
+    // The same moment in UTC; a local time is read in the machine's time zone as it is now.
+    [[nodiscard]] Timestamp toUtc() const;
 
     friend bool operator==(const Timestamp &a, const Timestamp &b) { return a.m_micros == b.m_micros && a.m_utc == b.m_utc; }
     friend bool operator!=(const Timestamp &a, const Timestamp &b) { return !(a == b); }

@@ -7,13 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -150,6 +148,28 @@ Check check(const QString &path, const FileFingerprint &known, const Timestamp &
     return {true, decodeRaw(std::move(raw), path, readingTime), {}};
 }
 
+namespace
+{
+// Puts what was written to the file on the disk.
+bool syncToDisk(QFileDevice &file)
+{
+#if defined(Q_OS_LINUX)
+    return ::fdatasync(file.handle()) == 0;
+#elif defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true; // the commit flushes the file's buffers itself
+#endif
+}
+}
+
+bool openToOthers(const QString &path)
+{
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    return (QFileInfo(path).permissions() & others) != 0;
+}
+
 bool makePrivatePath(const QString &folder)
 {
     const QFileInfo info(folder);
@@ -165,18 +185,24 @@ bool makePrivatePath(const QString &folder)
 
 std::optional<QString> writeAtomically(const QString &path, const FileContent &content, const StillCurrent &stillCurrent)
 {
+    return writeAtomicallyWith(path, content, stillCurrent, [](QFileDevice &file, QFileDevice::Permissions permissions) {
+        return file.setPermissions(permissions);
+    });
+}
+
+std::optional<QString> writeAtomicallyWith(const QString &path, const FileContent &content, const StillCurrent &stillCurrent,
+                                           const SetPermissions &setPermissions)
+{
     const QString folder = QFileInfo(path).path();
     if (!makePrivatePath(folder))
         return QStringLiteral("the folder %1 cannot be created").arg(folder);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    // Set on the temporary file, so the finished file is never readable by others, not even for a moment.
-    if (!file.setPermissions(privateFile)) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
+    // Set on the temporary file, so the finished file is never readable by others, not even for a moment. A file
+    // system without Unix modes (FAT, exFAT, some network shares) refuses it: the file is saved all the same, with
+    // the modes that file system gives (the writer tells when it is readable by others).
+    static_cast<void>(setPermissions(file, privateFile));
     std::optional<QString> error;
     const bool made = content.writeTo([&file, &error](QByteArrayView part) {
         errno = 0;
@@ -193,6 +219,13 @@ std::optional<QString> writeAtomically(const QString &path, const FileContent &c
         file.cancelWriting();
         return error.value_or(QStringLiteral("the content could not be made"));
     }
+    // On the disk before the last look at the file: syncing a large file takes tens of milliseconds, and a file
+    // that another program puts in place meanwhile would be replaced unseen. Only the rename follows the look.
+    if (!file.flush() || !syncToDisk(file)) {
+        const QString failure = file.errorString();
+        file.cancelWriting();
+        return failure;
+    }
     if (stillCurrent && !stillCurrent()) {
         file.cancelWriting();
         return changedMeanwhile.toString();
@@ -202,64 +235,13 @@ std::optional<QString> writeAtomically(const QString &path, const FileContent &c
     return std::nullopt;
 }
 
-std::optional<QString> keepAside(const QString &path, const QString &aside)
-{
-    // A second name for the same file first: the unreadable file stays in place until a complete new one
-    // replaces it, so there is no moment at which neither is there. A copy where links are not possible.
-#ifdef Q_OS_UNIX
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
-        // The same file under two names: made private under both, the old name is replaced soon anyway.
-        QFile::setPermissions(aside, privateFile);
-        return std::nullopt;
-    }
-#endif
-    if (!QFile::copy(path, aside))
-        return QStringLiteral("%1 could not be kept as %2").arg(path, aside);
-    QFile::setPermissions(aside, privateFile);
-    return std::nullopt;
-}
-
-QString besidePath(const QString &path, const QString &kind, const Timestamp &now)
-{
-    const QFileInfo info(path);
-    const QString stamp = formatTimestamp(now).replace(u':', u'-');
-    const QString stem = info.path() + u'/' + info.completeBaseName() + u'.' + kind + u'-' + stamp;
-    QString candidate = stem + QStringLiteral(".json");
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = stem + QStringLiteral("-%1.json").arg(n);
-    return candidate;
-}
-
-void pruneCopies(const QString &path, const QString &kind, int keep)
-{
-    const QFileInfo info(path);
-    const QString prefix = info.completeBaseName() + u'.' + kind + u'-';
-    // Newest first: by the time stamp in the name, then by the number a second copy of the same moment got.
-    static const QRegularExpression name(QStringLiteral("^(.+?)(?:-(\\d+))?\\.json$"));
-    struct Copy {
-        QString stamp;
-        int number;
-        QString file;
-    };
-    std::vector<Copy> copies;
-    const QStringList files = QDir(info.path()).entryList({prefix + QStringLiteral("*.json")}, QDir::Files);
-    for (const QString &file : files) {
-        const QRegularExpressionMatch match = name.match(file.mid(prefix.size()));
-        if (match.hasMatch())
-            copies.push_back({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), file});
-    }
-    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
-    });
-    for (size_t i = size_t(std::max(keep, 0)); i < copies.size(); ++i)
-        QFile::remove(info.path() + u'/' + copies[i].file);
-}
 }
 
 namespace lumarquill
 {
-PromptFileWriter::PromptFileWriter(promptfile::WriteFunction writeFile)
+PromptFileWriter::PromptFileWriter(promptfile::WriteFunction writeFile, std::function<Timestamp()> utcClock)
     : m_writeFile(writeFile ? std::move(writeFile) : promptfile::WriteFunction(&promptfile::writeAtomically))
+    , m_utcClock(utcClock ? std::move(utcClock) : std::function<Timestamp()>(&Timestamp::nowUtc))
 {
 }
 
@@ -373,7 +355,7 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         keepBeforeMerge = m_keepBeforeMerge;
     }
     if (keepAside && *keepAside == *path && QFile::exists(*path)) {
-        const QString aside = promptfile::besidePath(*path, QStringLiteral("unreadable"), now);
+        const QString aside = promptfile::besidePath(*path, QStringLiteral("unreadable"), m_utcClock());
         if (std::optional<QString> error = promptfile::keepAside(*path, aside)) {
             // Never overwrite what could not be read: this save is given up, and the next one tries again.
             result.keepAsideError = std::move(error);
@@ -389,12 +371,12 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
     }
     if (keepBeforeMerge && QFile::exists(*path)) {
         // The file as the other program left it stays beside the merged one.
-        const QString aside = promptfile::besidePath(*path, QStringLiteral("before-merge"), now);
+        const QString aside = promptfile::besidePath(*path, QStringLiteral("before-merge"), m_utcClock());
         if (std::optional<QString> error = promptfile::keepAside(*path, aside)) {
             result.error = QStringLiteral("the prompt file before the merge could not be kept: %1").arg(*error);
             return result;
         }
-        promptfile::pruneCopies(*path, QStringLiteral("before-merge"), mergeBackups);
+        promptfile::pruneCopies(*path, QStringLiteral("before-merge"), mergeBackups, aside);
         result.keptBeforeMergeAs = aside;
         const QMutexLocker locker(&m_mutex);
         m_keepBeforeMerge = false;
@@ -413,7 +395,7 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
             result.error = QStringLiteral("the library before the import could not be kept as %1: %2").arg(backupPath, *error);
             return result;
         }
-        promptfile::pruneCopies(*path, QStringLiteral("before-import"), importBackups);
+        promptfile::pruneCopies(*path, QStringLiteral("before-import"), importBackups, backupPath);
         result.backedUpAs = backupPath;
         const QMutexLocker locker(&m_mutex);
         m_backup.reset();
@@ -463,6 +445,7 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         known.size = writtenSize;
     }
     known.exists = true;
+    result.openToOthers = promptfile::openToOthers(*path);
     known.hash = hasher.result();
     known.verifiedNs = writeStarted;
     m_known = known;

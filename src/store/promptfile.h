@@ -2,6 +2,7 @@
 
 #include "model/prompt.h"
 #include "store/filefingerprint.h"
+#include "store/keptcopies.h"
 
 #include <QFile>
 #include <QList>
@@ -86,23 +87,23 @@ private:
 
 // Writes the content to the file through a temporary file beside it that replaces the old one only once it is
 // complete, so a crash or a full disk never leaves a half-written file. Creates the folder when needed. The
-// file is private (privateFile), also when it replaces one that was not.
+// file is private (privateFile), also when it replaces one that was not, where the file system keeps Unix modes.
 // Gives the failure's text, nothing on success.
 [[nodiscard]] std::optional<QString> writeAtomically(const QString &path, const FileContent &content, const StillCurrent &stillCurrent = {});
+
+// How writeAtomically makes the temporary file private: QFileDevice::setPermissions, or in tests a stand-in for a
+// file system without Unix modes.
+using SetPermissions = std::function<bool(QFileDevice &file, QFileDevice::Permissions permissions)>;
+[[nodiscard]] std::optional<QString> writeAtomicallyWith(const QString &path, const FileContent &content, const StillCurrent &stillCurrent,
+                                                         const SetPermissions &setPermissions);
+
+// Whether the file at path can be read or written by others than its owner.
+[[nodiscard]] bool openToOthers(const QString &path);
 
 // How the prompt file's bytes reach the disk: writeAtomically, or a stand-in that fails on purpose in tests.
 using WriteFunction
     = std::function<std::optional<QString>(const QString &path, const FileContent &content, const StillCurrent &stillCurrent)>;
 
-// Keeps the file at path also under the name aside, leaving it in place. Gives the failure's text.
-[[nodiscard]] std::optional<QString> keepAside(const QString &path, const QString &aside);
-
-// A name beside the prompt file for a copy of one kind: "prompts.<kind>-<time stamp>.json" ("unreadable" for a
-// file that could not be read, "before-import" for the library an import replaced). Never an existing file's.
-[[nodiscard]] QString besidePath(const QString &path, const QString &kind, const Timestamp &now);
-
-// Removes the oldest copies of a kind beside the prompt file, so that keep of them remain.
-void pruneCopies(const QString &path, const QString &kind, int keep);
 }
 
 // Writes the prompt file, one save at a time, from snapshots of the list. Used from a single worker thread in
@@ -138,13 +139,16 @@ public:
         bool superseded = false;
         std::optional<External> external;
         bool rewroteRemovedFile = false; // another program had removed the file; this write put it back
+        // Written, but others may read it: its file system has no Unix modes to make it private with.
+        bool openToOthers = false;
     };
 
     // How many copies of the library before an import are kept, and of the file before a merge.
     static constexpr int importBackups = 5;
     static constexpr int mergeBackups = 5;
 
-    explicit PromptFileWriter(promptfile::WriteFunction writeFile = {});
+    // utcClock names the copies kept beside the file (Timestamp::nowUtc when empty).
+    explicit PromptFileWriter(promptfile::WriteFunction writeFile = {}, std::function<Timestamp()> utcClock = {});
 
     // From the UI thread, before any save can run: the file at path failed to load and must not be overwritten.
     void keepAsideBeforeNextWrite(const QString &path);
@@ -179,6 +183,7 @@ private:
     bool takeInChange(const QString &path, const Timestamp &now, Result &result);
 
     promptfile::WriteFunction m_writeFile;
+    std::function<Timestamp()> m_utcClock;
     mutable QMutex m_mutex;
     std::optional<QString> m_keepAside;
     std::optional<QString> m_keptAsideUnreported;

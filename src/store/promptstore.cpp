@@ -63,6 +63,18 @@ constexpr qsizetype searchOnWorkerFrom = 16384;
 constexpr std::chrono::milliseconds indexingDelay{400};
 }
 
+namespace
+{
+std::function<Timestamp()> utcClockOf(const PromptStore::Dependencies &dependencies)
+{
+    if (dependencies.utcClock)
+        return dependencies.utcClock;
+    if (dependencies.clock)
+        return [clock = dependencies.clock] { return clock().toUtc(); };
+    return &Timestamp::nowUtc;
+}
+}
+
 PromptStore::Prepared PromptStore::prepare(const QList<Prompt> &prompts, IndexNow indexNow)
 {
     Prepared prepared;
@@ -84,7 +96,7 @@ PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
     , m_dependencies(std::move(dependencies))
     , m_retryDelay(m_dependencies.retryDelay)
     , m_pageModel(new PromptListModel(this))
-    , m_writer(std::make_shared<PromptFileWriter>(m_dependencies.writeFile))
+    , m_writer(std::make_shared<PromptFileWriter>(m_dependencies.writeFile, utcClockOf(m_dependencies)))
 {
     m_writerPool.setMaxThreadCount(1);
     m_retryTimer.setSingleShot(true);
@@ -175,6 +187,10 @@ void PromptStore::reportWrite(const PromptFileWriter::Result &result, const std:
         log().info(QStringLiteral("The prompt file before the merge is kept as ") + *result.keptBeforeMergeAs);
     if (result.rewroteRemovedFile && result.written)
         log().info(QStringLiteral("The prompt file was removed by another program; the library in memory is written to it again"));
+    if (result.openToOthers && !std::exchange(m_toldOpenToOthers, true))
+        log().warning(QStringLiteral("The prompt file %1 is on a file system that does not keep Unix file modes; it is saved, but other "
+                                     "users of this computer may be able to read it")
+                          .arg(file));
     if (m_destroying)
         return;
     if (result.keptBeforeMergeAs) {
@@ -699,7 +715,7 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
 
     // What the import replaces is kept beside the file by the save below, before the file changes.
     if (!m_prompts.isEmpty())
-        m_writer->backUpBeforeNextWrite(m_prompts, now());
+        m_writer->backUpBeforeNextWrite(m_prompts, utcClockOf(m_dependencies)());
     // The replacement and the page reset in one step: no view ever sees half a library.
     m_prompts = std::move(imported.read.prompts);
     indexToChange() = std::move(*imported.index);

@@ -61,6 +61,9 @@ public:
         KnownFolders *folders = nullptr; // the platform's known folders (looked up at each use) when null
         Clipboard *clipboard = nullptr;  // without one, exports fail with "no clipboard is available"
         std::function<Timestamp()> clock = {}; // the local clock (Timestamp::now) when empty
+        // Names the copies kept beside the prompt file; when empty, the clock above read as UTC, or the system's
+        // UTC clock (Timestamp::nowUtc) when there is none.
+        std::function<Timestamp()> utcClock = {};
         std::chrono::milliseconds saveDelay{500};
         // After a failed save the library is written again after this delay, doubled after each further
         // failure up to maxRetryDelay, until a write succeeds.
@@ -267,6 +270,7 @@ private:
     bool m_destroying = false;
     quint64 m_changeSerial = 0; // counts the changes of the library; the writer knows the newest one on disk
     bool m_saveFailing = false; // in a streak of failed saves
+    bool m_toldOpenToOthers = false; // the log says once that the file system cannot make the file private
     std::chrono::milliseconds m_retryDelay;
     QTimer m_retryTimer;
     std::vector<std::coroutine_handle<>> m_loadWaiters;

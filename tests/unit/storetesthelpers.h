@@ -105,6 +105,13 @@ public:
         const QMutexLocker locker(&m_mutex);
         m_failure.reset();
     }
+    // From now on the disk behaves as a file system without Unix modes (FAT, exFAT, some network shares): every
+    // file it writes has these modes, and setting others is refused.
+    void withoutUnixModes(QFile::Permissions modes)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_fixedModes = modes;
+    }
     [[nodiscard]] int refusedWrites() const
     {
         const QMutexLocker locker(&m_mutex);
@@ -123,6 +130,7 @@ public:
         return [this](const QString &path, const promptfile::FileContent &content,
                    const promptfile::StillCurrent &stillCurrent) -> std::optional<QString> {
             std::function<void()> interference;
+            std::optional<QFile::Permissions> fixedModes;
             {
                 const QMutexLocker locker(&m_mutex);
                 if (m_failure) {
@@ -131,10 +139,16 @@ public:
                 }
                 if (QFileInfo(path).fileName() == QStringLiteral("prompts.json"))
                     interference = std::exchange(m_interference, {});
+                fixedModes = m_fixedModes;
             }
             if (interference)
                 interference();
-            return promptfile::writeAtomically(path, content, stillCurrent);
+            if (!fixedModes)
+                return promptfile::writeAtomically(path, content, stillCurrent);
+            return promptfile::writeAtomicallyWith(path, content, stillCurrent, [modes = *fixedModes](QFileDevice &file, QFileDevice::Permissions) {
+                static_cast<void>(file.setPermissions(modes));
+                return false;
+            });
         };
     }
 
@@ -142,6 +156,7 @@ private:
     mutable QMutex m_mutex;
     std::optional<QString> m_failure;
     std::function<void()> m_interference;
+    std::optional<QFile::Permissions> m_fixedModes;
     int m_refused = 0;
 };
 
@@ -175,6 +190,7 @@ public:
         dependencies.folders = &folders;
         dependencies.clipboard = &clipboard;
         dependencies.clock = [this] { return now; };
+        dependencies.utcClock = utcClock;
         dependencies.saveDelay = saveDelay;
         dependencies.retryDelay = retryDelay;
         dependencies.writeFile = disk.writeFunction();
@@ -232,6 +248,7 @@ public:
     TestFolders folders;
     TestClipboard clipboard;
     Timestamp now = stamp(2024, 3, 9, 14, 5, 31, 123456);
+    std::function<Timestamp()> utcClock; // names kept copies; the clock above, read as UTC, when empty
     std::chrono::milliseconds saveDelay;
     std::chrono::milliseconds retryDelay{std::chrono::hours(1)}; // retries only where a test asks for them
     std::chrono::milliseconds watchDelay{50};

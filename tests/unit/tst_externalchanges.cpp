@@ -96,6 +96,7 @@ private slots:
     void changesOnBothSidesAreMerged();
     void saveFindsTheChangedFileBeforeWriting();
     void fileReplacedDuringTheWriteIsNotOverwritten();
+    void theLastLookComesAfterTheBytesAreWritten();
     void ownSavesAreNotTakenForChanges();
     void halfWrittenFileIsReadAgain();
     void fileThatStaysUnreadableIsKeptAsideAndNothingIsLost();
@@ -321,6 +322,31 @@ void TestExternalChanges::fileReplacedDuringTheWriteIsNotOverwritten()
     QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
     QCOMPARE(readBytes(merged.first().first().toString()), external);
     QCOMPARE(failed.size(), 0);
+}
+
+void TestExternalChanges::theLastLookComesAfterTheBytesAreWritten()
+{
+    // Writing out and syncing a large file takes a while; a file another program puts in place meanwhile must
+    // be seen by the last look, so that look comes once the new file's bytes are all on it: only the rename
+    // follows.
+#ifndef Q_OS_LINUX
+    QSKIP("finds the temporary file among the process's open files");
+#endif
+    QTemporaryDir home;
+    const QString path = home.path() + QStringLiteral("/prompts.json");
+    const QByteArray content = promptdocument::encode({record(u"a"_s, u"a"_s)});
+    qint64 writtenAtTheLook = -1;
+    const std::optional<QString> error = promptfile::writeAtomically(path, content, [&] {
+        // The temporary file may have no name yet (O_TMPFILE): it is found among the open files.
+        for (const QFileInfo &open : QDir(u"/proc/self/fd"_s).entryInfoList(QDir::System | QDir::Files)) {
+            if (open.symLinkTarget().startsWith(home.path() + u'/') && open.symLinkTarget() != path)
+                writtenAtTheLook = open.size();
+        }
+        return true;
+    });
+    QVERIFY(!error);
+    QCOMPARE(writtenAtTheLook, content.size());
+    QCOMPARE(readBytes(path), content);
 }
 
 void TestExternalChanges::ownSavesAreNotTakenForChanges()

@@ -113,21 +113,34 @@ void TestPickerUsage::aDamagedFileIsKeptAsideAndLogged_data()
 {
     QTest::addColumn<QByteArray>("damaged");
     QTest::addColumn<QStringList>("kept"); // the entries that could still be read
+    QTest::addColumn<bool>("linked");      // the usage file is a symbolic link to the damaged file
 
-    QTest::newRow("not JSON") << QByteArray(R"({"format":1,"prompts":{"a":{"count":2,)") << QStringList{};
-    QTest::newRow("another shape") << QByteArray(R"([1,2,3])") << QStringList{};
+    QTest::newRow("not JSON") << QByteArray(R"({"format":1,"prompts":{"a":{"count":2,)") << QStringList{} << false;
+    QTest::newRow("another shape") << QByteArray(R"([1,2,3])") << QStringList{} << false;
     QTest::newRow("one entry broken") << QByteArray(R"({"format":1,"prompts":{"a":{"count":2,"lastUsed":"2026-04-01T10:00:00.000Z"},)"
                                                     R"("b":{"count":-1,"lastUsed":"2026-04-01T10:00:00.000Z"},"c":{"count":1,"lastUsed":"soon"}}})")
-                                      << QStringList{u"a"_qs};
+                                      << QStringList{u"a"_qs} << false;
+    // The file the link names is what is kept, not the link, through which the next write goes.
+    QTest::newRow("not JSON, behind a link") << QByteArray(R"({"format":1,"prompts":{"a":{"count":2,)") << QStringList{} << true;
 }
 
 void TestPickerUsage::aDamagedFileIsKeptAsideAndLogged()
 {
     QFETCH(QByteArray, damaged);
     QFETCH(QStringList, kept);
+    QFETCH(bool, linked);
+#ifdef Q_OS_WIN
+    if (linked)
+        QSKIP("QFile::link makes a shortcut on Windows, not a symbolic link");
+#endif
     QTemporaryDir home;
     const QString path = home.path() + u"/lumarquill/usage.json"_qs;
-    QVERIFY(writeBytes(path, damaged));
+    const QString target = linked ? home.path() + u"/synced/usage.json"_qs : path;
+    QVERIFY(writeBytes(target, damaged));
+    if (linked) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(QFile::link(target, path));
+    }
     LogService log = quietLog(home.path());
     log.init();
     UsageStore usage(path, {&log});
@@ -150,6 +163,7 @@ void TestPickerUsage::aDamagedFileIsKeptAsideAndLogged()
     QCOMPARE(again.entries().size(), kept.size() + 1);
     QCOMPARE(readBytes(folder.filePath(aside.front())), damaged);
     QCOMPARE(folder.entryList({u"usage.unreadable-*.json"_qs}, QDir::Files).size(), 1);
+    QCOMPARE(QFileInfo(path).isSymLink(), linked);
 }
 
 void TestPickerUsage::promptsThatLeftTheLibraryAreDropped()

@@ -9,6 +9,7 @@
 #endif
 
 using namespace storetest;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -54,6 +55,11 @@ private slots:
     void noFileChangesUntilTheCopyIsKept();
     void filesAndFoldersArePrivate_data();
     void filesAndFoldersArePrivate();
+    void copiesArePrunedByTheMomentTheyWereMade_data();
+    void copiesArePrunedByTheMomentTheyWereMade();
+    void importCopiesAcrossAClockSetBack();
+    void aLinkedPromptFileIsKeptNotItsLink_data();
+    void aLinkedPromptFileIsKeptNotItsLink();
 };
 
 void TestPromptBackups::initTestCase()
@@ -96,7 +102,7 @@ void TestPromptBackups::importKeepsTheLibraryItReplaces()
 
     static_cast<void>(QCoro::waitFor(fixture.store->importJson(pasted)));
     const QString folder = QFileInfo(fixture.promptFile()).path();
-    const QString copy = folder + QStringLiteral("/prompts.before-import-2024-03-09T15-00-00.250.json");
+    const QString copy = folder + QStringLiteral("/prompts.before-import-2024-03-09T15-00-00.250Z.json");
     QCOMPARE(filesIn(folder, QStringLiteral("prompts.before-import-*")), copyKept ? QStringList{QFileInfo(copy).fileName()} : QStringList());
     if (copyKept) {
         QCOMPARE(readBytes(copy), promptdocument::encode(replaced));
@@ -117,7 +123,7 @@ void TestPromptBackups::fiveNewestImportCopiesStay()
         fixture.now = stamp(2024, 3, 9, 15, 0, std::min(i, 5), 0);
         const QByteArray replaced = promptdocument::encode(fixture.store->prompts());
         QVERIFY(QCoro::waitFor(fixture.store->importJson(QStringLiteral(R"([{"id":"import%1"}])").arg(i))));
-        const QString name = QStringLiteral("prompts.before-import-2024-03-09T15-00-0%1.000%2.json").arg(std::min(i, 5)).arg(i == 6 ? QStringLiteral("-2") : QString());
+        const QString name = QStringLiteral("prompts.before-import-2024-03-09T15-00-0%1.000Z%2.json").arg(std::min(i, 5)).arg(i == 6 ? QStringLiteral("-2") : QString());
         QCOMPARE(readBytes(QFileInfo(fixture.promptFile()).path() + u'/' + name), replaced);
         expected.append(name);
     }
@@ -167,10 +173,10 @@ void TestPromptBackups::filesAndFoldersArePrivate_data()
     QTest::newRow("a prompt file others could read")
         << QStringLiteral("open to others") << modes({{"/support/lumarquill", 0755}, {"/support/lumarquill/prompts.json", 0600}});
     QTest::newRow("an unreadable file kept aside") << QStringLiteral("unreadable")
-                                                  << modes({{"/support/lumarquill/prompts.unreadable-2024-03-09T14-05-31.123456.json", 0600},
+                                                  << modes({{"/support/lumarquill/prompts.unreadable-2024-03-09T14-05-31.123456Z.json", 0600},
                                                             {"/support/lumarquill/prompts.json", 0600}});
     QTest::newRow("the library before an import")
-        << QStringLiteral("import") << modes({{"/support/lumarquill/prompts.before-import-2024-03-09T14-05-31.123456.json", 0600}});
+        << QStringLiteral("import") << modes({{"/support/lumarquill/prompts.before-import-2024-03-09T14-05-31.123456Z.json", 0600}});
     QTest::newRow("an export and its folders")
         << QStringLiteral("export")
         << modes({{"/Downloads", 0700}, {"/Downloads/Lumarquill", 0700}, {"/Downloads/Lumarquill/exports", 0700},
@@ -210,6 +216,130 @@ void TestPromptBackups::filesAndFoldersArePrivate()
 #else
     QSKIP("POSIX modes");
 #endif
+}
+
+void TestPromptBackups::copiesArePrunedByTheMomentTheyWereMade_data()
+{
+    QTest::addColumn<QByteArray>("zone"); // the machine's time zone
+    QTest::addColumn<QStringList>("copies"); // of kind "before-merge", below: the stamp and what follows it
+    QTest::addColumn<QString>("justMade");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QStringList>("remaining");
+
+    QTest::newRow("the oldest go") << QByteArray("UTC")
+                                   << QStringList{u"2024-03-09T10-00-00.000Z"_s, u"2024-03-09T11-00-00.000Z"_s, u"2024-03-09T09-00-00.000Z"_s}
+                                   << QString() << 2 << QStringList{u"2024-03-09T10-00-00.000Z"_s, u"2024-03-09T11-00-00.000Z"_s};
+    QTest::newRow("a second copy of one moment is the newer")
+        << QByteArray("UTC") << QStringList{u"2024-03-09T10-00-00.000Z"_s, u"2024-03-09T10-00-00.000Z-2"_s} << QString() << 1
+        << QStringList{u"2024-03-09T10-00-00.000Z-2"_s};
+    // Named in local time by an earlier version, an hour ahead of UTC here: 23:30 there was 22:30 in UTC, before
+    // the copy named 22:45Z.
+    QTest::newRow("an older local name is read in the machine's zone")
+        << QByteArray("Europe/Berlin") << QStringList{u"2024-03-09T23-30-00.000"_s, u"2024-03-09T22-45-00.000Z"_s} << QString() << 1
+        << QStringList{u"2024-03-09T22-45-00.000Z"_s};
+    QTest::newRow("older local names go first") << QByteArray("UTC")
+                                                << QStringList{u"2024-01-01T00-00-00.000"_s, u"2024-01-02T00-00-00.000-2"_s,
+                                                               u"2024-03-09T10-00-00.000Z"_s}
+                                                << QString() << 2 << QStringList{u"2024-01-02T00-00-00.000-2"_s, u"2024-03-09T10-00-00.000Z"_s};
+    // A clock set back makes the copy just made look oldest; it is the one the notice names.
+    QTest::newRow("the copy just made stays")
+        << QByteArray("UTC") << QStringList{u"2024-03-09T10-00-00.000Z"_s, u"2024-03-09T11-00-00.000Z"_s, u"2024-03-09T09-00-00.000Z"_s}
+        << u"2024-03-09T09-00-00.000Z"_s << 2 << QStringList{u"2024-03-09T09-00-00.000Z"_s, u"2024-03-09T11-00-00.000Z"_s};
+    QTest::newRow("names that tell no moment are left alone")
+        << QByteArray("UTC") << QStringList{u"mine"_s, u"2024-03-09T10-00-00.000Z"_s} << QString() << 0 << QStringList{u"mine"_s};
+}
+
+void TestPromptBackups::copiesArePrunedByTheMomentTheyWereMade()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QStringList, copies);
+    QFETCH(QString, justMade);
+    QFETCH(int, keep);
+    QFETCH(QStringList, remaining);
+#ifdef Q_OS_WIN
+    if (zone != "UTC")
+        QSKIP("the time zone comes from the system on Windows, not from TZ");
+#endif
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", zone);
+    QTemporaryDir home;
+    const QString path = home.path() + QStringLiteral("/prompts.json");
+    const auto nameOf = [](const QString &copy) -> QString { return QStringLiteral("prompts.before-merge-") + copy + QStringLiteral(".json"); };
+    for (const QString &copy : copies)
+        QVERIFY(writeBytes(home.path() + u'/' + nameOf(copy), "[]"));
+    // Copies of another kind are not counted.
+    QVERIFY(writeBytes(home.path() + QStringLiteral("/prompts.before-import-2020-01-01T00-00-00.000Z.json"), "[]"));
+
+    promptfile::pruneCopies(path, QStringLiteral("before-merge"), keep, justMade.isEmpty() ? QString() : home.path() + u'/' + nameOf(justMade));
+    qputenv("TZ", zoneBefore);
+    QStringList expected;
+    for (const QString &copy : remaining)
+        expected.append(nameOf(copy));
+    expected.sort();
+    QCOMPARE(filesIn(home.path(), QStringLiteral("prompts.before-merge-*")), expected);
+    QCOMPARE(filesIn(home.path(), QStringLiteral("prompts.before-import-*")).size(), 1);
+}
+
+void TestPromptBackups::importCopiesAcrossAClockSetBack()
+{
+    // Daylight saving ends during a day of imports: the local clock goes back an hour, the moments go on.
+    Timestamp utcNow = *Timestamp::fromFields(2024, 10, 27, 0, 0, 0, 0, true);
+    StoreFixture fixture;
+    fixture.utcClock = [&utcNow] { return utcNow; };
+    fixture.recreate();
+    fixture.load();
+    QVERIFY(QCoro::waitFor(fixture.store->importJson(QString::fromUtf8(promptdocument::encode(library())))));
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    QStringList made;
+    for (int i = 0; i < 7; ++i) {
+        utcNow = *Timestamp::fromFields(2024, 10, 27, 0, 5 * i, 0, 0, true);
+        fixture.now = stamp(2024, 10, 27, i < 3 ? 2 : 1, 30 + 10 * i % 30, 0);
+        QVERIFY(QCoro::waitFor(fixture.store->importJson(QStringLiteral(R"([{"id":"import%1"}])").arg(i))));
+        made.append(QStringLiteral("prompts.before-import-2024-10-27T00-%1-00.000Z.json").arg(5 * i, 2, 10, QLatin1Char(u'0')));
+        QVERIFY2(QFileInfo::exists(folder + u'/' + made.last()), qPrintable(made.last()));
+    }
+    QCOMPARE(filesIn(folder, QStringLiteral("prompts.before-import-*")), made.mid(2));
+}
+
+void TestPromptBackups::aLinkedPromptFileIsKeptNotItsLink_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a file that could not be read") << QStringLiteral("unreadable");
+    QTest::newRow("a file another program changed, before the merge") << QStringLiteral("before-merge");
+}
+
+void TestPromptBackups::aLinkedPromptFileIsKeptNotItsLink()
+{
+    // The prompt file may be a link into a synced folder. The copy kept must hold what the file named held; the
+    // link stays a link, and the file it names is the library.
+    QFETCH(QString, kind);
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut on Windows, not a symbolic link");
+#endif
+    QTemporaryDir home;
+    const QString target = home.path() + QStringLiteral("/Sync/prompts.json");
+    const QString path = home.path() + QStringLiteral("/lumarquill/prompts.json");
+    const QByteArray before = kind == QStringLiteral("unreadable") ? QByteArray(R"([{"id":"a1","title":)")
+                                                                  : promptdocument::encode(library().mid(0, 1));
+    QVERIFY(writeBytes(target, before));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(QFile::link(target, path));
+
+    PromptFileWriter writer;
+    const Timestamp now = stamp(2024, 3, 9, 14, 0, 0);
+    writer.setKnownFile(promptfile::read(path, now).fingerprint);
+    if (kind == QStringLiteral("unreadable"))
+        writer.keepAsideBeforeNextWrite(path);
+    else
+        writer.keepBeforeMergeOnNextWrite();
+    const PromptFileWriter::Result result = writer.write(path, library(), 1, 0, now);
+    QVERIFY2(result.written, qPrintable(result.error.value_or(QString())));
+    const std::optional<QString> kept = kind == QStringLiteral("unreadable") ? result.keptAsideAs : result.keptBeforeMergeAs;
+    QVERIFY(kept);
+    QCOMPARE(QFileInfo(*kept).path(), QFileInfo(path).path());
+    QCOMPARE(readBytes(*kept), before);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(readBytes(target), promptdocument::encode(library()));
 }
 
 QTEST_GUILESS_MAIN(TestPromptBackups)

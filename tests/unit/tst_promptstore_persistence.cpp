@@ -161,7 +161,7 @@ void TestPromptStorePersistence::unreadableFileIsKeptAsideBeforeTheFirstSave()
     fixture.store->addPrompt(library().last());
     QVERIFY(fixture.saves->wait(2000));
     const QString folder = QFileInfo(fixture.promptFile()).path();
-    const QString keptName = QStringLiteral("prompts.unreadable-2024-03-09T14-05-31.123456.json");
+    const QString keptName = QStringLiteral("prompts.unreadable-2024-03-09T14-05-31.123456Z.json");
     QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("prompts.json"), keptName}));
     QCOMPARE(readBytes(folder + u'/' + keptName), original);
     QCOMPARE(readBytes(fixture.promptFile()), libraryFile());
@@ -431,7 +431,7 @@ void TestPromptStorePersistence::deepNesting()
             fixture.store->addPrompt(library().last());
             QVERIFY(fixture.saves->wait(2000));
             const QString folder = QFileInfo(fixture.promptFile()).path();
-            const QString keptName = QStringLiteral("prompts.unreadable-2024-03-09T14-05-31.123456.json");
+            const QString keptName = QStringLiteral("prompts.unreadable-2024-03-09T14-05-31.123456Z.json");
             QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("prompts.json"), keptName}));
             QCOMPARE(readBytes(folder + u'/' + keptName), text);
         }

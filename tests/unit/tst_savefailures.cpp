@@ -2,6 +2,7 @@
 // retry timer, at quit), the person hears of it once per streak, and the last good file is never damaged.
 // A real full disk comes from a file-size limit in a child process; a read-only folder or file from the file
 // layer's seam, since the tests may run as root.
+#include "filemode.h"
 #include "storetesthelpers.h"
 
 #include <QCoreApplication>
@@ -155,6 +156,7 @@ private slots:
     void unreadableFileWarningWaitsForTheWrite();
     void fullDisk_data();
     void fullDisk();
+    void aFileSystemWithoutUnixModesStillSaves();
 };
 
 void TestSaveFailures::editSurvivesUntilWritingWorks_data()
@@ -255,7 +257,7 @@ void TestSaveFailures::unreadableFileWarningWaitsForTheWrite()
     QVERIFY(writeBytes(fixture.promptFile(), unreadable));
     fixture.load();
     const QString folder = QFileInfo(fixture.promptFile()).path();
-    const QString aside = folder + QStringLiteral("/prompts.unreadable-2024-03-09T14-05-31.123456.json");
+    const QString aside = folder + QStringLiteral("/prompts.unreadable-2024-03-09T14-05-31.123456Z.json");
 
     fixture.disk.fail(QStringLiteral("No space left on device"));
     fixture.store->addPrompt(edit());
@@ -278,6 +280,30 @@ void TestSaveFailures::unreadableFileWarningWaitsForTheWrite()
     QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("prompts.json"), QFileInfo(aside).fileName()}));
     QCOMPARE(readBytes(aside), unreadable);
     QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
+}
+
+void TestSaveFailures::aFileSystemWithoutUnixModesStillSaves()
+{
+    // A mode that cannot be set is no failed save: the library is written, and the log says once that others
+    // may read it.
+    SKIP_WITHOUT_UNIX_MODES();
+    StoreFixture fixture;
+    fixture.disk.withoutUnixModes(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    fixture.load();
+    QSignalSpy failed(fixture.store.get(), &PromptStore::savingFailed);
+    fixture.store->addPrompt(makePrompt(QStringLiteral("a"), QStringLiteral("First")));
+    fixture.settle();
+    fixture.store->addPrompt(makePrompt(QStringLiteral("b"), QStringLiteral("Second")));
+    fixture.settle();
+
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(!fixture.store->hasUnsavedChanges());
+    QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
+    QCOMPARE(fileMode(fixture.promptFile()), 0644);
+    const QString warning = QStringLiteral("WARNING: The prompt file ") + fixture.promptFile()
+        + QStringLiteral(" is on a file system that does not keep Unix file modes; it is saved, but other users of this computer may be "
+                         "able to read it");
+    QCOMPARE(fixture.logEntries().count(warning), 1);
 }
 
 void TestSaveFailures::fullDisk_data()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/timestamp.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace lumarquill::promptfile
+{
+// Copies kept beside a file before it changes: "<name>.<kind>-<UTC time stamp>Z.json" ("unreadable" for a file
+// that could not be read, "before-merge" for a file another program changed, "before-import" for the library an
+// import replaced), the ":" of the time stamp written as "-". Named in UTC, so that they sort by the moment they
+// were made across daylight-saving changes and moves between time zones.
+
+// Keeps the file at path also under the name aside, leaving it in place. A symbolic link at path is followed:
+// the file it names is the one kept (the link itself would show whatever is written through it next). Gives
+// the failure's text.
+[[nodiscard]] std::optional<QString> keepAside(const QString &path, const QString &aside);
+
+// A name beside the file for a copy of one kind made at moment (a local time is taken as this machine's).
+// Never an existing file's: a second copy of the same moment gets "-2", and so on.
+[[nodiscard]] QString besidePath(const QString &path, const QString &kind, const Timestamp &moment);
+
+// What the name of a copy of one kind tells: the moment it was made, in UTC microseconds, and its number among
+// copies of that moment. Names stamped in local time without a zone (as earlier versions made them) are read in
+// this machine's time zone. Nothing for a name that besidePath did not make.
+struct CopyName {
+    qint64 utcMicroseconds = 0;
+    int number = 1;
+};
+[[nodiscard]] std::optional<CopyName> readCopyName(const QString &path, const QString &kind, const QString &fileName);
+
+// Removes the oldest copies of a kind beside the file, so that keep of them remain. The copy justMade stays
+// whatever its name says (a clock set back would make it look oldest), and so do files whose name tells no moment.
+void pruneCopies(const QString &path, const QString &kind, int keep, const QString &justMade = {});
+}
