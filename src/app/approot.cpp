@@ -1,4 +1,5 @@
 #include "approot.h"
+#include "focusvisibility.h"
 #include "fontwarmup.h"
 #include "framelanguage.h"
 #include "guiclipboard.h"
@@ -28,6 +29,10 @@
 #include <QQuickWindow>
 #include <QUrl>
 #include <QWindow>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace lumarquill
 {
@@ -81,11 +86,23 @@ AppRoot::AppRoot(Options options)
     // The store has no screen of its own: its word about the prompt file reaches the person as a notice, in the
     // language of the moment.
     const auto chinese = [this] { return m_frameLanguage->language() == QStringLiteral("zh"); };
-    QObject::connect(m_store.get(), &PromptStore::savingFailed, m_dialogs.get(), [this, chinese](const QString &reason, const QString &path) {
-        m_dialogs->show(Texts::saveFailedNotice(reason, path, chinese()));
+    // While the library is not on disk, the failure stays in sight (in the language of the moment): the notices
+    // of later actions show over it for their 4 seconds, and it comes back after them, until saving works again.
+    auto saveFailure = std::make_shared<std::optional<std::pair<QString, QString>>>();
+    const auto showSaveFailure = [this, chinese, saveFailure] {
+        m_dialogs->setStanding(*saveFailure ? Texts::saveFailedNotice((*saveFailure)->first, (*saveFailure)->second, chinese()) : QString());
+    };
+    QObject::connect(m_store.get(), &PromptStore::savingFailed, m_dialogs.get(),
+                     [saveFailure, showSaveFailure](const QString &reason, const QString &path) {
+                         *saveFailure = std::pair(reason, path);
+                         showSaveFailure();
+                     });
+    QObject::connect(m_store.get(), &PromptStore::savingRecovered, m_dialogs.get(), [this, chinese, saveFailure, showSaveFailure] {
+        saveFailure->reset();
+        showSaveFailure();
+        m_dialogs->show(Texts::get(TextId::LibrarySavedAgain, chinese()));
     });
-    QObject::connect(m_store.get(), &PromptStore::savingRecovered, m_dialogs.get(),
-                     [this, chinese] { m_dialogs->show(Texts::get(TextId::LibrarySavedAgain, chinese())); });
+    QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_dialogs.get(), showSaveFailure);
     // Another program changed the prompt file while the window was open.
     QObject::connect(m_store.get(), &PromptStore::reloadedFromFile, m_dialogs.get(),
                      [this, chinese] { m_dialogs->show(Texts::get(TextId::ReloadedFromFile, chinese())); });
@@ -131,6 +148,9 @@ AppRoot::AppRoot(Options options)
     m_navigator->addObserver(m_screenEvents.get());
 
     registerSharedTypes();
+    // Watches the input from the start, so the focus ring knows whether the keyboard was used before any control
+    // asks.
+    FocusVisibility::instance();
     qmlshared::provide(m_engine.get(), "PromptStore", m_store.get());
     qmlshared::provide(m_engine.get(), "Library", m_library.get());
     qmlshared::provide(m_engine.get(), "Dialogs", m_dialogs.get());

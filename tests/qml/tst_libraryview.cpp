@@ -74,6 +74,7 @@ private slots:
     void tabWalksEveryCardInSight_data();
     void tabWalksEveryCardInSight();
     void tagRowFollowsFocusAndWheel();
+    void focusRingStaysWhenAMenuCloses();
     void anotherPageStartsAtTheTop();
     void cardsFillThePageFromTheTop();
     void confirmationOpensOnItsDefaultButton_data();
@@ -586,12 +587,19 @@ void TestLibraryView::failedSaveAndItsEndAreShown()
     QVERIFY2(noticeText().endsWith(QStringLiteral(" (file: ") + file + QStringLiteral("). Your changes are kept and saving is retried.")),
              qPrintable(noticeText()));
 
-    // Told in the language of the moment, when saving works again.
+    // The next action's notice shows over it for its time; then the failure, which still holds, is back.
+    QCoro::waitFor(m_root->library().copyPromptFlow(window(), m_root->store().prompts().first()));
+    QTRY_COMPARE(noticeText(), QStringLiteral("Copied to clipboard"));
+    QTRY_VERIFY_WITH_TIMEOUT(noticeText().startsWith(QStringLiteral("The prompt library could not be saved: ")), 8000);
+
+    // It follows the language, and goes once saving works again, which is told in the language of the moment.
     QVERIFY(m_root->localeController().setChoice(QStringLiteral("zh")));
+    QTRY_VERIFY2(noticeText().startsWith(QStringLiteral("无法保存提示词库：")), qPrintable(noticeText()));
     QVERIFY(QFile::remove(blocker));
     m_root->store().toggleFavorite(QStringLiteral("id-0"));
     QTRY_COMPARE(noticeText(), QStringLiteral("提示词库已重新保存"));
     QVERIFY(storetest::readBytes(file).contains("\"id\":\"id-0\""));
+    QTRY_COMPARE_WITH_TIMEOUT(noticeText(), QString(), 8000);
 }
 
 namespace
@@ -935,8 +943,8 @@ void TestLibraryView::tabWalksEveryCardInSight_data()
 }
 
 // A page of ten cards is far taller than the list at the window's smallest size. Tab goes from the search box
-// through the chips and every control of every card, in order, to New; each focused control is drawn whole
-// inside the list (or the tag row) and wears its focus ring.
+// to the tag row (one stop, whatever its number of chips) and through every control of every card, in order, to
+// New; each focused control is drawn whole inside the list (or the tag row) and wears its focus ring.
 void TestLibraryView::tabWalksEveryCardInSight()
 {
     QFETCH(QString, language);
@@ -944,8 +952,7 @@ void TestLibraryView::tabWalksEveryCardInSight()
     addPrompts(12);
     QTRY_VERIFY(find(QStringLiteral("promptCard:id-9")));
 
-    QStringList expected{QStringLiteral("allChip"), QStringLiteral("favoriteChip"), QStringLiteral("tagChip:even"),
-                         QStringLiteral("tagChip:odd")};
+    QStringList expected{QStringLiteral("allChip")};
     for (int i = 0; i < 10; ++i) {
         for (const char *control : {"favoriteButton", "menuButton", "cardContent", "copyButton", "variablesButton"})
             expected.append(QStringLiteral("promptCard:id-%1/%2").arg(i).arg(QLatin1String(control)));
@@ -980,8 +987,10 @@ void TestLibraryView::tabWalksEveryCardInSight()
     checkInSight(QStringLiteral("promptCard:id-9/variablesButton"));
 }
 
-// A row of tags far wider than the window: Tab brings each chip whole into view, and Space then selects the tag
-// of the chip seen. A vertical wheel over the row, with or without Shift, moves it sideways up to its ends.
+// A row of tags far wider than the window is one Tab stop: the arrow keys bring each chip whole into view in the
+// order All, Favorite, then the tags, End and Home go to either end, Space then selects the tag of the chip seen,
+// and Tab leaves the row and comes back to that chip. A vertical wheel over the row, with or without Shift, moves
+// it sideways up to its ends.
 void TestLibraryView::tagRowFollowsFocusAndWheel()
 {
     showAt(QStringLiteral("en"), QSize(640, 480));
@@ -1003,27 +1012,55 @@ void TestLibraryView::tagRowFollowsFocusAndWheel()
     for (const QString &tag : std::as_const(tags))
         chips.append(QStringLiteral("tagChip:") + tag);
     find(QStringLiteral("searchField"))->forceActiveFocus(Qt::TabFocusReason);
-    for (const QString &name : std::as_const(chips)) {
-        QTest::keyClick(window(), Qt::Key_Tab);
+    QTest::keyClick(window(), Qt::Key_Tab);
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(window(), Qt::Key_Right);
         QQuickItem *chip = window()->activeFocusItem();
-        QCOMPARE(focusName(chip), name);
+        QCOMPARE(focusName(chip), chips.at(i));
         QTRY_COMPARE(shownRect(chip), sceneRect(chip));
-        QVERIFY2(hasShownFocusRing(chip), qPrintable(name));
+        QVERIFY2(hasShownFocusRing(chip), qPrintable(chips.at(i)));
     }
     QCOMPARE(contentX(), end);
+    // Right at the last chip stays there.
+    QTest::keyClick(window(), Qt::Key_Right);
+    QCOMPARE(focusName(window()->activeFocusItem()), chips.last());
     QTest::keyClick(window(), Qt::Key_Space);
     QTRY_COMPARE(m_root->store().selectedTags(), QStringList{tags.last()});
     QCOMPARE(m_analytics->events(), (QList<Event>{Event::event(QStringLiteral("tag_filter_toggled"),
                                                                {{QStringLiteral("tag"), tags.last()}, {QStringLiteral("selected"), true}})}));
     QCOMPARE(focusName(window()->activeFocusItem()), chips.last());
 
-    // All, now far out of view, comes back with Shift+Tab.
-    for (qsizetype i = chips.size() - 1; i > 0; --i)
-        QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    // Tab leaves the row for the first card, Shift+Tab comes back to the chip last focused, with its ring.
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QCOMPARE(focusName(window()->activeFocusItem()), QStringLiteral("promptCard:p/favoriteButton"));
+    QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(window()->activeFocusItem()), chips.last());
+    QVERIFY(hasShownFocusRing(window()->activeFocusItem()));
+    QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(window()->activeFocusItem()), QStringLiteral("searchField"));
+    QTest::keyClick(window(), Qt::Key_Tab);
+
+    // Home brings All, far out of view, back; Left stays there; End goes to the last chip, Left to the one before.
+    QTest::keyClick(window(), Qt::Key_Home);
     QQuickItem *all = find(QStringLiteral("allChip"));
     QVERIFY(all->hasActiveFocus());
     QTRY_COMPARE(shownRect(all), sceneRect(all));
     QCOMPARE(contentX(), 0.0);
+    QTest::keyClick(window(), Qt::Key_Left);
+    QVERIFY(all->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_End);
+    QCOMPARE(focusName(window()->activeFocusItem()), chips.last());
+    QTest::keyClick(window(), Qt::Key_Left);
+    QCOMPARE(focusName(window()->activeFocusItem()), chips.at(chips.size() - 2));
+    // Enter presses a chip too: Favorite, reached from All.
+    QTest::keyClick(window(), Qt::Key_Home);
+    QTest::keyClick(window(), Qt::Key_Right);
+    m_analytics->clear();
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(m_root->store().showOnlyFavorites());
+    QTest::keyClick(window(), Qt::Key_Home);
+    QTRY_COMPARE(contentX(), 0.0);
 
     // The wheel turned over a chip: down moves towards the end and up back, with Shift or without.
     const QPointF overChip = sceneRect(all).center();
@@ -1048,6 +1085,43 @@ void TestLibraryView::tagRowFollowsFocusAndWheel()
     turnWheel(window(), overChip, 120 * 200, Qt::ShiftModifier);
     QTRY_COMPARE(contentX(), 0.0);
     QCOMPARE(shownRect(all), sceneRect(all));
+}
+
+// A card menu opened from the keyboard and closed with Escape, or a dialog closed with Escape, gives the focus
+// back to the control that opened it, and its ring shows there still; a mouse press hides it again.
+void TestLibraryView::focusRingStaysWhenAMenuCloses()
+{
+    showAt(QStringLiteral("en"), QSize(1100, 760));
+    addPrompts(2);
+    QQuickItem *menuButton = cardControl(QStringLiteral("id-0"), QStringLiteral("menuButton"));
+    QVERIFY(menuButton);
+    menuButton->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(hasShownFocusRing(menuButton));
+
+    QTest::keyClick(window(), Qt::Key_Return);
+    QPointer<QObject> menu = waitForPopup(QStringLiteral("cardMenu"));
+    QVERIFY(menu);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(isClosed(menu));
+    QTRY_VERIFY(menuButton->hasActiveFocus());
+    QVERIFY(hasShownFocusRing(menuButton));
+
+    // Edit from the menu by the keyboard, the editor dismissed with Escape.
+    QTest::keyClick(window(), Qt::Key_Return);
+    menu = waitForPopup(QStringLiteral("cardMenu"));
+    QVERIFY(menu);
+    QTest::keyClick(window(), Qt::Key_Down);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QPointer<QObject> editor = waitForPopup(QStringLiteral("editorDialog"));
+    QVERIFY(editor);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(isClosed(editor));
+    QTRY_VERIFY(menuButton->hasActiveFocus());
+    QVERIFY(hasShownFocusRing(menuButton));
+
+    // The mouse takes over: a press elsewhere hides the ring.
+    QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(window()->width() / 2, window()->height() - 8));
+    QTRY_VERIFY(!hasShownFocusRing(menuButton));
 }
 
 // Scrolled to the last card, the list shows the next page from its first card; a favourite marked on the page

@@ -51,7 +51,7 @@ Button {
             color: button.filled ? Theme.colors.onPrimary : Theme.colors.primary
             opacity: button.down ? 0.12 : button.hovered ? 0.08 : 0
         }
-        FocusRing { shown: button.visualFocus; controlRadius: parent.radius }
+        FocusRing { shown: button.visualFocus || (button.activeFocus && FocusVisibility.keyboard); controlRadius: parent.radius }
     }
 
     Accessible.role: Accessible.Button

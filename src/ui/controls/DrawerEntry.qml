@@ -20,6 +20,7 @@ ItemDelegate {
     rightPadding: 24
     spacing: 12
     highlighted: selected
+    focusPolicy: Qt.StrongFocus
     font.pixelSize: 14
     font.weight: Font.Medium
     icon.source: "qrc:/qt/qml/Lumarquill/icons/" + iconName + ".svg"
@@ -36,7 +37,7 @@ ItemDelegate {
     background: Rectangle {
         radius: 28
         color: entry.selected ? Theme.colors.secondaryContainer : (entry.hovered ? Theme.colors.surfaceContainerHigh : "transparent")
-        border.width: entry.visualFocus ? 2 : 0
+        border.width: entry.visualFocus || (entry.activeFocus && FocusVisibility.keyboard) ? 2 : 0
         border.color: Theme.colors.primary
     }
 

@@ -40,7 +40,7 @@ AbstractButton {
         color: chip.selected ? Theme.colors.secondaryContainer : (chip.hovered ? Theme.colors.surfaceContainerHigh : "white")
         border.width: chip.selected ? 0 : 1
         border.color: Theme.colors.outlineVariant
-        FocusRing { shown: chip.visualFocus; controlRadius: parent.radius }
+        FocusRing { shown: chip.visualFocus || (chip.activeFocus && FocusVisibility.keyboard); controlRadius: parent.radius }
     }
 
     Accessible.role: Accessible.CheckBox

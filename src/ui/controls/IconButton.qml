@@ -16,8 +16,23 @@ ToolButton {
     text: tooltip
     focusPolicy: Qt.StrongFocus
 
+    // The hover and press highlight: a circle centred on the icon, drawn by the button itself so that it sits
+    // there under either renderer (the style's own one strayed to the window's corner under the software one).
+    background: Rectangle {
+        objectName: "iconButtonHighlight"
+        readonly property color tint: Theme.colors.onSurface
+        implicitWidth: 48
+        implicitHeight: 48
+        width: 40
+        height: 40
+        x: (button.width - width) / 2
+        y: (button.height - height) / 2
+        radius: width / 2
+        color: Qt.rgba(tint.r, tint.g, tint.b, button.down ? 0.12 : (button.hovered ? 0.08 : 0))
+    }
+
     // A circle around the icon, inside the button's own square.
-    FocusRing { shown: button.visualFocus; controlRadius: Math.min(button.width, button.height) / 2; gap: -8 }
+    FocusRing { shown: button.visualFocus || (button.activeFocus && FocusVisibility.keyboard); controlRadius: Math.min(button.width, button.height) / 2; gap: -8 }
 
     ToolTip.visible: tooltip.length > 0 && (hovered || visualFocus)
     ToolTip.delay: 500
