@@ -25,11 +25,17 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> importText() = 0;
 };
 
-// Transient notices at the bottom of the window.
+// Notices at the bottom of the window: transient ones, and one that stays while it holds.
 class Notices
 {
 public:
     virtual ~Notices() = default;
     virtual void show(const QString &text) = 0;
+    // A notice that stays until it is replaced or cleared (an empty text): shown whenever no transient one is.
+    virtual void setStanding(const QString &text)
+    {
+        if (!text.isEmpty())
+            show(text);
+    }
 };
 }

@@ -79,4 +79,12 @@ void QmlDialogs::show(const QString &text)
 {
     emit noticeRequested(text);
 }
+
+void QmlDialogs::setStanding(const QString &text)
+{
+    if (text == m_standingNotice)
+        return;
+    m_standingNotice = text;
+    emit standingNoticeChanged();
+}
 }

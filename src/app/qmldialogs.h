@@ -13,6 +13,8 @@ namespace lumarquill
 class QmlDialogs : public QObject, public Dialogs, public Notices
 {
     Q_OBJECT
+    // Shown by the notice bar whenever no transient notice is; empty for none.
+    Q_PROPERTY(QString standingNotice READ standingNotice NOTIFY standingNoticeChanged)
 
 public:
     explicit QmlDialogs(QObject *parent = nullptr);
@@ -23,6 +25,8 @@ public:
     QCoro::Task<std::optional<QString>> importText() override;
 
     void show(const QString &text) override;
+    void setStanding(const QString &text) override;
+    [[nodiscard]] QString standingNotice() const { return m_standingNotice; }
 
     // Emits the request and waits for its answer; answers at once when no window listens.
     QCoro::Task<DialogRequest *> ask(QString kind, QVariantMap arguments);
@@ -35,6 +39,10 @@ signals:
     void requested(lumarquill::DialogRequest *request);
     // A notice to show for 4 seconds.
     void noticeRequested(const QString &text);
+    void standingNoticeChanged();
+
+private:
+    QString m_standingNotice;
 
 };
 }

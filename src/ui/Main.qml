@@ -73,6 +73,7 @@ ApplicationWindow {
 
     NoticeBar {
         id: noticeBar
+        standingText: Dialogs.standingNotice
     }
 
     Loader {

@@ -2,16 +2,28 @@ import QtQuick
 import QtQuick.Controls
 import Lumarquill
 
-// The transient notice at the bottom of the window; each notice shows for 4 seconds and replaces the last.
+// The notice at the bottom of the window: each transient notice shows for 4 seconds and replaces the last; a
+// standing one (a failure that still holds) shows whenever no transient one does.
 Rectangle {
     id: bar
     objectName: "noticeBar"
+
+    property string standingText: ""
 
     function show(message) {
         label.text = message
         bar.visible = true
         hideTimer.restart()
     }
+
+    function showStanding() {
+        if (hideTimer.running)
+            return
+        label.text = standingText
+        bar.visible = standingText !== ""
+    }
+
+    onStandingTextChanged: showStanding()
 
     visible: false
     z: 1000
@@ -39,7 +51,7 @@ Rectangle {
     Timer {
         id: hideTimer
         interval: 4000
-        onTriggered: bar.visible = false
+        onTriggered: bar.showStanding()
     }
 
     Accessible.role: Accessible.AlertMessage
