@@ -29,6 +29,7 @@ Page {
             spacing: 0
 
             IconButton {
+                id: drawerButton
                 objectName: "drawerButton"
                 iconName: "menu"
                 tooltip: Strings.openNavigationMenu
@@ -80,6 +81,11 @@ Page {
 
         width: Math.min(shell.width * 0.8, 304)
         height: shell.height
+        // The entries take the keyboard while it is open: the arrow keys move between them, Enter opens one,
+        // Escape closes it, and the focus goes back to the button that opens it.
+        focus: true
+        onOpened: (shell.selectedPage === "settings" ? settingsEntry : libraryEntry).forceActiveFocus()
+        onClosed: drawerButton.forceActiveFocus()
 
         ColumnLayout {
             anchors.fill: parent
@@ -104,18 +110,24 @@ Page {
                 }
             }
             DrawerEntry {
+                id: libraryEntry
                 objectName: "libraryEntry"
                 text: Strings.promptLibrary
                 iconName: "library"
                 selected: shell.selectedPage === "library"
                 onClicked: shell.selectPage("library")
+                KeyNavigation.down: settingsEntry
+                KeyNavigation.up: settingsEntry
             }
             DrawerEntry {
+                id: settingsEntry
                 objectName: "settingsEntry"
                 text: Strings.settings
                 iconName: "settings"
                 selected: shell.selectedPage === "settings"
                 onClicked: shell.selectPage("settings")
+                KeyNavigation.down: libraryEntry
+                KeyNavigation.up: libraryEntry
             }
             Item { Layout.fillHeight: true }
         }

@@ -60,6 +60,10 @@ private slots:
     void closingTheWindow();
     void rowsSpeakBothLanguages();
     void drawerShowsItsSheet();
+    void keyboardWalksTheDrawerToEverySetting_data();
+    void keyboardWalksTheDrawerToEverySetting();
+    void switchReadsOnAndOff();
+    void drawerButtonHighlightIsCentred();
 
 private:
     void start(bool openSettings = true);
@@ -448,6 +452,135 @@ void TestDesktopShell::drawerShowsItsSheet()
     QCOMPARE(sheetColor, Theme().colors()->value(QStringLiteral("surfaceContainerLow")).value<QColor>());
     const QRectF sheet = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
     QTRY_VERIFY2(windowpixels::shareOfColor(window()->grabWindow(), sheet, sheetColor) > 0.5, "the drawer's sheet is not drawn");
+}
+
+void TestDesktopShell::keyboardWalksTheDrawerToEverySetting_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("libraryText");
+    QTest::addColumn<QString>("settingsText");
+    QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Prompt Library") << QStringLiteral("Settings");
+    QTest::newRow("zh") << QStringLiteral("zh") << QStringLiteral("提示词库") << QStringLiteral("设置");
+}
+
+// Enter on the drawer button opens the drawer with the shown page's entry focused and outlined; the arrow keys
+// move between the entries, Enter opens one, Escape closes the drawer; the focus goes back to the drawer
+// button, and Tab from there reaches every control of the settings page in order.
+void TestDesktopShell::keyboardWalksTheDrawerToEverySetting()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, libraryText);
+    QFETCH(QString, settingsText);
+    m_settings->values.insert(QStringLiteral("i18n.locale"), language);
+    start(false);
+    QObject *drawer = nullptr;
+    const auto focused = [this] { return window()->activeFocusItem() ? window()->activeFocusItem()->objectName() : QString(); };
+    const auto outlined = [](QQuickItem *item) { return qvariant_cast<QQuickItem *>(item->property("background"))->property("border").value<QObject *>()->property("width").toInt() > 0; };
+
+    find(QStringLiteral("drawerButton"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY((drawer = windowtree::findPopup(window()->contentItem(), QStringLiteral("drawer"))));
+    QTRY_COMPARE(drawer->property("opened").toBool(), true);
+    QTRY_COMPARE(focused(), QStringLiteral("libraryEntry"));
+    auto *libraryEntry = window()->activeFocusItem();
+    QCOMPARE(libraryEntry->property("text").toString(), libraryText);
+    QVERIFY(outlined(libraryEntry));
+    QTest::keyClick(window(), Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("settingsEntry"));
+    QCOMPARE(window()->activeFocusItem()->property("text").toString(), settingsText);
+    QVERIFY(outlined(window()->activeFocusItem()));
+    QVERIFY(!outlined(libraryEntry));
+    QTest::keyClick(window(), Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("libraryEntry"));
+    QTest::keyClick(window(), Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("settingsEntry"));
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(find(QStringLiteral("settingsPage")));
+    QTRY_COMPARE(drawer->property("visible").toBool(), false);
+    QTRY_COMPARE(focused(), QStringLiteral("drawerButton"));
+
+    const QStringList rows {QStringLiteral("languageChip:system"), QStringLiteral("languageChip:en"), QStringLiteral("languageChip:zh"),
+                            QStringLiteral("updateButton"),        QStringLiteral("contactButton"),   QStringLiteral("shortcutField"),
+                            QStringLiteral("traySwitch")};
+    for (const QString &row : rows) {
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QCOMPARE(focused(), row);
+    }
+    // Space presses what Tab reached: the tray switch.
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTRY_COMPARE(m_settings->value(trayKey), std::optional(QStringLiteral("true")));
+
+    // Reopened, the drawer starts on the page shown; Escape closes it and the drawer button has the focus again.
+    find(QStringLiteral("drawerButton"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_COMPARE(drawer->property("opened").toBool(), true);
+    QTRY_COMPARE(focused(), QStringLiteral("settingsEntry"));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_COMPARE(drawer->property("visible").toBool(), false);
+    QTRY_COMPARE(focused(), QStringLiteral("drawerButton"));
+    QVERIFY(find(QStringLiteral("settingsPage")));
+}
+
+// Under the software renderer (the tests' own) the switch's on and off differ plainly: the handle is drawn, in
+// another place and colour, and the track's colour changes.
+void TestDesktopShell::switchReadsOnAndOff()
+{
+    start();
+    QQuickItem *control = find(QStringLiteral("traySwitch"));
+    auto *track = control->findChild<QQuickItem *>(QStringLiteral("switchTrack"));
+    auto *handle = control->findChild<QQuickItem *>(QStringLiteral("switchHandle"));
+    QVERIFY(track && handle);
+    const auto grab = [&] {
+        QImage image = window()->grabWindow();
+        const qreal scale = image.width() / qreal(window()->width());
+        const QRectF rect = track->mapRectToScene(QRectF(0, 0, track->width(), track->height()));
+        return image.copy(QRectF(rect.topLeft() * scale, rect.size() * scale).toRect());
+    };
+    const auto handleColour = [&](const QImage &image) {
+        const QPointF centre = handle->mapToItem(track, QPointF(handle->width() / 2, handle->height() / 2));
+        const qreal scale = image.width() / track->width();
+        return image.pixelColor((centre * scale).toPoint());
+    };
+    const QImage off = grab();
+    const QColor offHandle = handleColour(off);
+    click(control);
+    QTRY_VERIFY(control->property("checked").toBool());
+    QTRY_COMPARE(handle->property("x").toReal(), track->width() - handle->width() - 4);
+    const QImage on = grab();
+    const QColor onHandle = handleColour(on);
+    const QColor trackOn = on.pixelColor(6, on.height() / 2);
+    const QColor trackOff = off.pixelColor(off.width() - 8, off.height() / 2);
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // The handle shows against its track in both states, and the two states differ in track and handle.
+    QVERIFY2(distance(onHandle, trackOn) > 200, qPrintable(onHandle.name() + u' ' + trackOn.name()));
+    QVERIFY2(distance(offHandle, trackOff) > 150, qPrintable(offHandle.name() + u' ' + trackOff.name()));
+    QVERIFY(distance(trackOn, trackOff) > 200);
+    QVERIFY(distance(onHandle, offHandle) > 200);
+}
+
+// Pressing (or hovering) the drawer button lights a circle around its icon, not a stray one in the window's
+// corner.
+void TestDesktopShell::drawerButtonHighlightIsCentred()
+{
+    start(false);
+    QQuickItem *button = find(QStringLiteral("drawerButton"));
+    const QRectF area = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    const QImage before = window()->grabWindow();
+    QTest::mousePress(window(), Qt::LeftButton, {}, area.center().toPoint());
+    QTRY_VERIFY(button->property("down").toBool());
+    auto *highlight = qvariant_cast<QQuickItem *>(button->property("background"));
+    QVERIFY(highlight);
+    QCOMPARE(highlight->mapRectToScene(QRectF(0, 0, highlight->width(), highlight->height())).center(), area.center());
+    QImage after;
+    // Beside the icon, inside the circle, the colour changes; the window's corner stays as it was.
+    const QPoint beside = (area.center() + QPointF(16, 0)).toPoint();
+    QTRY_VERIFY((after = window()->grabWindow()).pixel(beside) != before.pixel(beside));
+    for (const QPoint corner : {QPoint(1, 1), QPoint(4, 4), QPoint(8, 2)})
+        QCOMPARE(after.pixel(corner), before.pixel(corner));
+    // Let go away from the button, so it is not pressed.
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, QPoint(window()->width() / 2, window()->height() / 2));
 }
 
 QTEST_MAIN(TestDesktopShell)

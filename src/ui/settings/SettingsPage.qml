@@ -13,10 +13,14 @@ Page {
     background: null
 
     Flickable {
+        id: flickable
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        // A row reached with Tab below the fold of a small window scrolls into sight.
+        FocusInView { flickable: flickable }
 
         ColumnLayout {
             id: column

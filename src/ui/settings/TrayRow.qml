@@ -7,7 +7,7 @@ SettingsRow {
     rowName: "tray"
     label: Strings.keepInTray
 
-    Switch {
+    AppSwitch {
         objectName: "traySwitch"
         checked: ShellSettings.keepInTray
         onToggled: ShellSettings.keepInTray = checked
