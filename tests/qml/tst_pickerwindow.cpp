@@ -57,6 +57,7 @@ private slots:
     void failedCopyKeepsThePickerOpen();
     void theListedOfTwoRecordsWithOneIdIsCopied();
     void screenReadersHearCountAndSelection();
+    void rowsFitTheirTextInBothScripts();
 
 private:
     [[nodiscard]] QQuickWindow *mainWindow() const;
@@ -67,6 +68,8 @@ private:
     // Types the query and waits until the list shows its results.
     void search(const QString &text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The first rows of the list each hold their text inside their highlight, apart from the next row.
+    void checkRowsFit(QQuickItem *list, int rows);
     [[nodiscard]] QString contentOf(const QString &title) const;
     [[nodiscard]] int resultCount() const;
     [[nodiscard]] QString toast() const;
@@ -481,6 +484,43 @@ void TestPickerWindow::screenReadersHearCountAndSelection()
     QVERIFY(row);
     QCOMPARE(row->text(QAccessible::Name), m_root->picker().currentTitle());
     QVERIFY(row->state().selected);
+}
+
+// A row with a Chinese title, tags and snippet is taller than a Latin one; every row holds its whole text inside
+// its highlight, with a gap to the next row's title.
+void TestPickerWindow::rowsFitTheirTextInBothScripts()
+{
+    m_root->store().addPrompt(makePrompt(QStringLiteral("zh"), QStringLiteral("旅行计划"), {QStringLiteral("旅行"), QStringLiteral("出行")}, false,
+                                         QStringLiteral("帮我制定一份去成都的三天旅行计划，包含交通、住宿和美食推荐。")));
+    m_root->store().addPrompt(makePrompt(QStringLiteral("zh2"), QStringLiteral("出行清单"), {QStringLiteral("出行")}, false,
+                                         QStringLiteral("列出出行前要准备的物品：证件、衣物、药品。")));
+    openWithShortcut();
+    auto *list = find(QStringLiteral("pickerResults"));
+    // The pinyin of 行 lists the two Chinese prompts, then the Latin ones follow with nothing typed.
+    search(QStringLiteral("xing"));
+    QTRY_COMPARE(resultCount(), 2);
+    checkRowsFit(list, 2);
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Backspace);
+    QTRY_VERIFY(resultCount() > 4);
+    checkRowsFit(list, 4);
+}
+
+void TestPickerWindow::checkRowsFit(QQuickItem *list, int rows)
+{
+    QTRY_VERIFY(find(QStringLiteral("pickerResult:%1").arg(rows - 1)));
+    for (int i = 0; i < rows; ++i) {
+        QQuickItem *row = find(QStringLiteral("pickerResult:%1").arg(i));
+        QVERIFY(row);
+        auto *content = row->property("contentItem").value<QQuickItem *>();
+        auto *highlight = row->property("background").value<QQuickItem *>();
+        QVERIFY(content && highlight);
+        const QRectF text = content->mapRectToItem(list, content->childrenRect());
+        const QRectF shape = highlight->mapRectToItem(list, QRectF(0, 0, highlight->width(), highlight->height()));
+        QVERIFY2(text.top() >= shape.top() && text.bottom() <= shape.bottom(), qPrintable(QStringLiteral("row %1").arg(i)));
+        if (QQuickItem *next = find(QStringLiteral("pickerResult:%1").arg(i + 1)))
+            QVERIFY2(next->mapToItem(list, QPointF(0, 0)).y() > shape.bottom(), qPrintable(QStringLiteral("row %1").arg(i)));
+    }
 }
 
 QTEST_MAIN(TestPickerWindow)

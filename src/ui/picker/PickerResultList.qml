@@ -9,13 +9,16 @@ ListView {
     id: list
     objectName: "pickerResults"
 
-    readonly property int rowHeight: 68
+    // Rows are as tall as their text, which Chinese lines make taller than Latin ones; a page is counted in
+    // rows like the selected one.
+    readonly property real rowHeight: currentItem ? currentItem.height + spacing : 68
     readonly property int rowsPerPage: Math.floor(height / rowHeight)
 
     clip: true
     model: Picker.results
     currentIndex: Picker.currentIndex
     highlightMoveDuration: 0
+    spacing: 2
     boundsBehavior: Flickable.StopAtBounds
     keyNavigationEnabled: false
     ScrollBar.vertical: AppScrollBar { }
@@ -38,7 +41,6 @@ ListView {
 
         objectName: "pickerResult:" + index
         width: ListView.view.width
-        height: list.rowHeight
         focusPolicy: Qt.NoFocus
         highlighted: ListView.isCurrentItem
         padding: 10
