@@ -50,7 +50,7 @@ QString runtimeFolder()
 {
 #ifdef Q_OS_WIN
     // The local application-data folder never roams with the profile; the temporary folder is per user too.
-    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    const QString local = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
     const QString folder = (local.isEmpty() ? QDir::tempPath() : local) + QStringLiteral("/Lumarquill");
     return QDir().mkpath(folder) ? folder : QString();
 #else

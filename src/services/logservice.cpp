@@ -26,7 +26,8 @@ std::filesystem::path toFsPath(const QString &path)
 QString fromFsPath(const std::filesystem::path &path)
 {
 #ifdef Q_OS_WIN
-    return QString::fromStdWString(path.native());
+    // The iterator joins the folder and the name with a backslash; Qt's paths use forward slashes throughout.
+    return QDir::fromNativeSeparators(QString::fromStdWString(path.native()));
 #else
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 #endif

@@ -1,9 +1,11 @@
 #include "services/updateservice.h"
 
+#include "platform/nextturn.h"
 #include "platform/platform.h"
 #include "services/analyticsservice.h"
 #include "services/installerfilename.h"
 #include "services/installertrustcheck.h"
+#include "services/installertrustchecks.h"
 #include "services/isnewerversion.h"
 #include "services/logservice.h"
 #include "services/minisigntrustcheck.h"
@@ -12,7 +14,8 @@
 #include "services/updatesettings.h"
 #include "services/versionfromaddress.h"
 
-#include <QCoroTimer>
+#include "buildconfig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,13 +24,6 @@
 #include <QTemporaryDir>
 
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include "platform/codesignature.h"
-
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
-#endif
 
 namespace lumarquill
 {
@@ -55,19 +51,6 @@ UpdateFailure unexpected(const std::exception &error, const QString &where)
 {
     return UpdateFailure(QString::fromUtf8(error.what()), where);
 }
-
-#ifdef Q_OS_WIN
-class CodeSignatureTrustCheck : public InstallerTrustCheck
-{
-public:
-    QCoro::Task<std::optional<QString>> check(QString filePath, QUrl) override
-    {
-        QFuture<std::optional<QString>> verifying = QtConcurrent::run([filePath] { return verifyCodeSignature(filePath); });
-        std::optional<QString> verdict = co_await verifying;
-        co_return verdict;
-    }
-};
-#endif
 }
 
 UpdateService &UpdateService::instance()
@@ -88,13 +71,10 @@ UpdateService::UpdateService(Dependencies dependencies, QObject *parent)
     , m_trustCheck(m_dependencies.trustCheck)
 {
     if (!m_trustCheck) {
-#ifdef Q_OS_WIN
-        m_trustCheck = std::make_shared<CodeSignatureTrustCheck>();
-#else
-        m_trustCheck = std::make_shared<MinisignTrustCheck>(m_network, [this] { return fetchOptions(); }, [builtIn = m_dependencies.builtInPublicKey] {
+        auto minisign = std::make_shared<MinisignTrustCheck>(m_network, [this] { return fetchOptions(); }, [builtIn = m_dependencies.builtInPublicKey] {
             return UpdateSettings::trustedPublicKey(builtIn);
         });
-#endif
+        m_trustCheck = systemTrustChecks(std::move(minisign), QString::fromUtf8(build::authenticodePublisher));
     }
 }
 
@@ -186,8 +166,7 @@ QCoro::Task<QString> UpdateService::readCurrentVersion()
 {
     // Read from the event loop like every platform read, so a check started while the window is being built
     // reaches its question only once the window (and its dialog place) is there.
-    QCoro::Task<> nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await nextTurn;
+    co_await nextEventLoopTurn();
     const QString version = Platform::instance().appVersion().current().version;
     if (version.isEmpty())
         throw UpdateFailure(QStringLiteral("The application's own version is not available"), QStringLiteral("UpdateService::checkNow"));

@@ -1,5 +1,6 @@
 #include "capturehttpserver.h"
 #include "consolecapture.h"
+#include "runningsystem.h"
 #include "services/analyticsservice.h"
 #include "services/posthogclient.h"
 #include "services/recordinganalyticsclient.h"
@@ -186,7 +187,7 @@ void TestAnalyticsService::initIdentifiesAndAnnouncesTheStart()
     QCOMPARE(identification.distinctId, u"anonymous_1709993131000"_s);
     QCOMPARE(identification.personProperties,
         (AnalyticsProperties {
-            { u"version"_s, u"2.3.4" }, { u"buildNumber"_s, u"56" }, { u"data_source"_s, u"desktop_app" }, { u"platform"_s, u"linux" } }));
+            { u"version"_s, u"2.3.4" }, { u"buildNumber"_s, u"56" }, { u"data_source"_s, u"desktop_app" }, { u"platform"_s, runningPlatform } }));
     QCOMPARE(fixture.client->records(), QList<Event> { Event::event(u"app_started"_s) });
     QVERIFY(!fixture.client->records().first().hasPropertyMap());
 
@@ -428,7 +429,7 @@ void TestAnalyticsService::deliversToACaptureEndpoint()
     auto properties = [&](int index) { return events[index].value(u"properties"_s).toObject(); };
     QCOMPARE(properties(0).value(u"$set"_s).toObject(),
         (QJsonObject { { u"version"_s, u"2.3.4"_s }, { u"buildNumber"_s, u"56"_s }, { u"data_source"_s, u"desktop_app"_s },
-            { u"platform"_s, u"linux"_s } }));
+            { u"platform"_s, runningPlatform } }));
     QVERIFY(!properties(1).contains(u"$screen_name"_s));
     QCOMPARE(properties(2).value(u"$screen_name"_s).toString(), u"/"_s);
     QCOMPARE(properties(3).value(u"$screen_name"_s).toString(), u"/"_s);

@@ -293,6 +293,9 @@ void TestLogService::entriesStayOneLine()
 
 void TestLogService::consoleLinesStayOneLine()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows file names cannot hold control characters");
+#endif
     // A file name is whatever someone put in the folder; on the console it must stay one harmless line.
     QTemporaryDir documents;
     const QString folder = documents.path() + QStringLiteral("/logs");

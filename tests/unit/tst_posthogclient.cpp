@@ -1,4 +1,5 @@
 #include "capturehttpserver.h"
+#include "runningsystem.h"
 #include "services/posthogclient.h"
 #include "services/posthogwire.h"
 
@@ -129,7 +130,7 @@ void TestPostHogClient::sendsBatchInPostHogsFormat()
         const QJsonObject properties = event.value(QStringLiteral("properties")).toObject();
         QCOMPARE(properties.value(QStringLiteral("$lib")).toString(), QStringLiteral("lumarquill"));
         QCOMPARE(properties.value(QStringLiteral("$lib_version")).toString(), QStringLiteral("1.2.3"));
-        QCOMPARE(properties.value(QStringLiteral("$os")).toString(), QStringLiteral("Linux"));
+        QCOMPARE(properties.value(QStringLiteral("$os")).toString(), runningOs);
     }
 
     auto properties = [&](int index) { return events[index].value(QStringLiteral("properties")).toObject(); };

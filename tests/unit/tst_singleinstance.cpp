@@ -91,20 +91,26 @@ void TestSingleInstance::startHolder(QProcess &child, const QString &mode, const
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(holdArgument), mode, folder});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() == QProcess::NotRunning, 30000);
-    QCOMPARE(child.readLine(), QByteArray("holding\n"));
+    // Windows writes the line end as CR LF.
+    QCOMPARE(child.readLine().trimmed(), QByteArray("holding"));
 }
 
 void TestSingleInstance::secondClaimHandsOverToTheFirst()
 {
+#ifdef Q_OS_WIN
+    QSKIP("both instances share one thread here, and under Wine a named pipe takes no bytes until its other end reads; the Windows end-to-end leg hands over between two processes");
+#endif
     QTemporaryDir home;
     const QString folder = home.path() + QStringLiteral("/data/lumarquill");
     SingleInstance first(folder);
     QCOMPARE(first.claim(), SingleInstance::Outcome::Primary);
+    QVERIFY2(first.errorString().isEmpty(), qPrintable(first.errorString()));
     QVERIFY(QFile::exists(first.lockFilePath()));
     QSignalSpy activations(&first, &SingleInstance::activationRequested);
 
     SingleInstance second(folder);
-    QCOMPARE(second.claim(), SingleInstance::Outcome::HandedOver);
+    const SingleInstance::Outcome secondOutcome = second.claim();
+    QVERIFY2(secondOutcome == SingleInstance::Outcome::HandedOver, qPrintable(second.errorString()));
     QTRY_COMPARE(activations.size(), 1);
 
     // Every later launch is heard, not only the first one.
@@ -178,6 +184,9 @@ void TestSingleInstance::liveHolderThatDoesNotListenIsNotRunOver()
 
 void TestSingleInstance::unwritableFolderRunsUnguarded()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the lock in the local application-data folder, whatever the library folder is");
+#endif
     // A plain file where the folder should be: no lock can be made there, whoever runs the test.
     QTemporaryDir home;
     const RuntimeFolder none{QString()};
@@ -191,6 +200,9 @@ void TestSingleInstance::unwritableFolderRunsUnguarded()
 
 void TestSingleInstance::lockAndSocketStayOutOfTheLibraryFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the runtime folder is $XDG_RUNTIME_DIR; Windows keeps the lock in the local application-data folder");
+#endif
     // A sync client carries the library folder to other machines; what guards it here must not travel.
     QTemporaryDir home;
     // Short, as a real runtime folder's path is: a socket's path has room for about a hundred bytes.
@@ -230,6 +242,9 @@ void TestSingleInstance::withoutAPrivateRuntimeFolderTheLibraryFolderGuards_data
 
 void TestSingleInstance::withoutAPrivateRuntimeFolderTheLibraryFolderGuards()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the runtime folder is $XDG_RUNTIME_DIR; Windows keeps the lock in the local application-data folder");
+#endif
     QFETCH(QString, runtimeKind);
     QTemporaryDir home;
     QString runtime;

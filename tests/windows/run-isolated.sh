@@ -14,4 +14,20 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
 export QT_QPA_PLATFORM=offscreen
 export QT_QUICK_BACKEND=software
 unset DISABLE_POSTHOG POSTHOG_API_KEY POSTHOG_HOST
-exec "${LUMARQUILL_WINE:-wine}" "$@"
+program=$1
+shift
+case "$(basename "$program")" in
+tst_*)
+    # Qt Test's plain log does not reach a Unix pipe through Wine's standard output; it goes to a file, shown
+    # when the program ends.
+    log=$(mktemp "${TMPDIR:-/tmp}/lumarquill-test-log.XXXXXX")
+    "${LUMARQUILL_WINE:-wine}" "$program" -o "$(winepath -w "$log"),txt" "$@"
+    status=$?
+    cat "$log"
+    rm -f "$log"
+    exit $status
+    ;;
+*)
+    exec "${LUMARQUILL_WINE:-wine}" "$program" "$@"
+    ;;
+esac
