@@ -237,6 +237,13 @@ QString Texts::shortcutTooSimple(const QString &refused, const QString &kept, bo
         + (kept.isEmpty() ? u"no shortcut is set."_s : kept + u" is kept."_s);
 }
 
+QString Texts::lookalikePlaceholderHint(const QString &text, bool chinese)
+{
+    if (chinese)
+        return text + u" 不是变量：变量名只能使用英文字母、数字、_ 和 -，不含空格。"_s;
+    return text + u" is not a variable: a name uses only ASCII letters, digits, _ and -, without spaces."_s;
+}
+
 QString Texts::pickerCount(int count, bool chinese)
 {
     if (chinese)

@@ -133,6 +133,9 @@ public:
     // "Alt+K is too easily pressed by accident: a global shortcut needs two modifiers, Super or a function key;
     // Ctrl+Alt+P is kept."
     [[nodiscard]] static QString shortcutTooSimple(const QString &refused, const QString &kept, bool chinese);
+    // "{城市} 不是变量：变量名只能使用英文字母、数字、_ 和 -，不含空格。" /
+    // "{城市} is not a variable: a name uses only ASCII letters, digits, _ and -, without spaces."
+    [[nodiscard]] static QString lookalikePlaceholderHint(const QString &text, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
 };

@@ -75,6 +75,8 @@ private slots:
     void tabWalksEveryCardInSight();
     void tagRowFollowsFocusAndWheel();
     void focusRingStaysWhenAMenuCloses();
+    void editorHintsAtBracesThatAreNoPlaceholder_data();
+    void editorHintsAtBracesThatAreNoPlaceholder();
     void anotherPageStartsAtTheTop();
     void cardsFillThePageFromTheTop();
     void confirmationOpensOnItsDefaultButton_data();
@@ -1085,6 +1087,38 @@ void TestLibraryView::tagRowFollowsFocusAndWheel()
     turnWheel(window(), overChip, 120 * 200, Qt::ShiftModifier);
     QTRY_COMPARE(contentX(), 0.0);
     QCOMPARE(shownRect(all), sceneRect(all));
+}
+
+void TestLibraryView::editorHintsAtBracesThatAreNoPlaceholder_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("en") << QStringLiteral("en")
+                        << QStringLiteral("{城市} is not a variable: a name uses only ASCII letters, digits, _ and -, without spaces.");
+    QTest::newRow("zh") << QStringLiteral("zh") << QStringLiteral("{城市} 不是变量：变量名只能使用英文字母、数字、_ 和 -，不含空格。");
+}
+
+// Under the content field the editor names the first brace text that looks like a placeholder but is not one,
+// while it is typed; a real placeholder shows no hint, and the content is saved as typed.
+void TestLibraryView::editorHintsAtBracesThatAreNoPlaceholder()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, hint);
+    showAt(language, QSize(1100, 760));
+    click(find(QStringLiteral("newButton")));
+    QVERIFY(waitForPopup(QStringLiteral("editorDialog")));
+    const auto shownHint = [this] {
+        QQuickItem *label = find(QStringLiteral("placeholderHint"));
+        return label ? label->property("text").toString() : QString();
+    };
+    type(QStringLiteral("contentField"), QStringLiteral("Trip to {city}"));
+    QCOMPARE(shownHint(), QString());
+    type(QStringLiteral("contentField"), QStringLiteral(" and {城市}, { name }"));
+    QTRY_COMPARE(shownHint(), hint);
+    type(QStringLiteral("titleField"), QStringLiteral("Trip"));
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_COMPARE(m_root->store().prompts().size(), 1);
+    QCOMPARE(m_root->store().prompts().constFirst().content(), QStringLiteral("Trip to {city} and {城市}, { name }"));
 }
 
 // A card menu opened from the keyboard and closed with Escape, or a dialog closed with Escape, gives the focus

@@ -14,6 +14,8 @@ class TestPromptEditing : public QObject
 private slots:
     void extractVariables_data();
     void extractVariables();
+    void lookalikePlaceholders_data();
+    void lookalikePlaceholders();
     void substituteVariables_data();
     void substituteVariables();
     void splitTagText_data();
@@ -44,6 +46,28 @@ void TestPromptEditing::extractVariables()
     QFETCH(QString, content);
     QFETCH(QStringList, names);
     QCOMPARE(lumarquill::extractVariables(content), names);
+}
+
+void TestPromptEditing::lookalikePlaceholders_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("a Chinese name") << QStringLiteral("去{城市}旅行") << QStringLiteral("{城市}");
+    QTest::newRow("spaces around a name") << QStringLiteral("Hi { name }") << QStringLiteral("{ name }");
+    QTest::newRow("two words") << QStringLiteral("{first name}") << QStringLiteral("{first name}");
+    QTest::newRow("the first of several, after a real one") << QStringLiteral("{ok} {预算} {城市}") << QStringLiteral("{预算}");
+    QTest::newRow("real placeholders only") << QStringLiteral("{a}{target-language}{snake_1}") << QString();
+    QTest::newRow("empty and blank braces") << QStringLiteral("{} { }") << QString();
+    QTest::newRow("JSON and code") << QStringLiteral("{\"a\": 1} {x, y} if (a) { b(); }") << QString();
+    QTest::newRow("across a line break") << QStringLiteral("{城\n市}") << QString();
+    QTest::newRow("inside double braces the real one counts") << QStringLiteral("{{name}}") << QString();
+}
+
+void TestPromptEditing::lookalikePlaceholders()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, first);
+    QCOMPARE(lumarquill::firstLookalikePlaceholder(content), first);
 }
 
 void TestPromptEditing::substituteVariables_data()

@@ -78,6 +78,18 @@ AppDialog {
             }
         }
         FieldError { objectName: "contentError"; text: Strings.contentLabel; shown: form.contentInvalid }
+        // Braces that look like a placeholder but are not one ({城市}, { name }) are copied as they are.
+        Label {
+            objectName: "placeholderHint"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: { Strings.language; return Strings.placeholderHint(contentArea.text) }
+            elide: Text.ElideRight
+            font.pixelSize: 12
+            color: Theme.colors.onSurfaceVariant
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
 
         FieldLabel { text: Strings.tagsLabel; Layout.topMargin: 8 }
         AppTextField {

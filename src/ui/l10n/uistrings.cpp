@@ -1,5 +1,7 @@
 #include "l10n/uistrings.h"
 
+#include "model/templatevariables.h"
+
 #include <QCoreApplication>
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -71,6 +73,12 @@ QString UiStrings::fillVariablesMessage(const QString &name) const
 QString UiStrings::pickerCount(int count) const
 {
     return Texts::pickerCount(count, isChinese());
+}
+
+QString UiStrings::placeholderHint(const QString &content) const
+{
+    const QString lookalike = firstLookalikePlaceholder(content);
+    return lookalike.isEmpty() ? QString() : Texts::lookalikePlaceholderHint(lookalike, isChinese());
 }
 
 QString UiStrings::standardText(const QString &context, const QString &source) const

@@ -93,6 +93,8 @@ namespace lumarquill
 //   exportFailed(error)                 "Export failed: " + error
 //   fillVariablesMessage(name)          "Fill variables" + name, no separator
 //   pickerCount(count)                  "12 matches", "1 match", "No matches"
+//   placeholderHint(content)            "{城市} is not a variable: …" for the first brace text that looks like a
+//                                       placeholder but is not one; empty when there is none
 //
 // Qt's own standard texts, in Chinese from Qt's packaged translations while Chinese shows:
 //   standardUndo, standardRedo, standardCut, standardCopy, standardPaste, standardDelete, standardSelectAll
@@ -284,6 +286,7 @@ public:
     Q_INVOKABLE QString exportFailed(const QString &error) const;
     Q_INVOKABLE QString fillVariablesMessage(const QString &name) const;
     Q_INVOKABLE QString pickerCount(int count) const;
+    Q_INVOKABLE QString placeholderHint(const QString &content) const;
     // Qt's translation of one of its own texts; the source itself while English shows.
     Q_INVOKABLE QString standardText(const QString &context, const QString &source) const;
 

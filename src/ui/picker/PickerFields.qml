@@ -56,6 +56,18 @@ ColumnLayout {
         Accessible.name: text
     }
 
+    Label {
+        objectName: "pickerPlaceholderHint"
+        Layout.fillWidth: true
+        visible: text.length > 0
+        text: { Strings.language; return Strings.placeholderHint(Picker.fillContent) }
+        elide: Text.ElideRight
+        font.pixelSize: 12
+        color: Theme.colors.onSurfaceVariant
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
     Flickable {
         Layout.fillWidth: true
         Layout.fillHeight: true
