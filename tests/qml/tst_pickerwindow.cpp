@@ -58,6 +58,7 @@ private slots:
     void theListedOfTwoRecordsWithOneIdIsCopied();
     void screenReadersHearCountAndSelection();
     void rowsFitTheirTextInBothScripts();
+    void variableStepHintsAtBracesThatAreNoPlaceholder();
 
 private:
     [[nodiscard]] QQuickWindow *mainWindow() const;
@@ -521,6 +522,21 @@ void TestPickerWindow::checkRowsFit(QQuickItem *list, int rows)
         if (QQuickItem *next = find(QStringLiteral("pickerResult:%1").arg(i + 1)))
             QVERIFY2(next->mapToItem(list, QPointF(0, 0)).y() > shape.bottom(), qPrintable(QStringLiteral("row %1").arg(i)));
     }
+}
+
+// The picker's fields name a brace text that is not a placeholder, as the editor does; it is copied as it is.
+void TestPickerWindow::variableStepHintsAtBracesThatAreNoPlaceholder()
+{
+    m_root->store().addPrompt(makePrompt(QStringLiteral("trip"), QStringLiteral("Trip"), {}, false, QStringLiteral("去{城市}旅行，预算{budget}")));
+    openWithShortcut();
+    search(QStringLiteral("trip"));
+    key(Qt::Key_Return);
+    QTRY_VERIFY(find(QStringLiteral("pickerField:budget")));
+    QCOMPARE(find(QStringLiteral("pickerPlaceholderHint"))->property("text").toString(),
+             QStringLiteral("{城市} is not a variable: a name uses only ASCII letters, digits, _ and -, without spaces."));
+    typeText(QStringLiteral("100"));
+    key(Qt::Key_Return);
+    QTRY_COMPARE(m_clipboard.texts, QStringList {QStringLiteral("去{城市}旅行，预算100")});
 }
 
 QTEST_MAIN(TestPickerWindow)
