@@ -128,8 +128,9 @@ AppRoot::AppRoot(Options options)
         .shortcut = m_shortcut,
         .settings = nullptr,
         .isChinese = chinese,
-        .trayHostPresent = desktopHasTrayHost(),
     });
+    // The tray icon is made once the desktop says it can show one; the window does not wait for the answer.
+    askDesktopTrayHost(m_shellSettings.get(), [settings = m_shellSettings.get()](bool present) { settings->setTrayHostPresent(present); });
     // The picker's memory of use lives beside the prompt file; the picker's search tells it which prompts the
     // library still has, whenever the library itself changes.
     m_usage = std::make_unique<picker::UsageStore>(picker::UsageStore::pathBeside(m_store->promptFilePath()));

@@ -19,6 +19,8 @@ public:
     // Why the desktop cannot give the application a global shortcut.
     enum class Availability {
         Available,
+        Checking, // the desktop has not answered yet; availabilityChanged() follows. A bind meanwhile is kept
+                  // and takes effect if the answer is yes.
         NoPortal, // a Wayland session whose desktop portal lacks GlobalShortcuts
         UnsupportedDisplay, // neither X11 nor Wayland (for example the offscreen platform)
     };
@@ -48,7 +50,8 @@ public:
 
 Q_SIGNALS:
     void activated();
-    // The desktop took a binding back, or a portal answered later than bind() returned.
+    // The desktop took a binding back, answered whether it offers global shortcuts, or a portal answered later
+    // than bind() returned.
     void availabilityChanged();
 
 protected:

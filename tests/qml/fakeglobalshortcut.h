@@ -14,6 +14,10 @@ public:
     Outcome bind(const QString &sequence) override
     {
         binds << sequence;
+        if (why == Availability::Checking) {
+            pending = sequence;
+            return Outcome::Bound;
+        }
         if (why != Availability::Available)
             return sequence.isEmpty() ? Outcome::Bound : Outcome::Unsupported;
         if (heldElsewhere.contains(sequence))
@@ -24,10 +28,19 @@ public:
     void rememberFocus() override { ++focusRemembered; }
     void restoreFocus() override { ++focusRestored; }
     void press() { Q_EMIT activated(); }
+    // The desktop's late answer whether it offers global shortcuts: on yes, the combination kept meanwhile is bound.
+    void answer(Availability availability)
+    {
+        why = availability;
+        if (why == Availability::Available)
+            bound = pending;
+        Q_EMIT availabilityChanged();
+    }
 
     Availability why = Availability::Available;
     QSet<QString> heldElsewhere;
     QString bound; // what the desktop would deliver now
+    QString pending; // bound while Checking
     QStringList binds;
     int focusRemembered = 0;
     int focusRestored = 0;

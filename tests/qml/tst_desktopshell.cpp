@@ -56,6 +56,8 @@ private slots:
     void shortcutHeldAtStart();
     void desktopWithoutGlobalShortcuts_data();
     void desktopWithoutGlobalShortcuts();
+    void shortcutRowWaitsForTheDesktop_data();
+    void shortcutRowWaitsForTheDesktop();
     void closingTheWindow_data();
     void closingTheWindow();
     void rowsSpeakBothLanguages();
@@ -103,6 +105,7 @@ void TestDesktopShell::init()
     m_shortcut.heldElsewhere.clear();
     m_shortcut.bound.clear();
     m_shortcut.binds.clear();
+    m_shortcut.pending.clear();
     m_analytics = RecordingAnalyticsClient::install();
     m_updates = std::make_unique<UpdateService>();
 }
@@ -378,6 +381,43 @@ void TestDesktopShell::desktopWithoutGlobalShortcuts()
     QCOMPARE(text(QStringLiteral("shortcutProblem")), problem);
     QVERIFY(!find(QStringLiteral("shortcutField"))->isEnabled());
     QVERIFY(m_shortcut.bound.isEmpty());
+    QVERIFY(m_settings->writes.isEmpty());
+}
+
+void TestDesktopShell::shortcutRowWaitsForTheDesktop_data()
+{
+    QTest::addColumn<GlobalShortcut::Availability>("answer");
+    QTest::addColumn<QString>("fieldText");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("the portal offers global shortcuts") << GlobalShortcut::Availability::Available << QStringLiteral("Ctrl+Alt+P") << QString() << true;
+    QTest::newRow("the portal lacks them")
+        << GlobalShortcut::Availability::NoPortal << QStringLiteral("None")
+        << QStringLiteral("This Wayland desktop offers no global shortcuts portal (org.freedesktop.portal.GlobalShortcuts); the tray icon "
+                          "and Ctrl+K still open the quick picker.")
+        << false;
+}
+
+// The window and its rows are there before the desktop says whether it offers global shortcuts; the row follows
+// the answer when it comes.
+void TestDesktopShell::shortcutRowWaitsForTheDesktop()
+{
+    QFETCH(GlobalShortcut::Availability, answer);
+    QFETCH(QString, fieldText);
+    QFETCH(QString, problem);
+    QFETCH(bool, enabled);
+
+    m_shortcut.why = GlobalShortcut::Availability::Checking;
+    start();
+    QCOMPARE(text(QStringLiteral("shortcutProblem")), QString());
+    QVERIFY(!find(QStringLiteral("shortcutField"))->isEnabled());
+
+    m_shortcut.answer(answer);
+    QTRY_COMPARE(text(QStringLiteral("shortcutFieldText")), fieldText);
+    QCOMPARE(text(QStringLiteral("shortcutProblem")), problem);
+    QCOMPARE(find(QStringLiteral("shortcutField"))->isEnabled(), enabled);
+    QCOMPARE(m_shortcut.bound, enabled ? QStringLiteral("Ctrl+Alt+P") : QString());
+    // Nothing was chosen by the person: the saved choice stays as it was.
     QVERIFY(m_settings->writes.isEmpty());
 }
 

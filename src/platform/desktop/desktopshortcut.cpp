@@ -22,11 +22,9 @@ std::unique_ptr<GlobalShortcut> makeDesktopGlobalShortcut()
                 return std::make_unique<X11GlobalShortcut>(connection, screen->root);
         }
     }
-    if (platform.startsWith(QStringLiteral("wayland"))) {
-        if (PortalGlobalShortcut::portalOffersShortcuts())
-            return std::make_unique<PortalGlobalShortcut>();
-        return std::make_unique<NoGlobalShortcut>(GlobalShortcut::Availability::NoPortal);
-    }
+    // Whether the portal offers global shortcuts is answered later; the shortcut says so when it knows.
+    if (platform.startsWith(QStringLiteral("wayland")))
+        return std::make_unique<PortalGlobalShortcut>();
     return std::make_unique<NoGlobalShortcut>(GlobalShortcut::Availability::UnsupportedDisplay);
 }
 }

@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QKeySequence>
 #include <QLoggingCategory>
 
@@ -53,22 +54,45 @@ PortalGlobalShortcut::PortalGlobalShortcut(QObject *parent)
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcuts>();
-    if (!portalOffersShortcuts())
-        return;
-    m_availability = Availability::Available;
-    QDBusConnection::sessionBus().connect(service, path, interface, QStringLiteral("Activated"), this,
-                                          SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    // The Activated slot's types are looked up by name when it is connected, which finds only types already
+    // registered: without this the desktop's key presses would never arrive.
+    qRegisterMetaType<QDBusObjectPath>();
+    askPortal();
 }
 
-bool PortalGlobalShortcut::portalOffersShortcuts()
+void PortalGlobalShortcut::askPortal()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
+    if (!bus.isConnected()) {
+        // Told from the event loop, as an answer from the bus would be.
+        QMetaObject::invokeMethod(this, [this] { settle(Availability::NoPortal); }, Qt::QueuedConnection);
+        return;
+    }
     QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << interface << QStringLiteral("version");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    // Starting the portal on demand can take a while on a busy desktop.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 10000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        if (call->isError()) {
+            qCInfo(lcPortal) << "no global shortcuts portal:" << call->error().message();
+            settle(Availability::NoPortal);
+            return;
+        }
+        QDBusConnection::sessionBus().connect(service, path, interface, QStringLiteral("Activated"), this,
+                                              SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        settle(Availability::Available);
+        if (m_hasPending)
+            openSession();
+    });
+}
+
+void PortalGlobalShortcut::settle(Availability availability)
+{
+    if (availability == m_availability)
+        return;
+    m_availability = availability;
+    Q_EMIT availabilityChanged();
 }
 
 QString PortalGlobalShortcut::portalTrigger(const QString &sequence)
@@ -94,7 +118,8 @@ QString PortalGlobalShortcut::portalTrigger(const QString &sequence)
     return parts.join(u'+');
 }
 
-bool PortalGlobalShortcut::request(const QString &method, QList<QVariant> arguments, const QString &token, const char *slot)
+void PortalGlobalShortcut::request(const QString &method, const QList<QVariant> &arguments, const QString &token, const char *slot,
+                                   std::function<void()> failed)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // The request's object path is known in advance; listening before the call cannot miss a fast answer.
@@ -104,39 +129,52 @@ bool PortalGlobalShortcut::request(const QString &method, QList<QVariant> argume
     bus.connect(service, requestPath, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), this, slot);
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     call.setArguments(arguments);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        qCWarning(lcPortal) << method << "failed:" << reply.errorMessage();
-        return false;
-    }
-    return true;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [method, failed = std::move(failed)](QDBusPendingCallWatcher *reply) {
+        reply->deleteLater();
+        if (!reply->isError())
+            return;
+        qCWarning(lcPortal) << method << "failed:" << reply->error().message();
+        if (failed)
+            failed();
+    });
 }
 
 GlobalShortcut::Outcome PortalGlobalShortcut::bind(const QString &sequence)
 {
-    if (m_availability != Availability::Available)
+    if (m_availability != Availability::Available && m_availability != Availability::Checking)
         return sequence.isEmpty() ? Outcome::Bound : Outcome::Unsupported;
     if (!sequence.isEmpty() && portalTrigger(sequence).isEmpty())
         return Outcome::Unsupported;
     m_pending = sequence;
     m_hasPending = true;
-    if (!m_session.isEmpty()) {
-        bindPending();
+    // While the portal is still being asked the combination waits; its answer opens the session.
+    if (m_availability == Availability::Checking)
         return Outcome::Bound;
-    }
+    if (!m_session.isEmpty())
+        bindPending();
+    else
+        openSession();
+    return Outcome::Bound;
+}
+
+void PortalGlobalShortcut::openSession()
+{
+    // One session, however many combinations are chosen before the portal answers.
+    if (m_sessionRequested)
+        return;
+    m_sessionRequested = true;
     const QString token = QStringLiteral("lumarquill_%1").arg(++m_tokens);
     const QVariantMap options {{QStringLiteral("handle_token"), token}, {QStringLiteral("session_handle_token"), QStringLiteral("lumarquill")}};
-    if (!request(QStringLiteral("CreateSession"), {options}, token, SLOT(onSessionCreated(uint, QVariantMap))))
-        return Outcome::Unsupported;
-    return Outcome::Bound;
+    request(QStringLiteral("CreateSession"), {options}, token, SLOT(onSessionCreated(uint, QVariantMap)),
+            [this] { settle(Availability::NoPortal); });
 }
 
 void PortalGlobalShortcut::onSessionCreated(uint response, const QVariantMap &results)
 {
     if (response != 0) {
         qCWarning(lcPortal) << "the portal refused a session:" << response;
-        m_availability = Availability::NoPortal;
-        Q_EMIT availabilityChanged();
+        settle(Availability::NoPortal);
         return;
     }
     m_session = results.value(QStringLiteral("session_handle")).toString();
@@ -156,7 +194,7 @@ void PortalGlobalShortcut::bindPending()
     request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString(),
              QVariantMap {{QStringLiteral("handle_token"), token}}},
-            token, SLOT(onBound(uint, QVariantMap)));
+            token, SLOT(onBound(uint, QVariantMap)), {});
 }
 
 void PortalGlobalShortcut::onBound(uint response, const QVariantMap &)

@@ -30,8 +30,22 @@ ShellSettings::ShellSettings(Dependencies dependencies, QObject *parent)
 {
     if (GlobalShortcut *shortcut = m_dependencies.shortcut) {
         connect(shortcut, &GlobalShortcut::activated, this, &ShellSettings::pickerRequested);
-        connect(shortcut, &GlobalShortcut::availabilityChanged, this, &ShellSettings::changed);
+        connect(shortcut, &GlobalShortcut::availabilityChanged, this, &ShellSettings::onAvailabilityChanged);
     }
+}
+
+void ShellSettings::onAvailabilityChanged()
+{
+    // A combination bound while the desktop was still being asked reads as none once the answer is no, as it
+    // would have had the answer come before the start.
+    const GlobalShortcut::Availability availability = m_dependencies.shortcut->availability();
+    if (availability != GlobalShortcut::Availability::Available && availability != GlobalShortcut::Availability::Checking
+        && !m_shortcut.isEmpty()) {
+        m_refused = m_shortcut;
+        m_shortcut.clear();
+        m_problem = Problem::Unsupported;
+    }
+    Q_EMIT changed();
 }
 
 ShellSettings::Problem ShellSettings::problemOf(GlobalShortcut::Outcome outcome)
@@ -94,6 +108,9 @@ QString ShellSettings::shortcutProblem() const
 {
     const GlobalShortcut::Availability availability
         = m_dependencies.shortcut ? m_dependencies.shortcut->availability() : GlobalShortcut::Availability::UnsupportedDisplay;
+    // Nothing to say yet while the desktop is still being asked; the row updates when it answers.
+    if (availability == GlobalShortcut::Availability::Checking)
+        return {};
     if (availability == GlobalShortcut::Availability::NoPortal)
         return Texts::get(TextId::ShortcutsNeedPortal, chinese());
     if (availability == GlobalShortcut::Availability::UnsupportedDisplay)
@@ -115,6 +132,14 @@ void ShellSettings::setKeepInTray(bool keep)
         return;
     m_keepInTray = keep;
     settings().setValue(key(keepInTrayKey), keep ? QStringLiteral("true") : QStringLiteral("false"));
+    Q_EMIT changed();
+}
+
+void ShellSettings::setTrayHostPresent(bool present)
+{
+    if (present == m_trayHostPresent)
+        return;
+    m_trayHostPresent = present;
     Q_EMIT changed();
 }
 

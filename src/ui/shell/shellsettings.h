@@ -22,12 +22,15 @@ class ShellSettings : public QObject
     // The combination in Qt's portable form ("Ctrl+Alt+P"); empty when none is set.
     Q_PROPERTY(QString shortcut READ shortcut NOTIFY changed)
     // Why the shortcut does not work: another program holds it, or the desktop offers no global shortcuts.
-    // Empty while it works. In the current language (bind together with Strings.language).
+    // Empty while it works, and while the desktop has not yet said whether it offers global shortcuts. In the
+    // current language (bind together with Strings.language).
     Q_PROPERTY(QString shortcutProblem READ shortcutProblem NOTIFY changed)
+    // False until the desktop has answered that it offers global shortcuts.
     Q_PROPERTY(bool shortcutsAvailable READ shortcutsAvailable NOTIFY changed)
     Q_PROPERTY(bool keepInTray READ keepInTray WRITE setKeepInTray NOTIFY changed)
-    // Whether the desktop can show a tray icon at all; the icon is made only then.
-    Q_PROPERTY(bool trayHostPresent READ trayHostPresent CONSTANT)
+    // Whether the desktop can show a tray icon at all; the icon is made only then. False until the desktop has
+    // answered (the window does not wait for it).
+    Q_PROPERTY(bool trayHostPresent READ trayHostPresent NOTIFY changed)
     // Told by the tray icon: whether the desktop shows it.
     Q_PROPERTY(bool trayAvailable READ trayAvailable WRITE setTrayAvailable NOTIFY changed)
     // Closing the window hides it only when the person asked for it and the tray icon can bring it back.
@@ -42,7 +45,6 @@ public:
         GlobalShortcut *shortcut = nullptr;
         SettingsStore *settings = nullptr; // the platform's store when null
         std::function<bool()> isChinese;
-        bool trayHostPresent = false;
     };
 
     explicit ShellSettings(Dependencies dependencies, QObject *parent = nullptr);
@@ -55,7 +57,9 @@ public:
     [[nodiscard]] bool shortcutsAvailable() const;
     [[nodiscard]] bool keepInTray() const { return m_keepInTray; }
     void setKeepInTray(bool keep);
-    [[nodiscard]] bool trayHostPresent() const { return m_dependencies.trayHostPresent; }
+    [[nodiscard]] bool trayHostPresent() const { return m_trayHostPresent; }
+    // The desktop's answer to whether it shows tray icons.
+    void setTrayHostPresent(bool present);
     [[nodiscard]] bool trayAvailable() const { return m_trayAvailable; }
     void setTrayAvailable(bool available);
     [[nodiscard]] bool hidesOnClose() const { return m_keepInTray && m_trayAvailable; }
@@ -85,6 +89,7 @@ Q_SIGNALS:
 private:
     enum class Problem { None, HeldElsewhere, Unsupported, CommonKey, TooSimple };
 
+    void onAvailabilityChanged();
     [[nodiscard]] static Problem problemOf(GlobalShortcut::Outcome outcome);
     // Why the combination may not be global at all (Problem::None when it may).
     [[nodiscard]] static Problem refusalOf(const QString &sequence);
@@ -97,5 +102,6 @@ private:
     QString m_refused;
     bool m_keepInTray = false;
     bool m_trayAvailable = false;
+    bool m_trayHostPresent = false;
 };
 }
