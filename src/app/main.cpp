@@ -8,6 +8,7 @@
 #include "platform/allocator.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/processend.h"
 #include "platform/singleinstance.h"
 #include "services/analyticsservice.h"
 #include "services/logservice.h"
@@ -24,15 +25,23 @@
 
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
 
-int main(int argc, char *argv[])
+namespace
+{
+int runApplication(int argc, char *argv[])
 {
     using namespace lumarquill;
 
     // Before any thread exists, so every heap grows in large steps.
     allocator::tuneForLargeLibraries();
     scriptcompilation::compileOnlyHotFunctions();
-    // Console lines must reach a pipe or file at once, even if the process is stopped right after.
+    // Console lines must reach a pipe or file at once, even if the process is stopped right after. Windows' C
+    // runtime has no line buffering (it takes _IOLBF with no buffer as an invalid argument), so there it writes
+    // unbuffered.
+#ifdef Q_OS_WIN
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
     installTerminationHandlers();
 
     // --version, --help and mistakes end here, before any window, lock, log or analytics exists.
@@ -89,4 +98,12 @@ int main(int argc, char *argv[])
     if (terminationRequested())
         return 0;
     return QGuiApplication::exec();
+}
+}
+
+int main(int argc, char *argv[])
+{
+    const int exitCode = runApplication(argc, argv);
+    // Everything is saved, closed and delivered by now.
+    lumarquill::endProcess(exitCode);
 }

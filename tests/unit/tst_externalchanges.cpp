@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <QDateTime>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -48,7 +51,15 @@ Prompt record(const QString &id, const QString &title, std::optional<int> update
 bool replaceByRename(const QString &path, const QByteArray &bytes)
 {
     const QString temporary = QFileInfo(path).path() + QStringLiteral("/.syncing-prompts.json.tmp");
-    return writeBytes(temporary, bytes) && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!writeBytes(temporary, bytes))
+        return false;
+#ifdef Q_OS_WIN
+    // Windows' rename refuses an existing target; replacing it is a flag of MoveFileEx, as sync clients use it.
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temporary).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), MOVEFILE_REPLACE_EXISTING);
+#else
+    return std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+#endif
 }
 
 QStringList copiesOf(const QString &promptFile, const QString &kind)

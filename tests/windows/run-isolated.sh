@@ -21,7 +21,28 @@ tst_*)
     # Qt Test's plain log does not reach a Unix pipe through Wine's standard output; it goes to a file, shown
     # when the program ends.
     log=$(mktemp "${TMPDIR:-/tmp}/lumarquill-test-log.XXXXXX")
-    "${LUMARQUILL_WINE:-wine}" "$program" -o "$(winepath -w "$log"),txt" "$@"
+    "${LUMARQUILL_WINE:-wine}" "$program" -o "$(winepath -w "$log"),txt" "$@" &
+    pid=$!
+    # A program whose tests have all run sometimes stays in the C++ runtime's clean-up under Wine (the
+    # application ends itself at that point; a test program cannot). Its verdict is in the log by then.
+    finished_for=0
+    while kill -0 "$pid" 2>/dev/null; do
+        if grep -q '^\*\*\*\*\*\*\*\*\* Finished testing of' "$log"; then
+            finished_for=$((finished_for + 1))
+            if [ "$finished_for" -ge 20 ]; then
+                kill "$pid" 2>/dev/null
+                wait "$pid" 2>/dev/null
+                cat "$log"
+                echo "(the program did not end by itself after its tests; its verdict is the log's)"
+                grep -q '^Totals: .* 0 failed,' "$log"
+                status=$?
+                rm -f "$log"
+                exit $status
+            fi
+        fi
+        sleep 0.5
+    done
+    wait "$pid"
     status=$?
     cat "$log"
     rm -f "$log"
