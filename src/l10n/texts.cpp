@@ -183,13 +183,6 @@ QString Texts::mergedNotice(const QString &keptAs, bool chinese)
         + keptAs;
 }
 
-QString Texts::unreadableReplacedNotice(const QString &keptAs, bool chinese)
-{
-    if (chinese)
-        return u"提示词文件已被其他程序修改，但无法读取，已重新写入您的提示词库。无法读取的文件保存为："_s + keptAs;
-    return u"The prompt file was changed by another program but could not be read, so your library was written to it again. The "
-           u"unreadable file is kept as "_s
-        + keptAs;
 QString Texts::editReplacedChangeNotice(const QString &keptAs, bool chinese)
 {
     if (chinese)
@@ -198,6 +191,13 @@ QString Texts::editReplacedChangeNotice(const QString &keptAs, bool chinese)
         + keptAs;
 }
 
+QString Texts::unreadableReplacedNotice(const QString &keptAs, bool chinese)
+{
+    if (chinese)
+        return u"提示词文件已被其他程序修改，但无法读取，已重新写入您的提示词库。无法读取的文件保存为："_s + keptAs;
+    return u"The prompt file was changed by another program but could not be read, so your library was written to it again. The "
+           u"unreadable file is kept as "_s
+        + keptAs;
 }
 
 QString Texts::fillVariablesMessage(const QString &name, bool chinese)

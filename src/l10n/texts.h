@@ -115,12 +115,12 @@ public:
     // "The prompt file was changed by another program but could not be read, so your library was written to it
     // again. The unreadable file is kept as P"
     [[nodiscard]] static QString unreadableReplacedNotice(const QString &keptAs, bool chinese);
-    // "填写变量name" / "Fill variablesname": the variable's name follows without any separator.
-    [[nodiscard]] static QString fillVariablesMessage(const QString &name, bool chinese);
     // "您编辑的提示词同时被其他程序修改，已保存您的编辑。其他程序的版本保存在：P" /
     // "The prompt you edited was also changed by another program; your edit is saved. The other program's version is
     // kept in P"
     [[nodiscard]] static QString editReplacedChangeNotice(const QString &keptAs, bool chinese);
+    // "填写变量name" / "Fill variablesname": the variable's name follows without any separator.
+    [[nodiscard]] static QString fillVariablesMessage(const QString &name, bool chinese);
     // "Ctrl+Alt+X 已被其他程序占用，仍使用 Ctrl+Alt+P。" / "Ctrl+Alt+X is already used by another program; Ctrl+Alt+P
     // is kept." An empty kept shortcut reads "no shortcut is set" / "未设置快捷键".
     [[nodiscard]] static QString shortcutHeldElsewhere(const QString &refused, const QString &kept, bool chinese);
