@@ -3,9 +3,15 @@
 toolchain_qt_version=6.4.2
 toolchain=${LUMARQUILL_WINDOWS_TOOLCHAIN:-"${XDG_CACHE_HOME:-$HOME/.cache}/lumarquill/windows-toolchain/$toolchain_qt_version"}
 
-# True when every piece of the toolchain has been built.
+# What the toolchain is made of, in the order it is built.
+toolchain_pieces=(qtbase qtshadertools qtdeclarative qtsvg qttranslations qcoro simdjson libsodium rapidjson minisign)
+
+# True when every piece of the toolchain has been built (or, for one it can go without, found unavailable).
 toolchain_ready() {
-    [ -f "$toolchain/.built/qtbase" ] && [ -f "$toolchain/.built/rapidjson" ] && [ ! -d "$toolchain/.work" ]
+    local piece
+    for piece in "${toolchain_pieces[@]}"; do
+        [ -f "$toolchain/.built/$piece" ] || return 1
+    done
 }
 
 # Adds deb-src entries for the mirrors and suites the deb entries already name, so `apt-get source` finds the

@@ -96,6 +96,22 @@ QString serverNameFor(const QString &folder, const QString &guardFolder)
 #endif
 }
 
+// Whether a lock file's host names this machine.
+bool isThisMachine(const QString &host)
+{
+#ifdef Q_OS_WIN
+    // Qt's lock files name a Windows computer by its NetBIOS name (in capitals, at most 15 letters), not by the
+    // host name Qt reports otherwise.
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (GetComputerNameW(name, &size) && host.compare(QString::fromWCharArray(name, int(size)), Qt::CaseInsensitive) == 0)
+        return true;
+    return host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+#else
+    return host == QSysInfo::machineHostName();
+#endif
+}
+
 // Whether the process at the other end of a connected socket runs as this user. Anyone may bind a name in the
 // shared temporary folder first; a launch that handed over to them would leave with no window.
 bool peerIsThisUser(const QLocalSocket &socket)
@@ -156,7 +172,7 @@ bool SingleInstance::takeLock()
     QString host;
     QString application;
     if (m_lock.error() == QLockFile::LockFailedError && m_lock.getLockInfo(&pid, &host, &application) && !host.isEmpty()
-        && host != QSysInfo::machineHostName() && m_lock.removeStaleLockFile())
+        && !isThisMachine(host) && m_lock.removeStaleLockFile())
         return m_lock.tryLock(0);
     return false;
 }

@@ -166,8 +166,15 @@ bool syncToDisk(QFileDevice &file)
 
 bool openToOthers(const QString &path)
 {
+#ifdef Q_OS_WIN
+    // Windows keeps files private by the access lists of the user's profile, not by Unix modes; Qt reports any
+    // file there as readable by everyone.
+    Q_UNUSED(path);
+    return false;
+#else
     constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     return (QFileInfo(path).permissions() & others) != 0;
+#endif
 }
 
 bool makePrivatePath(const QString &folder)

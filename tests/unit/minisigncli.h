@@ -23,10 +23,11 @@ struct KeyPair {
         const QList<QByteArray> lines = file.readAll().split('\n');
         return lines.size() > 1 ? QString::fromLatin1(lines[1].trimmed()) : QString();
     }
+    // With Unix line ends, as minisign writes them on Linux (on Windows it writes CR LF).
     [[nodiscard]] QString publicKeyFileText() const
     {
         QFile file(publicKeyFile);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) : QString();
     }
 };
 

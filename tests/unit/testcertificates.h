@@ -16,6 +16,10 @@ public:
     // Gives the failure text, empty on success.
     QString create(const QString &folder)
     {
+        // Under Wine the Linux openssl cannot be started: the Windows test run makes the same files beforehand.
+        const QString made = qEnvironmentVariable("LUMARQUILL_TEST_CERTIFICATES");
+        if (!made.isEmpty())
+            return read(made);
         const QString ext = folder + QStringLiteral("/server.ext");
         QFile extFile(ext);
         if (!extFile.open(QIODevice::WriteOnly))
@@ -47,14 +51,24 @@ public:
                 return QStringLiteral("openssl %1 failed: %2").arg(arguments.first(), QString::fromLocal8Bit(openssl.readAll()) + openssl.errorString());
         }
 
-        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caCert);
-        const QList<QSslCertificate> servers = QSslCertificate::fromPath(cert);
-        QFile keyFile(key);
+        return read(folder);
+    }
+
+    // Reads ca.pem, server.pem and server.key from folder. Gives the failure text, empty on success.
+    QString read(const QString &folder)
+    {
+        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(folder + QStringLiteral("/ca.pem"));
+        const QList<QSslCertificate> servers = QSslCertificate::fromPath(folder + QStringLiteral("/server.pem"));
+        QFile keyFile(folder + QStringLiteral("/server.key"));
         if (authorities.isEmpty() || servers.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
             return QStringLiteral("the generated certificates cannot be read");
         m_authority = authorities.first();
         m_server = servers.first();
-        m_key = QSslKey(keyFile.readAll(), QSsl::Ec);
+        const QByteArray keyBytes = keyFile.readAll();
+        m_key = QSslKey(keyBytes, QSsl::Ec);
+        if (m_key.isNull())
+            m_key = QSslKey(keyBytes, QSsl::Rsa); // as the Windows test run makes them
+
         return m_key.isNull() ? QStringLiteral("the generated key cannot be read") : QString();
     }
 

@@ -151,6 +151,12 @@ void TestCrashSafety::killedWhileSavingLeavesALoadableFile()
     const QDir folder(QFileInfo(file).path());
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
     for (const QString &name : names) {
+#ifdef Q_OS_WIN
+        // Windows has no unnamed temporary files: a write killed midway leaves its temporary file, named after
+        // the prompt file and never read as the library.
+        if (name.startsWith(QStringLiteral("prompts.json.")))
+            continue;
+#endif
         const QByteArray copy = readBytes(folder.filePath(name));
         const promptdocument::Decoded decoded =
             promptdocument::decode(JsonText(QByteArrayView(copy)), stamp(2024, 1, 1, 0, 0, 0), promptdocument::Mode::AllOrNothing);

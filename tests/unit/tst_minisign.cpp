@@ -209,7 +209,7 @@ void TestMinisign::verification()
     if (tamper == QStringLiteral("file"))
         writeAll(file, content + "\necho and something else\n");
     else if (tamper == QStringLiteral("crlf"))
-        signatureFile.replace("\n", "\r\n");
+        signatureFile.replace("\r\n", "\n").replace("\n", "\r\n"); // minisign on Windows writes CR LF already
     else if (tamper == QStringLiteral("other key, our id"))
         signatureFile = editSignatureLine(signatureFile, [&](QByteArray &line) { line.replace(2, 8, key->keyId()); });
     else if (tamper == QStringLiteral("algorithm"))

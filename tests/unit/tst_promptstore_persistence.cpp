@@ -480,7 +480,7 @@ void TestPromptStorePersistence::exportWritesClipboardAndFile()
     QCOMPARE(fixture.clipboard.texts.last(), QString::fromUtf8(file));
     QVERIFY(!file.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(fixture.changes->size(), 0); // export changes nothing
-    QVERIFY(!result.filePath->contains(u':'));
+    QVERIFY(!QFileInfo(*result.filePath).fileName().contains(u':')); // a name every file system takes
     QCOMPARE(filesIn(QFileInfo(*result.filePath).path()).size(), 2); // two exports, two files
 }
 
