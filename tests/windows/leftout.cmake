@@ -1,6 +1,8 @@
-# The tests that are not run on Windows, each with the reason. Everything else runs under Wine through
-# scripts/windows/test, which prints this table beside the results; what these tests prove of the Linux
-# build, the Windows leg's own end-to-end start proves of lumarquill.exe.
+# The tests that are not run on Windows, each with the reason: whole programs, and single functions of a program
+# as program::function. Everything else runs under Wine through scripts/windows/test, which prints this table
+# beside the results. What the end-to-end programs prove of the Linux build, the Windows leg's own start of
+# lumarquill.exe proves of it there. Functions whose subject Windows has not (Unix file modes, the XDG runtime
+# folder, control characters in file names) skip themselves there and say why.
 set(LUMARQUILL_WINDOWS_LEFT_OUT
     tst_smoke "starts the Linux executable on an X server (xcb), while the Windows leg starts lumarquill.exe under Wine instead"
     tst_window "reads the X11 window's class, title and icon through xcb and the desktop entry, which Windows has not"
@@ -9,7 +11,20 @@ set(LUMARQUILL_WINDOWS_LEFT_OUT
     tst_closewindow "closes the window through an X11 window manager"
     tst_commandline "checks the Linux executable's command line on an X server, while the Windows leg runs lumarquill.exe --version and --help"
     tst_secondlaunch "isolates two libraries by HOME and the XDG folders, while the Windows leg starts a second lumarquill.exe on the same library"
-    tst_releaseloop "cuts and installs the Linux .run installer")
+    tst_releaseloop "cuts and installs the Linux .run installer"
+    # Single test functions (program::function), left out by tests/windows/run-isolated.sh.
+    tst_updateservice::upgradeRunsTheSignedInstaller "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
+    tst_updateservice::untrustedInstallerNeverRuns "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
+    tst_updateservice::failedDownload "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
+    tst_updateservice::oneDownloadAtATime "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
+    tst_updateservice::eachDownloadInAPrivateFolder "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
+    tst_updateservice::builtInKeyComesFirst "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
+    tst_updateservice::certificateAuthoritiesFromTheSettings "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
+    tst_updateservice::installedVersionIsNotOfferedAgain "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
+    tst_updateservice::downloadEndsByDeadlineOrCancel "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
+    tst_desktopshell::drawerShowsItsSheet "reads the software renderer's pixels, which under Wine stay the background colour"
+    tst_desktopshell::switchReadsOnAndOff "reads the software renderer's pixels, which under Wine stay the background colour"
+    tst_desktopshell::drawerButtonHighlightIsCentred "reads the software renderer's pixels, which under Wine stay the background colour")
 
 set(LUMARQUILL_WINDOWS_LEFT_OUT_NAMES)
 set(_table "")

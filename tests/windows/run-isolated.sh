@@ -18,6 +18,14 @@ program=$1
 shift
 case "$(basename "$program")" in
 tst_*)
+    # Functions the table of tests left out names for this program are not run: the others are named instead.
+    name=$(basename "$program" .exe)
+    if [ $# -eq 0 ] && [ -n "${LUMARQUILL_WINDOWS_LEFT_OUT:-}" ] && grep -q "^$name::" "$LUMARQUILL_WINDOWS_LEFT_OUT"; then
+        left_out=$(sed -n "s/^$name::\([^\t]*\)\t.*/\1/p" "$LUMARQUILL_WINDOWS_LEFT_OUT")
+        mapfile -t functions < <("${LUMARQUILL_WINE:-wine}" "$program" -functions 2>/dev/null | tr -d '\r' | sed 's/()$//' |
+            grep -vxF -f <(printf '%s\n' $left_out))
+        set -- "${functions[@]}"
+    fi
     # Qt Test's plain log does not reach a Unix pipe through Wine's standard output; it goes to a file, shown
     # when the program ends.
     log=$(mktemp "${TMPDIR:-/tmp}/lumarquill-test-log.XXXXXX")
