@@ -22,7 +22,8 @@ void checkName(const QUrl &address)
     }
     check(!name.endsWith(u'.') && !name.back().isSpace() && !name.front().isSpace(), "a name with trailing dots or spaces");
     const QString folder = QStringLiteral("/downloads/Lumarquill");
-    check(QFileInfo(QDir(folder).filePath(name)).absolutePath() == folder, "the name leaves its folder");
+    // Compared as absolute paths: on Windows they gain the current drive.
+    check(QFileInfo(QDir(folder).filePath(name)).absolutePath() == QFileInfo(folder).absoluteFilePath(), "the name leaves its folder");
 }
 }
 
