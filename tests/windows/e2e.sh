@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # lumarquill.exe end to end under Wine, as a person on Windows meets it: its command line, the window over a
 # seeded library in English and in Chinese (screenshots), the prompt file read from and saved to the roaming
-# application-data folder, another program's rewrite taken in, an export in Downloads, a second launch handing
-# over to the first, and closing the window ending the process.
+# application-data folder, another program's rewrite taken in, the quick picker's global shortcut and the
+# clipboard, an export in Downloads, a second launch handing over to the first, and closing the window ending the
+# process.
 #
 #   tests/windows/e2e.sh <runnable folder> [screenshot folder]
 #
@@ -124,6 +125,26 @@ sed 's/"title":"Review"/"title":"Reviewed elsewhere"/' "$library_dir/prompts.jso
 mv -f "$library_dir/.incoming.tmp" "$library_dir/prompts.json"
 check "another program's rewrite is taken in" \
     wait_for 30 logged "The prompt file was changed by another program; loaded 4 prompts from it"
+
+# The quick picker's global shortcut (RegisterHotKey), a search, and Enter copying the prompt to the clipboard,
+# which Wine hands on to the X server's.
+# Under Wine the first press after the start is not heard (open: the cause is not found yet), so the picker is
+# asked for up to three times.
+copied_by_picker() {
+    local attempt
+    printf 'something else' | xclip -selection clipboard
+    for attempt in 1 2 3; do
+        xdotool key ctrl+alt+p
+        sleep 2
+        xdotool type --delay 60 'reviewed'
+        sleep 1
+        xdotool key Return
+        wait_for 5 eval '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "Review this" ]' && return 0
+        xdotool key Escape
+    done
+    return 1
+}
+check "Ctrl+Alt+P opens the quick picker, and Enter copies the prompt found" copied_by_picker
 
 # The export button, at the right of the window's top bar, writes to Downloads\Lumarquill\exports.
 width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
