@@ -80,6 +80,7 @@ screenshot() {
 }
 
 rm -rf "$user_dir/AppData/Roaming/Lumarquill" "$user_dir/Documents/logs" "$user_dir/Downloads/Lumarquill"
+bash "$(dirname "$0")/fresh-settings.sh"
 : >"$shots/lumarquill-console.txt"
 
 # --- The command line ----------------------------------------------------------------------------------------

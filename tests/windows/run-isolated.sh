@@ -9,6 +9,8 @@ for folder in AppData/Roaming/Lumarquill AppData/Local/Lumarquill AppData/Local/
     rm -rf "${user_dir:?}/$folder"
 done
 mkdir -p "$user_dir/AppData/Local/Temp" "$user_dir/Documents" "$user_dir/Downloads"
+# The settings start afresh too (the registry there).
+bash "$(dirname "$0")/fresh-settings.sh"
 export TZ="${LUMARQUILL_TEST_TZ:-UTC}"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
 export QT_QPA_PLATFORM=offscreen
