@@ -85,7 +85,7 @@ HttpsFetch::Options UpdateService::fetchOptions() const
     // Read at every use like the other update settings, so a changed value applies to the next check.
     std::optional<QSslConfiguration> tls = m_dependencies.tls ? m_dependencies.tls : UpdateSettings::tls();
     return HttpsFetch::Options {
-        .tls = std::move(tls), .maxRedirects = 5, .idleTimeout = m_dependencies.idleTimeout, .deadline = m_dependencies.downloadDeadline};
+        .tls = std::move(tls), .maxRedirects = 5, .idleTimeout = m_dependencies.idleTimeout, .deadline = m_dependencies.downloadDeadline, .cancel = {}};
 }
 
 void UpdateService::setDialogContext(UpdateDialogs *context)

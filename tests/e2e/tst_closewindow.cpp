@@ -56,12 +56,7 @@ QProcessEnvironment TestCloseWindow::environment() const
 
 QString TestCloseWindow::x11(const QString &program, const QStringList &arguments)
 {
-    QProcess tool;
-    tool.setProcessEnvironment(environment());
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(20000))
-        tool.kill();
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return runXClient(environment(), program, arguments);
 }
 
 QString TestCloseWindow::visibleWindow(const QString &namePattern)

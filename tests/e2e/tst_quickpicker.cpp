@@ -47,12 +47,7 @@ QProcessEnvironment TestQuickPicker::environment() const
 
 QString TestQuickPicker::x11(const QString &program, const QStringList &arguments)
 {
-    QProcess tool;
-    tool.setProcessEnvironment(environment());
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(20000))
-        tool.kill();
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return runXClient(environment(), program, arguments);
 }
 
 void TestQuickPicker::shortcutFromAnotherProgramCopiesIntoTheClipboard()

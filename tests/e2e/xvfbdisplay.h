@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 // A private X server (Xvfb, 1280×800) on the first free display number, stopped with the object.
@@ -40,3 +41,15 @@ private:
     QProcess m_server;
     QString m_display;
 };
+
+// Runs an X client (xdotool, xclip, ...) in environment, which names the display, and gives what it printed,
+// trimmed; a client still running after 20 s is stopped.
+inline QString runXClient(const QProcessEnvironment &environment, const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(20000))
+        tool.kill();
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}

@@ -1,6 +1,7 @@
 #include "filemode.h"
 
 #include "platform/appversion.h"
+#include "platform/codesignature.h"
 #include "platform/controlescape.h"
 #include "platform/platform.h"
 #include "platform/privatefiles.h"
@@ -31,6 +32,8 @@ private slots:
     void restrictLeavesLinksAlone();
     void escapeControls_data();
     void escapeControls();
+    void signerIsThePinnedPublisher_data();
+    void signerIsThePinnedPublisher();
 };
 
 void TestPlatform::versionSplitsAtFirstPlus_data()
@@ -210,4 +213,35 @@ void TestPlatform::escapeControls()
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
+// The Windows update check trusts an Authenticode signature only from the publisher the build pins, named by its
+// certificate's common name or thumbprint.
+void TestPlatform::signerIsThePinnedPublisher_data()
+{
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<QString>("thumbprint");
+    QTest::addColumn<QString>("pinned");
+    QTest::addColumn<bool>("trusted");
+    const QString print = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    QTest::newRow("common name") << u"Lumarquill Ltd"_qs << print << u"Lumarquill Ltd"_qs << true;
+    QTest::newRow("another common name") << u"Lumarquill Ltd."_qs << print << u"Lumarquill Ltd"_qs << false;
+    QTest::newRow("common name in other case") << u"lumarquill ltd"_qs << print << u"Lumarquill Ltd"_qs << false;
+    QTest::newRow("thumbprint") << u"Anyone"_qs << print << print << true;
+    QTest::newRow("thumbprint in capitals with spaces") << u"Anyone"_qs << print
+                                                        << u"01 23 45 67 89 AB CD EF 01 23 45 67 89 AB CD EF 01 23 45 67"_qs << true;
+    QTest::newRow("another thumbprint") << u"Anyone"_qs << print << u"1123456789abcdef0123456789abcdef01234567"_qs << false;
+    // A thumbprint is never taken for a name, nor the other way round.
+    QTest::newRow("name that is the thumbprint") << print << u"ffffffffffffffffffffffffffffffffffffffff"_qs << print << false;
+    QTest::newRow("nothing pinned") << u"Lumarquill Ltd"_qs << print << QString() << false;
+    QTest::newRow("signer without a name") << QString() << print << QString() << false;
+}
+
+void TestPlatform::signerIsThePinnedPublisher()
+{
+    QFETCH(QString, commonName);
+    QFETCH(QString, thumbprint);
+    QFETCH(QString, pinned);
+    QFETCH(bool, trusted);
+    QCOMPARE(signerIsPublisher(CodeSigner{commonName, thumbprint}, pinned), trusted);
+}
+
 #include "tst_platform.moc"

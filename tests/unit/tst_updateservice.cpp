@@ -9,6 +9,7 @@
 #include "services/analyticsservice.h"
 #include "services/installerfilename.h"
 #include "services/installertrustcheck.h"
+#include "services/installertrustchecks.h"
 #include "services/isnewerversion.h"
 #include "services/logservice.h"
 #include "services/recordinganalyticsclient.h"
@@ -141,6 +142,26 @@ private:
 };
 
 // Stands in for the signature check: trusts everything, and notes what it was shown, as it was at that moment.
+// A trust check with a fixed verdict that counts how often it was asked.
+class FixedTrustCheck : public InstallerTrustCheck
+{
+public:
+    explicit FixedTrustCheck(std::optional<QString> verdict)
+        : m_verdict(std::move(verdict))
+    {
+    }
+    int asked = 0;
+
+    QCoro::Task<std::optional<QString>> check(QString, QUrl) override
+    {
+        ++asked;
+        co_return m_verdict;
+    }
+
+private:
+    std::optional<QString> m_verdict;
+};
+
 class ObservingTrustCheck : public InstallerTrustCheck
 {
 public:
@@ -214,6 +235,8 @@ private slots:
     void onlyAnAskedOfferTakesTheKeyboard();
     void downloadEndsByDeadlineOrCancel_data();
     void downloadEndsByDeadlineOrCancel();
+    void everyTrustCheckMustPass_data();
+    void everyTrustCheckMustPass();
 
 private:
     enum class Signature { Ours, OursLegacy, OtherKey, None, Garbage };
@@ -1236,6 +1259,35 @@ void TestUpdateService::downloadEndsByDeadlineOrCancel()
     QCOMPARE(m_dialogs->timeline().mid(9), shownAfterwards);
     QVERIFY(downloadFolders().isEmpty());
     QVERIFY(!QFile::exists(m_marker));
+}
+
+// On Windows a pinned publisher's Authenticode check comes after the minisign check: both must pass, and the
+// first refusal is the one reported.
+void TestUpdateService::everyTrustCheckMustPass_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<int>("secondAsked");
+    QTest::newRow("both pass") << QString() << QString() << QString() << 1;
+    QTest::newRow("the first refuses") << u"bad signature"_qs << QString() << u"bad signature"_qs << 0;
+    QTest::newRow("the second refuses") << QString() << u"another publisher"_qs << u"another publisher"_qs << 1;
+}
+
+void TestUpdateService::everyTrustCheckMustPass()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, verdict);
+    QFETCH(int, secondAsked);
+    auto verdictOf = [](const QString &text) { return text.isNull() ? std::nullopt : std::optional<QString>(text); };
+    auto one = std::make_shared<FixedTrustCheck>(verdictOf(first));
+    auto two = std::make_shared<FixedTrustCheck>(verdictOf(second));
+    AllTrustChecks checks({one, two});
+    const std::optional<QString> result = QCoro::waitFor(checks.check(u"installer.exe"_qs, QUrl(u"https://example.org/installer.exe"_qs)));
+    QCOMPARE(result, verdictOf(verdict));
+    QCOMPARE(one->asked, 1);
+    QCOMPARE(two->asked, secondAsked);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateService)
