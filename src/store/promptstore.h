@@ -7,17 +7,14 @@
 #include "store/searchindex.h"
 
 #include <QCoroTask>
-#include <QFileSystemWatcher>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +26,7 @@ namespace lumarquill
 {
 class Clipboard;
 class KnownFolders;
+class LibraryFile;
 class LogService;
 class PromptListModel;
 
@@ -141,7 +139,7 @@ public:
     [[nodiscard]] QStringList selectedTags() const { return m_selectedTags; }
     [[nodiscard]] bool showOnlyFavorites() const { return m_showOnlyFavorites; }
     [[nodiscard]] int currentPage() const { return m_currentPage; }
-    [[nodiscard]] bool isLoaded() const { return m_loaded; }
+    [[nodiscard]] bool isLoaded() const;
     // Whether the prompt file lacks a change of the library (not written yet, or the writes failed).
     [[nodiscard]] bool hasUnsavedChanges() const;
 
@@ -183,8 +181,7 @@ Q_SIGNALS:
     void editReplacedChange(const QString &keptAs);
 
 private:
-    struct LoadWait;
-    struct DelayWait;
+    friend class LibraryFile;
     // Records read on a worker, with their search text and tag list made there as well.
     struct Prepared {
         promptfile::ReadResult read;
@@ -202,9 +199,6 @@ private:
     [[nodiscard]] const std::vector<qsizetype> &filteredIndices() const;
     void libraryChanged(bool tagsMayChange);
     void notify();
-    void finishLoading();
-    // Logs what a write did with a file that could not be read, and starts or ends a streak of failures.
-    void reportWrite(const PromptFileWriter::Result &result, const std::optional<QString> &path);
     void changedLibrary();
     // Where the record shown is in the list: the first equal record, else the only one with its id (changed is
     // then set); nothing when neither is there.
@@ -212,23 +206,6 @@ private:
     // Takes a tag list made elsewhere (on a worker) as the current allTags.
     void rememberTags(QStringList tags) const;
 
-    // --- Changes made to the prompt file by other programs ---
-    struct ExternalPrepared {
-        std::optional<PromptFileWriter::External> external;
-        Prepared prepared; // the external records' search text and tags
-    };
-    void watchFile();
-    void fileEvent();
-    QCoro::Task<> checkFile();
-    // Takes in a version of the file that another program wrote.
-    QCoro::Task<> takeInExternal(PromptFileWriter::External external, Prepared prepared);
-    // Merges the records of a changed file with the list (on a worker) and takes that version in; false when
-    // a newer version was taken in meanwhile.
-    QCoro::Task<bool> mergeIn(QList<Prompt> theirs, quint64 generation);
-    // The changed file stayed unreadable: what could be read joins the library, and the file is kept aside.
-    QCoro::Task<> giveUpOnUnreadable();
-    // Writes the library while the window closes, taking in a changed file first.
-    void writeOnClose();
     // Replaces the list (and its search text and tags) in one step, keeping the view state.
     void replaceLibrary(QList<Prompt> prompts, SearchIndex index, QStringList tags);
     // The search index, to be changed: a search running on a worker reads it, so it is waited for first.
@@ -265,16 +242,7 @@ private:
     bool m_showOnlyFavorites = false;
     int m_currentPage = 1;
 
-    bool m_loading = false;
-    bool m_loaded = false;
     bool m_destroying = false;
-    quint64 m_changeSerial = 0; // counts the changes of the library; the writer knows the newest one on disk
-    bool m_saveFailing = false; // in a streak of failed saves
-    bool m_toldOpenToOthers = false; // the log says once that the file system cannot make the file private
-    std::chrono::milliseconds m_retryDelay;
-    QTimer m_retryTimer;
-    std::vector<std::coroutine_handle<>> m_loadWaiters;
-    std::vector<std::coroutine_handle<>> m_delayWaiters;
 
     // Revisions tell the derived values when to compute afresh.
     quint64 m_revision = 0;
@@ -290,22 +258,7 @@ private:
     mutable QStringList m_allTags;
 
     PromptListModel *m_pageModel;
-    std::shared_ptr<PromptFileWriter> m_writer;
-    quint64 m_fileGeneration = 0; // the version of the prompt file the list has taken in
-    QFileSystemWatcher m_watcher;
-    QTimer m_watchTimer;
-    bool m_checking = false;
-    bool m_checkAgain = false;
-    // A changed file that could not be read, waiting to be read again.
-    struct Unreadable {
-        quint64 generation = 0;
-        QList<Prompt> readable; // the records before the point where reading failed
-        int attempts = 0;
-    };
-    std::optional<Unreadable> m_unreadable;
-    QTimer m_unreadableTimer;
-    bool m_replacingUnreadable = false; // the next write that keeps the unreadable file aside is about it
-    bool m_editReplacingChange = false; // the next write that keeps the file before a merge is about an edit
-    QThreadPool m_writerPool; // one thread: saves reach the disk one after another, in the order they started
+    // The prompt file's life; last, so that it goes first, while everything it reads is still there.
+    std::unique_ptr<LibraryFile> m_file;
 };
 }

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "store/promptfile.h"
+#include "store/promptstore.h"
+
+#include <QCoroTask>
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <chrono>
+#include <coroutine>
+#include <optional>
+#include <vector>
+
+namespace lumarquill
+{
+// The prompt file's life beside the library in memory: loading it, writing every change (one save after
+// another, retried while they fail), watching it, taking in what other programs write to it (reloading, or
+// merging with unsaved changes), and the copies kept before a file is replaced. The store owns it and hands it
+// the list; it gives the store the records it reads and tells the store's listeners what happened (through the
+// store's signals, which are the store's public surface).
+class LibraryFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LibraryFile(PromptStore &store);
+    ~LibraryFile() override;
+
+    QCoro::Task<> load();
+    QCoro::Task<> save();
+    QCoro::Task<> scheduleSave();
+    [[nodiscard]] std::optional<QString> promptFilePath() const;
+
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
+    [[nodiscard]] bool isClosing() const { return m_destroying; }
+    [[nodiscard]] bool hasUnsavedChanges() const;
+
+    // The list in memory changed: the file lacks it until a save writes it.
+    void libraryChanged();
+    // An edit replaced a version of its record that another program wrote: the next write keeps the file as it
+    // is now beside it.
+    void keepBeforeEditReplacesChange();
+    // An import replaces the library: the next write keeps the library it replaces beside the file first.
+    void backUpBeforeImport(const QList<Prompt> &library);
+
+    // The window closes: waiting coroutines end, running writes finish.
+    void close();
+    // Writes the list once more if the file does not hold the latest change (a save still waiting out its
+    // delay, or saves that failed); a failure then is logged, as the window is gone.
+    void writeOnClose();
+
+private:
+    struct LoadWait;
+    struct DelayWait;
+    using Prepared = PromptStore::Prepared;
+
+    [[nodiscard]] LogService &log() const;
+    [[nodiscard]] Timestamp now() const;
+    void finishLoading();
+    // Logs what a write did with a file that could not be read, and starts or ends a streak of failures.
+    void reportWrite(const PromptFileWriter::Result &result, const std::optional<QString> &path);
+
+    // --- Changes made to the prompt file by other programs ---
+    struct ExternalPrepared {
+        std::optional<PromptFileWriter::External> external;
+        Prepared prepared; // the external records' search text and tags
+    };
+    void watchFile();
+    void fileEvent();
+    QCoro::Task<> checkFile();
+    // Takes in a version of the file that another program wrote.
+    QCoro::Task<> takeInExternal(PromptFileWriter::External external, Prepared prepared);
+    // Merges the records of a changed file with the list (on a worker) and takes that version in; false when
+    // a newer version was taken in meanwhile.
+    QCoro::Task<bool> mergeIn(QList<Prompt> theirs, quint64 generation);
+    // The changed file stayed unreadable: what could be read joins the library, and the file is kept aside.
+    QCoro::Task<> giveUpOnUnreadable();
+
+    PromptStore &m_store;
+    const PromptStore::Dependencies &m_dependencies;
+
+    bool m_loading = false;
+    bool m_loaded = false;
+    bool m_destroying = false;
+    quint64 m_changeSerial = 0; // counts the changes of the library; the writer knows the newest one on disk
+    bool m_saveFailing = false; // in a streak of failed saves
+    bool m_toldOpenToOthers = false; // the log says once that the file system cannot make the file private
+    std::chrono::milliseconds m_retryDelay;
+    QTimer m_retryTimer;
+    std::vector<std::coroutine_handle<>> m_loadWaiters;
+    std::vector<std::coroutine_handle<>> m_delayWaiters;
+
+    std::shared_ptr<PromptFileWriter> m_writer;
+    quint64 m_fileGeneration = 0; // the version of the prompt file the list has taken in
+    QFileSystemWatcher m_watcher;
+    QTimer m_watchTimer;
+    bool m_checking = false;
+    bool m_checkAgain = false;
+    // A changed file that could not be read, waiting to be read again.
+    struct Unreadable {
+        quint64 generation = 0;
+        QList<Prompt> readable; // the records before the point where reading failed
+        int attempts = 0;
+    };
+    std::optional<Unreadable> m_unreadable;
+    QTimer m_unreadableTimer;
+    bool m_replacingUnreadable = false; // the next write that keeps the unreadable file aside is about it
+    bool m_editReplacingChange = false; // the next write that keeps the file before a merge is about an edit
+    QThreadPool m_writerPool; // one thread: saves reach the disk one after another, in the order they started
+};
+}
