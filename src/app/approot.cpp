@@ -6,6 +6,7 @@
 #include "libraryactions.h"
 #include "navigator.h"
 #include "pickercontroller.h"
+#include "pickeropening.h"
 #include "qmldialogs.h"
 #include "qmlshared.h"
 #include "settingsactions.h"
@@ -180,19 +181,23 @@ AppRoot::~AppRoot()
     m_engine.reset();
 }
 
-bool AppRoot::show()
+bool AppRoot::show(Start start)
 {
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Lumarquill/Main.qml")));
     auto *window = qobject_cast<QWindow *>(m_engine->rootObjects().value(0));
     if (!window)
         return false;
     // The window declares itself hidden so it appears once, already in its place.
-    m_windowMemory->restoreAndShow(window);
+    if (start == Start::Window)
+        m_windowMemory->restoreAndShow(window);
+    else
+        m_windowMemory->place(window);
     m_navigator->push(QStringLiteral("/"));
     m_shellSettings->start();
     // Handed over at every build of the root; the settings page may hand over its own later.
     m_updates->setDialogContext(m_updateDialogs.get());
     auto *pickerWindow = window->findChild<QQuickWindow *>(QStringLiteral("pickerWindow"));
+    m_pickerWindow = pickerWindow;
     if (pickerWindow) {
         // Presented on the render thread; the picker hears of it on its own.
         QObject::connect(pickerWindow, &QQuickWindow::frameSwapped, m_picker.get(), &PickerController::framePresented,
@@ -206,6 +211,11 @@ bool AppRoot::show()
     // While the file is read, and before the first frame: once the window shows, it must not stop for them.
     warmUpFonts();
     return true;
+}
+
+void AppRoot::openPickerFor(std::function<void(const QString &failure)> answer)
+{
+    openPickerAndAnswer(*m_picker, m_pickerWindow, std::move(answer));
 }
 
 void AppRoot::bringToFront()

@@ -2,9 +2,11 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QQmlApplicationEngine;
+class QQuickWindow;
 
 namespace lumarquill::picker
 {
@@ -48,15 +50,24 @@ public:
         GlobalShortcut *shortcut = nullptr; // the desktop's own when null
     };
 
+    // What shows first.
+    enum class Start {
+        Window, // the library window
+        PickerOnly, // the quick picker alone; the library window stays closed until asked for
+    };
+
     AppRoot();
     explicit AppRoot(Options options);
     ~AppRoot() override;
 
-    // Builds the application frame, shows the home screen and starts loading the library.
+    // Builds the application frame, shows the home screen (or only the picker) and starts loading the library.
     // False when the window could not be created.
-    bool show();
+    bool show(Start start = Start::Window);
     // Shows the window in front of the others, restored if it was minimised (a later launch asked for it).
     void bringToFront();
+    // Opens the quick picker for a command and answers once its window is on screen: an empty failure then,
+    // otherwise why it did not open.
+    void openPickerFor(std::function<void(const QString &failure)> answer);
 
     [[nodiscard]] QQmlApplicationEngine &engine() const { return *m_engine; }
     [[nodiscard]] LocaleController &localeController() const { return *m_localeController; }
@@ -91,6 +102,7 @@ private:
     std::unique_ptr<ShellSettings> m_shellSettings;
     std::unique_ptr<picker::UsageStore> m_usage;
     std::unique_ptr<PickerController> m_picker;
+    QQuickWindow *m_pickerWindow = nullptr;
     UpdateService *m_updates;
     GlobalShortcut *m_shortcut = nullptr; // the one in force: the test's, or the desktop's own
 };

@@ -38,7 +38,7 @@ void print(std::FILE *stream, const QString &text)
 }
 }
 
-std::optional<int> handle(int argc, char *argv[])
+Parsed parse(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -52,33 +52,37 @@ std::optional<int> handle(int argc, char *argv[])
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Lumarquill keeps a personal library of prompts for AI chat tools.\n"
-                       "Started without options it opens its window; Qt's own options (such as -platform or -style) "
+                       "Started without options it opens its window (or brings the running one to the front); Qt's own options (such as -platform or -style) "
                        "are passed on to Qt."));
     // Not addHelpOption(): its --help-all would list Qt's options as if they were ours.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
                                   QStringLiteral("Displays this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption picker(QStringLiteral("picker"),
+                                    QStringLiteral("Opens the quick picker: in the running Lumarquill, or in a new start whose "
+                                                   "library window stays closed until asked for. Bind a desktop shortcut to it."));
+    parser.addOption(picker);
     addQtOptions(parser);
 
     if (!parser.parse(arguments)) {
         print(stderr, QStringLiteral("lumarquill: %1\nTry 'lumarquill --help' for the options.\n").arg(parser.errorText()));
-        return 2;
+        return {.exitCode = 2};
     }
     if (!parser.positionalArguments().isEmpty()) {
         print(stderr, QStringLiteral("lumarquill: unexpected argument '%1'\nTry 'lumarquill --help' for the options.\n")
                           .arg(parser.positionalArguments().constFirst()));
-        return 2;
+        return {.exitCode = 2};
     }
     if (parser.isSet(help)) {
         // Without an application object the parser cannot know the program's name.
         print(stdout, parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("lumarquill")));
-        return 0;
+        return {.exitCode = 0};
     }
     if (parser.isSet(version)) {
         print(stdout, QStringLiteral("Lumarquill %1\n").arg(QString::fromUtf8(build::productVersion)));
-        return 0;
+        return {.exitCode = 0};
     }
-    return std::nullopt;
+    return {.picker = parser.isSet(picker)};
 }
 }

@@ -45,8 +45,9 @@ int runApplication(int argc, char *argv[])
     installTerminationHandlers();
 
     // --version, --help and mistakes end here, before any window, lock, log or analytics exists.
-    if (const std::optional<int> exitCode = commandline::handle(argc, argv))
-        return *exitCode;
+    const commandline::Parsed command = commandline::parse(argc, argv);
+    if (command.exitCode)
+        return *command.exitCode;
 
     // The GUI binding comes first so platform services are usable before the window shows.
     QGuiApplication application(argc, argv);
@@ -64,11 +65,14 @@ int runApplication(int argc, char *argv[])
     std::unique_ptr<SingleInstance> instance;
     if (const std::optional<QString> support = Platform::instance().knownFolders().applicationSupport()) {
         instance = std::make_unique<SingleInstance>(*support + QStringLiteral("/lumarquill"));
-        switch (instance->claim()) {
+        switch (instance->claim(command.picker ? SingleInstance::Request::OpenPicker : SingleInstance::Request::Activate)) {
         case SingleInstance::Outcome::HandedOver:
             return 0;
         case SingleInstance::Outcome::NoAnswer:
             console::line(QStringLiteral("Lumarquill is already running: %1").arg(instance->errorString()));
+            return 1;
+        case SingleInstance::Outcome::Refused:
+            console::line(QStringLiteral("The quick picker did not open: %1").arg(instance->errorString()));
             return 1;
         case SingleInstance::Outcome::Unguarded:
             console::line(QStringLiteral("Starting without the single-instance lock: %1").arg(instance->errorString()));
@@ -91,10 +95,21 @@ int runApplication(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
     chooseRenderer();
     AppRoot root;
-    if (!root.show())
+    if (!root.show(command.picker ? AppRoot::Start::PickerOnly : AppRoot::Start::Window))
         return 1;
-    if (instance)
+    if (instance) {
         QObject::connect(instance.get(), &SingleInstance::activationRequested, &root, &AppRoot::bringToFront);
+        instance->setPickerHandler([&root](SingleInstance::PickerAnswer answer) { root.openPickerFor(std::move(answer)); });
+    }
+    if (command.picker) {
+        // Started for the picker alone: one that cannot open leaves nothing running out of sight.
+        root.openPickerFor([](const QString &failure) {
+            if (failure.isEmpty())
+                return;
+            console::line(QStringLiteral("The quick picker did not open: %1").arg(failure));
+            QCoreApplication::exit(1);
+        });
+    }
     if (terminationRequested())
         return 0;
     return QGuiApplication::exec();

@@ -24,6 +24,15 @@ WindowMemory::WindowMemory(SettingsStore &settings, QObject *parent)
 
 void WindowMemory::restoreAndShow(QWindow *window)
 {
+    place(window);
+    if (m_maximized)
+        window->showMaximized();
+    else
+        window->show();
+}
+
+void WindowMemory::place(QWindow *window)
+{
     m_window = window;
     QList<windowgeometry::ScreenArea> screens;
     QScreen *primary = QGuiApplication::primaryScreen();
@@ -59,11 +68,9 @@ void WindowMemory::restoreAndShow(QWindow *window)
     connect(window, &QWindow::widthChanged, this, &WindowMemory::track);
     connect(window, &QWindow::heightChanged, this, &WindowMemory::track);
     connect(window, &QWindow::windowStateChanged, this, &WindowMemory::track);
-
+    // A window shown later by a plain show() comes up maximised too.
     if (placement.maximized)
-        window->showMaximized();
-    else
-        window->show();
+        window->setWindowStates(Qt::WindowMaximized);
 }
 
 void WindowMemory::track()

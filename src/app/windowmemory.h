@@ -22,6 +22,8 @@ public:
 
     // Places the window (not yet shown) from the saved settings and shows it.
     void restoreAndShow(QWindow *window);
+    // The same without showing it: it comes up there whenever it is first shown.
+    void place(QWindow *window);
     // Writes "window.geometry", "window.maximized" and "window.screen".
     void save();
 

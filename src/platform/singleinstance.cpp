@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
+
+#include <algorithm>
 
 #include <QSysInfo>
 
@@ -24,8 +27,31 @@ namespace lumarquill
 namespace
 {
 constexpr QByteArrayView activateRequest = "activate\n";
+constexpr QByteArrayView pickerRequest = "picker\n";
+constexpr QByteArrayView openedAnswer = "opened\n";
+constexpr QByteArrayView failedAnswer = "failed ";
 // A request is one short line; a peer that sends more is not a later launch of ours.
 constexpr qint64 longestRequest = 64;
+// An answer is one line too; a reason longer than this is cut.
+constexpr qint64 longestAnswer = 512;
+
+// A reason as one line of at most longestAnswer bytes in UTF-8, whatever it was given as.
+QByteArray answerLine(const QString &failure)
+{
+    QString reason = failure.simplified();
+    if (reason.isEmpty())
+        reason = QStringLiteral("the picker did not open");
+    QByteArray line = reason.toUtf8();
+    const qsizetype room = longestAnswer - failedAnswer.size() - 1;
+    if (line.size() > room) {
+        // Never half a character: a cut inside one (at a continuation byte, 10xxxxxx) moves back to its start.
+        qsizetype cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(line.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        line.truncate(cut);
+    }
+    return failedAnswer.toByteArray() + line + '\n';
+}
 
 QString userKey()
 {
@@ -137,6 +163,7 @@ SingleInstance::SingleInstance(QString folder, QObject *parent)
     , m_folder(std::move(folder))
     , m_guardFolder(guardFolderFor(m_folder))
     , m_lockName(lockNameFor(m_folder, m_guardFolder))
+    , m_serverName(serverNameFor(m_folder, m_guardFolder))
     , m_lock(m_lockName)
 {
     // A live holder keeps the lock however long it runs; only a holder that is gone leaves it stale.
@@ -177,14 +204,13 @@ bool SingleInstance::takeLock()
     return false;
 }
 
-SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds patience)
+SingleInstance::Outcome SingleInstance::claim(Request request, std::chrono::milliseconds patience)
 {
     m_error.clear();
     if (!ensureFolder(m_guardFolder)) {
         m_error = QStringLiteral("cannot create the folder %1").arg(m_guardFolder);
         return Outcome::Unguarded;
     }
-    m_serverName = serverNameFor(m_folder, m_guardFolder);
 
     // The holder may be starting (locked, not yet listening) or just ending (listening no more, lock not yet
     // removed); both are brief, so the lock and the socket are tried in turn until one answers.
@@ -199,8 +225,8 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds patience
                                                                   : QStringLiteral("cannot create %1").arg(lockFilePath());
             return Outcome::Unguarded;
         }
-        if (handOver())
-            return Outcome::HandedOver;
+        if (const std::optional<Outcome> outcome = handOver(request))
+            return *outcome;
         if (deadline.hasExpired())
             break;
         QThread::msleep(50);
@@ -238,32 +264,87 @@ void SingleInstance::readRequest(QLocalSocket *socket)
     if (!socket->canReadLine())
         return;
     const QByteArray request = socket->readLine();
+    // One request per connection: whatever else the peer sends is not read.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    if (request == pickerRequest)
+        return answerPicker(socket);
     socket->disconnectFromServer();
     if (request == activateRequest)
         Q_EMIT activationRequested();
 }
 
-bool SingleInstance::handOver()
+void SingleInstance::answerPicker(QLocalSocket *socket)
+{
+    PickerAnswer answer = [peer = QPointer<QLocalSocket>(socket)](const QString &failure) {
+        if (!peer || peer->state() != QLocalSocket::ConnectedState)
+            return;
+        const QByteArray line = failure.isEmpty() ? openedAnswer.toByteArray() : answerLine(failure);
+        peer->write(line);
+        // Sent before the line is gone from the buffer: the socket closes once it is written.
+        peer->disconnectFromServer();
+    };
+    if (!m_pickerHandler)
+        return answer(QStringLiteral("the running Lumarquill cannot open the picker"));
+    m_pickerHandler(std::move(answer));
+}
+
+SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket)
+{
+    const QDeadlineTimer deadline(answerPatience);
+    while (!socket.canReadLine() && socket.bytesAvailable() <= longestAnswer && socket.state() == QLocalSocket::ConnectedState
+           && !deadline.hasExpired())
+        socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    if (!socket.canReadLine()) {
+        if (socket.state() == QLocalSocket::ConnectedState && socket.bytesAvailable() <= longestAnswer) {
+            m_error = QStringLiteral("the running Lumarquill did not answer within %1 seconds")
+                          .arg(std::chrono::duration_cast<std::chrono::seconds>(answerPatience).count());
+        } else if (socket.bytesAvailable() > longestAnswer) {
+            m_error = QStringLiteral("the running Lumarquill gave an answer this launch does not understand");
+        } else {
+            // A holder from before the picker request reads it and hangs up.
+            m_error = QStringLiteral("the running Lumarquill does not know --picker (an older version?); quit it and try again");
+        }
+        socket.abort();
+        return Outcome::Refused;
+    }
+    const QByteArray line = socket.readLine(longestAnswer + 1);
+    socket.abort();
+    if (line == openedAnswer)
+        return Outcome::HandedOver;
+    if (line.startsWith(failedAnswer)) {
+        m_error = QString::fromUtf8(line.mid(failedAnswer.size())).trimmed();
+        return Outcome::Refused;
+    }
+    m_error = QStringLiteral("the running Lumarquill gave an answer this launch does not understand");
+    return Outcome::Refused;
+}
+
+std::optional<SingleInstance::Outcome> SingleInstance::handOver(Request request)
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(1000))
-        return false;
+        return std::nullopt;
     if (!peerIsThisUser(socket)) {
         m_error = QStringLiteral("%1 belongs to another user").arg(m_serverName);
-        return false;
+        return std::nullopt;
     }
 #ifdef Q_OS_WIN
     // Windows lets only the process the user just started take the foreground; this launch passes that on, so
     // the running window really comes to the front instead of flashing in the task bar.
     AllowSetForegroundWindow(ASFW_ANY);
 #endif
-    socket.write(activateRequest.data(), activateRequest.size());
+    const QByteArrayView line = request == Request::OpenPicker ? pickerRequest : activateRequest;
+    socket.write(line.data(), line.size());
     if (!socket.waitForBytesWritten(1000))
-        return false;
+        return std::nullopt;
+    // Once the request is out it is not sent again: a holder that got it but says nothing would otherwise open
+    // the picker twice.
+    if (request == Request::OpenPicker)
+        return readAnswer(socket);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
-    return true;
+    return Outcome::HandedOver;
 }
 }

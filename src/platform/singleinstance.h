@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -18,6 +20,10 @@ namespace lumarquill
 // runtime folder they go in the library folder itself, which is private to the user. A lock left by a killed
 // process is taken over: the lock file names its holder, and a holder that no longer runs on this machine, or
 // that ran on another machine, holds nothing here.
+//
+// A request is one line: "activate" (come to the front; not answered, as every version has sent it) or "picker"
+// (open the quick picker), which the holder answers with one line, "opened" or "failed <why>", once it knows. A
+// holder from before the picker request hangs up without an answer.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -27,9 +33,20 @@ public:
         Primary, // this process holds the library and listens for later launches
         HandedOver, // another instance holds it and was asked to come to the front
         NoAnswer, // another instance holds it but could not be reached
+        Refused, // another instance holds it and was reached, but did not do what was asked (errorString says why)
         Unguarded, // the lock file could not be made at all (no folder, no permission); nothing to guard
     };
     Q_ENUM(Outcome)
+
+    // What a later launch asks of the holder.
+    enum class Request {
+        Activate, // show the library window
+        OpenPicker, // open the quick picker; answered
+    };
+
+    // Answers one picker request: an empty failure when the picker opened, otherwise why not, in one line.
+    // Calls after the first, and calls after the asking launch gave up, go nowhere.
+    using PickerAnswer = std::function<void(const QString &failure)>;
 
     // folder: the library's folder, the one that holds the prompt file. The runtime folder is read from the
     // environment here: $XDG_RUNTIME_DIR on Unix, the local (never roaming) application-data folder on Windows.
@@ -38,10 +55,17 @@ public:
 
     // Takes the library or hands over to the instance that has it. patience bounds how long a later launch
     // keeps trying to reach the holder (it may be between taking the lock and listening).
-    Outcome claim(std::chrono::milliseconds patience = std::chrono::seconds(10));
+    Outcome claim(std::chrono::milliseconds patience = std::chrono::seconds(10)) { return claim(Request::Activate, patience); }
+    // The same, asking the holder for request when there is one.
+    Outcome claim(Request request, std::chrono::milliseconds patience = std::chrono::seconds(10));
+    // How long a picker request waits for the holder's answer once it is sent.
+    static constexpr std::chrono::milliseconds answerPatience = std::chrono::seconds(10);
+
+    // Opens the picker for later launches that ask for it; without a handler they are told this instance cannot.
+    void setPickerHandler(std::function<void(PickerAnswer)> handler) { m_pickerHandler = std::move(handler); }
 
     [[nodiscard]] QString lockFilePath() const;
-    // The local socket's name: one per user and library folder, so two folders never meet. Known after claim.
+    // The local socket's name: one per user and library folder, so two folders never meet.
     [[nodiscard]] QString serverName() const { return m_serverName; }
     // Why the last claim was not clean (lock or socket failure), for the console.
     [[nodiscard]] QString errorString() const { return m_error; }
@@ -54,8 +78,11 @@ private:
     bool ensureFolder(const QString &folder);
     bool takeLock();
     void listen();
-    bool handOver();
+    // The outcome when the holder was reached, nothing when it could not be (yet).
+    std::optional<Outcome> handOver(Request request);
+    Outcome readAnswer(QLocalSocket &socket);
     void readRequest(QLocalSocket *socket);
+    void answerPicker(QLocalSocket *socket);
 
     QString m_folder;
     // Where the lock and the socket go: the runtime folder, or the library folder when there is none.
@@ -65,5 +92,6 @@ private:
     QString m_error;
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
+    std::function<void(PickerAnswer)> m_pickerHandler;
 };
 }

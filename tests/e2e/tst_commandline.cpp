@@ -64,6 +64,8 @@ void TestCommandLine::optionsEndBeforeTheWindow_data()
         << (QStringLiteral("Lumarquill ") + version + u"\n") << QString();
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
                             << QStringLiteral("(?s)Usage: .*lumarquill \\[options\\]\n.*--help.*--version.*") << QString();
+    QTest::newRow("--help lists --picker") << QStringList{QStringLiteral("--help")} << 0
+                                           << QStringLiteral("(?s).*\n +--picker +Opens the quick picker.*") << QString();
     // Qt's own options are passed on, not listed as ours.
     QTest::newRow("--help hides Qt's options") << QStringList{QStringLiteral("-h")} << 0 << QStringLiteral("(?s)(?!.*\\n +-+platform).*--version.*")
                                                << QString();

@@ -5,6 +5,10 @@
 #include <QLocalServer>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QLocalSocket>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -45,8 +49,10 @@ QStringList entries(const QString &folder)
 }
 
 // Child mode: this program started again to hold a library folder from another process until it is killed.
-// "instance" claims it as the application does (lock and socket), "lock" takes only the lock file, like a holder
-// that is stuck before it listens.
+// "instance" claims it as the application does (lock and socket) and cannot open a picker; "picker" opens one
+// when asked (it says so on its output); "refuse" answers a picker request with the reason given after the folder;
+// "lock" takes only the lock file, like a holder that is stuck before it listens; "older" takes the lock and
+// listens as a holder from before the picker request did: it reads one line and hangs up.
 namespace
 {
 constexpr char holdArgument[] = "--hold";
@@ -56,9 +62,35 @@ int holdLibrary(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const QString folder = QString::fromLocal8Bit(argv[3]);
+    const QString reason = argc > 4 ? QString::fromUtf8(argv[4]) : QString();
     SingleInstance instance(folder);
     QLockFile lock(instance.lockFilePath());
-    const bool held = mode == QStringLiteral("instance") ? instance.claim() == SingleInstance::Outcome::Primary : lock.tryLock(0);
+    QLocalServer older;
+    bool held = false;
+    if (mode == QStringLiteral("lock")) {
+        held = lock.tryLock(0);
+    } else if (mode == QStringLiteral("older")) {
+        QLocalServer::removeServer(instance.serverName());
+        held = QDir().mkpath(QFileInfo(instance.lockFilePath()).path()) && lock.tryLock(0) && older.listen(instance.serverName());
+        QObject::connect(&older, &QLocalServer::newConnection, &older, [&older] {
+            QLocalSocket *socket = older.nextPendingConnection();
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                if (socket->canReadLine()) {
+                    socket->readLine();
+                    socket->disconnectFromServer();
+                }
+            });
+        });
+    } else {
+        held = instance.claim() == SingleInstance::Outcome::Primary;
+        if (mode == QStringLiteral("picker") || mode == QStringLiteral("refuse")) {
+            instance.setPickerHandler([reason](SingleInstance::PickerAnswer answer) {
+                std::printf("picker asked for\n");
+                std::fflush(stdout);
+                answer(reason);
+            });
+        }
+    }
     std::printf(held ? "holding\n" : "refused\n");
     std::fflush(stdout);
     return held ? QCoreApplication::exec() : 1;
@@ -80,15 +112,20 @@ private slots:
     void withoutAPrivateRuntimeFolderTheLibraryFolderGuards_data();
     void withoutAPrivateRuntimeFolderTheLibraryFolderGuards();
     void lockFromAnotherHostIsNotOurs();
+    void pickerRequestIsAnswered_data();
+    void pickerRequestIsAnswered();
 
 private:
     // Starts a child that holds folder in the given mode; it runs until the test kills it.
-    void startHolder(QProcess &child, const QString &mode, const QString &folder);
+    void startHolder(QProcess &child, const QString &mode, const QString &folder, const QString &reason = {});
 };
 
-void TestSingleInstance::startHolder(QProcess &child, const QString &mode, const QString &folder)
+void TestSingleInstance::startHolder(QProcess &child, const QString &mode, const QString &folder, const QString &reason)
 {
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(holdArgument), mode, folder});
+    QStringList arguments{QString::fromLatin1(holdArgument), mode, folder};
+    if (!reason.isEmpty())
+        arguments.append(reason);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() == QProcess::NotRunning, 30000);
     // Windows writes the line end as CR LF.
@@ -313,9 +350,63 @@ void TestSingleInstance::lockFromAnotherHostIsNotOurs()
     QVERIFY2(host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0, qPrintable(host));
 }
 
+void TestSingleInstance::pickerRequestIsAnswered_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("reason"); // what a refusing holder says
+    QTest::addColumn<SingleInstance::Outcome>("outcome");
+    QTest::addColumn<QString>("error"); // a regular expression errorString must match
+    QTest::addColumn<bool>("asked"); // whether the holder's picker was asked for
+
+    QTest::newRow("opened") << QStringLiteral("picker") << QString() << SingleInstance::Outcome::HandedOver << QString() << true;
+    QTest::newRow("refused, with the holder's reason")
+        << QStringLiteral("refuse") << QStringLiteral("no picker here") << SingleInstance::Outcome::Refused << QStringLiteral("no picker here")
+        << true;
+    // A reason of several lines comes as one; a long one is cut on a whole character.
+    QTest::newRow("reason of several lines") << QStringLiteral("refuse") << QStringLiteral("first\nsecond") << SingleInstance::Outcome::Refused
+                                             << QStringLiteral("first second") << true;
+    QTest::newRow("long reason, cut inside a character")
+        << QStringLiteral("refuse") << (u'a' + QString(300, QChar(0x7A97))) << SingleInstance::Outcome::Refused
+        << QStringLiteral("a\\x{7A97}{167}") << true;
+    QTest::newRow("holder without a picker") << QStringLiteral("instance") << QString() << SingleInstance::Outcome::Refused
+                                             << QStringLiteral("the running Lumarquill cannot open the picker") << false;
+    QTest::newRow("holder from before the picker request")
+        << QStringLiteral("older") << QString() << SingleInstance::Outcome::Refused << QStringLiteral(".*does not know --picker.*") << false;
+}
+
+void TestSingleInstance::pickerRequestIsAnswered()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, reason);
+    QFETCH(SingleInstance::Outcome, outcome);
+    QFETCH(QString, error);
+    QFETCH(bool, asked);
+
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/lumarquill");
+    QVERIFY(QDir().mkpath(folder));
+    QProcess holder;
+    startHolder(holder, mode, folder, reason);
+    if (QTest::currentTestFailed())
+        return;
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(30000);
+    });
+
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(SingleInstance::Request::OpenPicker), outcome);
+    const QString said = later.errorString();
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(error)).match(said).hasMatch(), qPrintable(said));
+    QVERIFY(!said.contains(u'\n') && !said.contains(QChar::ReplacementCharacter));
+    // Asked once, never again after the answer.
+    QTRY_VERIFY(!asked || holder.canReadLine());
+    QCOMPARE(holder.readAll().trimmed(), asked ? QByteArray("picker asked for") : QByteArray());
+}
+
 int main(int argc, char *argv[])
 {
-    if (argc == 4 && qstrcmp(argv[1], holdArgument) == 0)
+    if ((argc == 4 || argc == 5) && qstrcmp(argv[1], holdArgument) == 0)
         return holdLibrary(argc, argv);
     QCoreApplication application(argc, argv);
     TestSingleInstance test;

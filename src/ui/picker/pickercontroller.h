@@ -48,6 +48,7 @@ public:
     static constexpr auto fromShortcut = "global_shortcut";
     static constexpr auto fromTray = "tray";
     static constexpr auto fromWindow = "keyboard";
+    static constexpr auto fromCommand = "command"; // lumarquill --picker
 
     struct Dependencies {
         PromptStore *store = nullptr;
@@ -72,8 +73,8 @@ public:
     [[nodiscard]] bool isShown() const { return m_shown; }
     [[nodiscard]] bool isPending() const { return m_firstSearchHeld || m_listedSerial != m_serial; }
 
-    // Shows the picker with an empty query (the most used prompts first). source: fromShortcut, fromTray or
-    // fromWindow.
+    // Shows the picker with an empty query (the most used prompts first). source: fromShortcut, fromTray,
+    // fromWindow or fromCommand.
     Q_INVOKABLE void open(const QString &source);
     // Moves the selection by a number of rows, stopping at the ends.
     Q_INVOKABLE void move(int rows);
