@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace lumarquill
@@ -31,6 +32,14 @@ class Notices
 public:
     virtual ~Notices() = default;
     virtual void show(const QString &text) = 0;
+    // A transient notice with one action (an Undo): the action runs at most once, when chosen while this notice
+    // shows; a later notice takes its place and its action's.
+    virtual void showWithAction(const QString &text, const QString &actionLabel, std::function<void()> action)
+    {
+        static_cast<void>(actionLabel);
+        static_cast<void>(action);
+        show(text);
+    }
     // A notice that stays until it is replaced or cleared (an empty text): shown whenever no transient one is.
     virtual void setStanding(const QString &text)
     {

@@ -77,7 +77,24 @@ QCoro::Task<std::optional<QString>> QmlDialogs::importText()
 
 void QmlDialogs::show(const QString &text)
 {
+    ++m_notice;
+    m_noticeAction = {};
     emit noticeRequested(text);
+}
+
+void QmlDialogs::showWithAction(const QString &text, const QString &actionLabel, std::function<void()> action)
+{
+    m_noticeAction = std::move(action);
+    emit actionNoticeRequested(text, actionLabel, ++m_notice);
+}
+
+void QmlDialogs::runNoticeAction(int notice)
+{
+    if (notice != m_notice || !m_noticeAction)
+        return;
+    // Once only: the action is gone before it runs, so a second press (or a notice it shows) finds none.
+    const std::function<void()> action = std::exchange(m_noticeAction, {});
+    action();
 }
 
 void QmlDialogs::setStanding(const QString &text)

@@ -25,6 +25,9 @@ public:
     QCoro::Task<std::optional<QString>> importText() override;
 
     void show(const QString &text) override;
+    void showWithAction(const QString &text, const QString &actionLabel, std::function<void()> action) override;
+    // The notice bar's action was chosen on the notice of this number; a notice replaced since does nothing.
+    Q_INVOKABLE void runNoticeAction(int notice);
     void setStanding(const QString &text) override;
     [[nodiscard]] QString standingNotice() const { return m_standingNotice; }
 
@@ -39,10 +42,14 @@ signals:
     void requested(lumarquill::DialogRequest *request);
     // A notice to show for 4 seconds.
     void noticeRequested(const QString &text);
+    // A notice to show for 4 seconds with one action; runNoticeAction(notice) when the action is chosen.
+    void actionNoticeRequested(const QString &text, const QString &actionLabel, int notice);
     void standingNoticeChanged();
 
 private:
     QString m_standingNotice;
+    int m_notice = 0; // the number of the newest transient notice
+    std::function<void()> m_noticeAction; // the newest notice's, until it is chosen or replaced
 
 };
 }

@@ -99,6 +99,8 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::PickerResults, u"搜索结果", u"Results" },
     { TextId::PickerFillHint, u"Tab 切换字段，Enter 复制，Esc 返回", u"Tab moves between fields, Enter copies, Esc goes back" },
     { TextId::CopyFailed, u"无法复制到剪贴板", u"Could not copy to the clipboard" },
+    { TextId::PromptDeleted, u"已删除提示词", u"Prompt deleted" },
+    { TextId::Undo, u"撤销", u"Undo" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

@@ -81,6 +81,9 @@ enum class TextId {
     PickerResults,
     PickerFillHint,
     CopyFailed,
+    // The library's history: undoing a delete or an import, kept copies.
+    PromptDeleted,
+    Undo,
     Count // not a text; the number of entries
 };
 

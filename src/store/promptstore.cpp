@@ -11,6 +11,7 @@
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -242,6 +243,43 @@ void PromptStore::removePrompt(const QString &id)
     changedLibrary();
     notify();
     static_cast<void>(scheduleSave());
+}
+
+QList<PromptStore::RemovedRecord> PromptStore::recordsWithId(const QString &id) const
+{
+    QList<RemovedRecord> records;
+    for (qsizetype i = 0; i < m_prompts.size(); ++i) {
+        if (m_prompts[i].id() == id)
+            records.append({i, m_prompts[i]});
+    }
+    return records;
+}
+
+int PromptStore::putBack(const QList<RemovedRecord> &records)
+{
+    // Ids already back (put back before, or written again by another program) are not doubled.
+    QSet<QString> present;
+    for (const RemovedRecord &record : records) {
+        if (promptById(record.prompt.id()))
+            present.insert(record.prompt.id());
+    }
+    int restored = 0;
+    for (const RemovedRecord &record : records) {
+        if (present.contains(record.prompt.id()))
+            continue;
+        const qsizetype at = std::clamp<qsizetype>(record.index, 0, m_prompts.size());
+        log().info(QStringLiteral("Restoring deleted prompt with id: ") + record.prompt.id());
+        m_prompts.insert(at, record.prompt);
+        indexToChange().insert(at, record.prompt);
+        ++restored;
+    }
+    if (restored == 0)
+        return 0;
+    libraryChanged(true);
+    changedLibrary();
+    notify();
+    static_cast<void>(save());
+    return restored;
 }
 
 void PromptStore::duplicatePrompt(const Prompt &prompt)

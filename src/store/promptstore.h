@@ -110,6 +110,17 @@ public:
     // Puts the edit in place of the record shown, and of no other, even where records share an id; then saves.
     EditOutcome applyEdit(const Prompt &shown, const Prompt &edited);
     Q_INVOKABLE void removePrompt(const QString &id);
+    // A record removePrompt took out, with its place in the list then.
+    struct RemovedRecord {
+        qsizetype index = 0;
+        Prompt prompt;
+        friend bool operator==(const RemovedRecord &, const RemovedRecord &) = default;
+    };
+    // The records removePrompt(id) takes out, in list order.
+    [[nodiscard]] QList<RemovedRecord> recordsWithId(const QString &id) const;
+    // Puts records a delete took out back where they were (in ascending order of place; a place past the end is
+    // the end), unless a record of that id is in the library again; then saves. Gives how many went back.
+    int putBack(const QList<RemovedRecord> &records);
     void duplicatePrompt(const Prompt &prompt);
     Q_INVOKABLE void toggleFavorite(const QString &id);
     // Replaces the whole library by the JSON array in text, or changes nothing and gives false.

@@ -97,6 +97,11 @@ void SearchIndex::replace(qsizetype index, const Prompt &prompt)
     m_entries[size_t(index)] = entryOf(prompt);
 }
 
+void SearchIndex::insert(qsizetype index, const Prompt &prompt)
+{
+    m_entries.insert(m_entries.begin() + index, entryOf(prompt));
+}
+
 void SearchIndex::setFavorite(qsizetype index, bool favorite)
 {
     m_entries[size_t(index)].favorite = favorite;

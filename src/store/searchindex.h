@@ -70,6 +70,8 @@ public:
     // Takes over every entry of other, after the present ones.
     void append(SearchIndex &&other);
     void replace(qsizetype index, const Prompt &prompt);
+    // A new entry at index (at most size()); the entries from there on move one place on.
+    void insert(qsizetype index, const Prompt &prompt);
     void setFavorite(qsizetype index, bool favorite);
     // Removes the entries at the given positions (ascending).
     void remove(const std::vector<qsizetype> &indices);

@@ -74,6 +74,7 @@ ApplicationWindow {
     NoticeBar {
         id: noticeBar
         standingText: Dialogs.standingNotice
+        onActionTriggered: number => Dialogs.runNoticeAction(number)
     }
 
     Loader {
@@ -87,5 +88,6 @@ ApplicationWindow {
     Connections {
         target: Dialogs
         function onNoticeRequested(text) { noticeBar.show(text) }
+        function onActionNoticeRequested(text, actionLabel, notice) { noticeBar.showWithAction(text, actionLabel, notice) }
     }
 }

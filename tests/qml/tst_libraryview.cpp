@@ -37,6 +37,7 @@
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
 
 using namespace lumarquill;
+using namespace Qt::StringLiterals;
 using Event = RecordedAnalyticsEvent;
 using storetest::makePrompt;
 
@@ -52,6 +53,8 @@ private slots:
     void newPromptFlowValidatesThenCreates();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void deleteIsUndoneFromTheNotice_data();
+    void deleteIsUndoneFromTheNotice();
     void favouriteStaysInSyncEverywhere();
     void secondCardOfASharedIdUsesItsOwnRecord_data();
     void secondCardOfASharedIdUsesItsOwnRecord();
@@ -316,6 +319,60 @@ void TestLibraryView::deleteAsksFirst()
     QCOMPARE(m_analytics->records(), expected);
     const QStringList lines = logLines();
     QCOMPARE(lines.count(QStringLiteral("INFO: Navigated to dialog:ConfirmDialog")), lines.count(QStringLiteral("INFO: Popped from dialog:ConfirmDialog")));
+}
+
+void TestLibraryView::deleteIsUndoneFromTheNotice_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("undo");
+    QTest::newRow("English, the button") << u"en"_s << u"click"_s << u"Prompt deleted"_s << u"Undo"_s;
+    QTest::newRow("Chinese, Ctrl+Z") << u"zh"_s << u"key"_s << u"已删除提示词"_s << u"撤销"_s;
+    QTest::newRow("English, Tab to the button and Space") << u"en"_s << u"tab"_s << u"Prompt deleted"_s << u"Undo"_s;
+}
+
+void TestLibraryView::deleteIsUndoneFromTheNotice()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, how);
+    QFETCH(QString, notice);
+    QFETCH(QString, undo);
+    showAt(language, QSize(1000, 700));
+    addPrompts(3);
+    const QList<Prompt> before = m_root->store().prompts();
+    QPointer<QObject> dialog = openDeleteConfirmation(u"id-1"_s);
+    QVERIFY(dialog);
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(isClosed(dialog));
+    QTRY_COMPARE(noticeText(), notice);
+    auto *bar = find(u"noticeBar"_s);
+    QQuickItem *action = find(u"noticeAction"_s);
+    QVERIFY(action);
+    QCOMPARE(action->property("text").toString(), undo);
+    // A screen reader hears the notice with what it offers.
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::AlertMessage);
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), notice + u". "_s + undo);
+    QCOMPARE(QAccessible::queryAccessibleInterface(action)->text(QAccessible::Name), undo);
+
+    if (how == u"click") {
+        click(action);
+    } else if (how == u"key") {
+        QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    } else {
+        // The button is in the Tab chain while it shows.
+        for (int i = 0; i < 60 && !action->hasActiveFocus(); ++i)
+            QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(action->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Space);
+    }
+    QTRY_COMPARE(m_root->store().prompts(), before);
+    QTRY_VERIFY(!find(u"noticeAction"_s));
+    const AnalyticsProperties id{{u"prompt_id"_s, u"id-1"_s}};
+    QCOMPARE(m_analytics->events(), (QList<Event>{Event::event(u"prompt_deleted"_s, id), Event::event(u"prompt_delete_undone"_s, id)}));
+    // The key does nothing more once the notice has done its part.
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_root->store().prompts(), before);
 }
 
 void TestLibraryView::favouriteStaysInSyncEverywhere()

@@ -71,7 +71,15 @@ class RecordingNotices : public Notices
 {
 public:
     void show(const QString &text) override { shown.append(text); }
+    void showWithAction(const QString &text, const QString &actionLabel, std::function<void()> action) override
+    {
+        shown.append(text);
+        actionLabels.append(actionLabel);
+        lastAction = std::move(action);
+    }
     QStringList shown;
+    QStringList actionLabels;
+    std::function<void()> lastAction;
 };
 
 Prompt makePrompt(const QString &id, const QString &title, const QString &content, const QStringList &tags = {}, bool favorite = false)
@@ -95,6 +103,8 @@ private slots:
     void editSendsEditedTwice();
     void deleteOnlyAfterConfirming_data();
     void deleteOnlyAfterConfirming();
+    void deleteIsUndone_data();
+    void deleteIsUndone();
     void duplicateReportsTheOriginal();
     void favoriteReportsTheNewMark();
     void copyPutsContentOnClipboard();
@@ -308,6 +318,60 @@ void TestLibraryActions::deleteOnlyAfterConfirming()
     const QList<Event> expected = confirm ? QList<Event>{Event::event(QStringLiteral("prompt_deleted"), {{QStringLiteral("prompt_id"), QStringLiteral("id-1")}})}
                                           : QList<Event>{};
     QCOMPARE(m_analytics->events(), expected);
+}
+
+void TestLibraryActions::deleteIsUndone_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QStringList>("notice");
+    QTest::newRow("English, a record in the middle") << false << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s} << u"b"_s
+                                                     << QStringList{u"Prompt deleted"_s, u"Undo"_s};
+    QTest::newRow("Chinese, the last record") << true << QStringList{u"a"_s, u"b"_s, u"c"_s} << u"c"_s
+                                              << QStringList{u"已删除提示词"_s, u"撤销"_s};
+    // A delete takes every record of its id; each goes back to its own place.
+    QTest::newRow("two records of one id") << false << QStringList{u"a"_s, u"x"_s, u"b"_s, u"c"_s, u"x"_s, u"d"_s} << u"x"_s
+                                           << QStringList{u"Prompt deleted"_s, u"Undo"_s};
+}
+
+void TestLibraryActions::deleteIsUndone()
+{
+    QFETCH(bool, chinese);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, deleted);
+    QFETCH(QStringList, notice);
+    for (int i = 0; i < ids.size(); ++i) {
+        // Each record with times of its own and a mark, so that a record put back anew would show.
+        const Prompt prompt(ids[i], u"Prompt %1"_s.arg(i), u"Body %1"_s.arg(i), {u"t%1"_s.arg(i)},
+                            *Timestamp::fromFields(2024, 3, 5, 9, 7, i, 0), *Timestamp::fromFields(2024, 4, 1, 10, 0, i, 123), i % 2 == 1);
+        m_store->addPrompt(prompt);
+    }
+    QCoro::waitFor(m_store->save());
+    const QList<Prompt> before = m_store->prompts();
+    const QString file = *m_store->promptFilePath();
+    const QByteArray bytesBefore = storetest::readBytes(file);
+    m_analytics->clear();
+    m_chinese = chinese;
+    m_dialogs.confirmAnswer = true;
+
+    QCoro::waitFor(m_actions->deletePromptFlow(*m_store->promptById(deleted)));
+    QVERIFY(!m_store->promptById(deleted));
+    QCOMPARE(m_notices.shown, QStringList{notice[0]});
+    QCOMPARE(m_notices.actionLabels, QStringList{notice[1]});
+    QVERIFY(m_notices.lastAction);
+
+    m_notices.lastAction();
+    QCOMPARE(m_store->prompts(), before);
+    QTRY_VERIFY(!m_store->hasUnsavedChanges());
+    QCOMPARE(storetest::readBytes(file), bytesBefore);
+    const AnalyticsProperties id{{u"prompt_id"_s, deleted}};
+    QCOMPARE(m_analytics->events(), (QList<Event>{Event::event(u"prompt_deleted"_s, id), Event::event(u"prompt_delete_undone"_s, id)}));
+
+    // Chosen again (the bar is gone by then, but a late press must not double the record).
+    m_notices.lastAction();
+    QCOMPARE(m_store->prompts(), before);
+    QCOMPARE(m_analytics->events().size(), 2);
 }
 
 void TestLibraryActions::duplicateReportsTheOriginal()

@@ -9,9 +9,11 @@ Button {
 
     property bool filled: false
     property string iconName
+    // The text colour of a plain button (a notice's action sits on the inverse surface).
+    property color plainColor: Theme.colors.primary
 
     readonly property color contentColor: !enabled ? Theme.colors.onSurfaceVariant
-                                                   : filled ? Theme.colors.onPrimary : Theme.colors.primary
+                                                   : filled ? Theme.colors.onPrimary : plainColor
 
     implicitHeight: 40
     topInset: 0

@@ -3,22 +3,48 @@ import QtQuick.Controls
 import Lumarquill
 
 // The notice at the bottom of the window: each transient notice shows for 4 seconds and replaces the last; a
-// standing one (a failure that still holds) shows whenever no transient one does.
+// standing one (a failure that still holds) shows whenever no transient one does. A transient notice may carry
+// one action (Undo): a button on the bar, also reached with the Undo key (Ctrl+Z) while the notice shows and no
+// text field takes that key; the time stands still while the pointer or the focus is on the button.
 Rectangle {
     id: bar
     objectName: "noticeBar"
 
     property string standingText: ""
+    property string actionText: ""
+    property int notice: 0
+
+    // The action was chosen on the notice of this number.
+    signal actionTriggered(int notice)
 
     function show(message) {
+        showWithAction(message, "", 0)
+    }
+
+    function showWithAction(message, action, number) {
         label.text = message
+        actionText = action
+        notice = number
         bar.visible = true
         hideTimer.restart()
+    }
+
+    function runAction() {
+        if (actionText === "")
+            return
+        const number = notice
+        actionText = ""
+        hideTimer.stop()
+        showStanding()
+        bar.actionTriggered(number)
     }
 
     function showStanding() {
         if (hideTimer.running)
             return
+        if (actionButton.activeFocus)
+            actionButton.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
+        actionText = ""
         label.text = standingText
         bar.visible = standingText !== ""
     }
@@ -30,7 +56,7 @@ Rectangle {
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
     anchors.bottomMargin: 24
-    width: Math.min(label.implicitWidth + 32, parent.width - 48)
+    width: Math.min(label.implicitWidth + 32 + (actionButton.visible ? actionButton.implicitWidth + 8 : 0), parent.width - 48)
     height: Math.max(48, label.implicitHeight + 24)
     radius: 4
     color: Theme.colors.inverseSurface
@@ -38,22 +64,51 @@ Rectangle {
     Label {
         id: label
         objectName: "noticeText"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: actionButton.visible ? actionButton.left : parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.margins: 12
         anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        anchors.rightMargin: actionButton.visible ? 8 : 16
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
         color: Theme.colors.inverseOnSurface
         font.pixelSize: 14
     }
 
+    AppButton {
+        id: actionButton
+        objectName: "noticeAction"
+        visible: bar.actionText !== ""
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: bar.actionText
+        plainColor: Theme.colors.inversePrimary
+        Accessible.name: bar.actionText
+        Accessible.description: label.text
+        onClicked: bar.runAction()
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Undo]
+        enabled: bar.visible && bar.actionText !== ""
+        onActivated: bar.runAction()
+    }
+
     Timer {
         id: hideTimer
         interval: 4000
-        onTriggered: bar.showStanding()
+        onTriggered: {
+            if (actionButton.visible && (actionButton.hovered || actionButton.activeFocus))
+                restart()
+            else
+                bar.showStanding()
+        }
     }
 
     Accessible.role: Accessible.AlertMessage
-    Accessible.name: label.text
+    // Read out with its action, so that a screen reader says what can be done and how.
+    Accessible.name: actionText !== "" ? label.text + ". " + actionText : label.text
 }

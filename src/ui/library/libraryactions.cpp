@@ -224,9 +224,16 @@ QCoro::Task<> LibraryActions::deletePromptFlow(Prompt prompt)
     const bool confirmed = co_await asking;
     if (!self || !confirmed)
         co_return;
-    // The store removes every record with this id.
+    // The store removes every record with this id; the notice offers them back, each to its place.
+    const QList<PromptStore::RemovedRecord> removed = m_dependencies.store->recordsWithId(prompt.id());
     m_dependencies.store->removePrompt(prompt.id());
     analytics().capture(QStringLiteral("prompt_deleted"), promptProperty(prompt.id()));
+    const bool chineseAfter = chinese();
+    m_dependencies.notices->showWithAction(Texts::get(TextId::PromptDeleted, chineseAfter), Texts::get(TextId::Undo, chineseAfter),
+                                           [self, removed, id = prompt.id()] {
+                                               if (self && self->m_dependencies.store->putBack(removed) > 0)
+                                                   analytics().capture(QStringLiteral("prompt_delete_undone"), promptProperty(id));
+                                           });
 }
 
 QCoro::Task<> LibraryActions::createPromptFlow(QObject *screen)
