@@ -10,17 +10,21 @@ arch=$(gcc -print-multiarch 2>/dev/null || dpkg-architecture -qDEB_HOST_MULTIARC
 qt=/usr/lib/$arch/qt6
 translations=/usr/share/qt6/translations
 
-# What Qt loads by name: the X11 platform (and offscreen, to run without a display), TLS for update downloads,
-# SVG for the icons, input methods, network reachability.
-plugins=(platforms/libqxcb.so platforms/libqoffscreen.so xcbglintegrations imageformats/libqsvg.so
-    iconengines tls networkinformation platforminputcontexts)
+# What Qt loads by name: the X11 platform (and offscreen, to run without a display), the Wayland platform with
+# its desktop shell (xdg-shell), its window decorations (drawn by the client where the compositor draws none, as
+# on GNOME) and its ways of handing buffers to the compositor, TLS for update downloads, SVG for the icons,
+# input methods, network reachability.
+plugins=(platforms/libqxcb.so platforms/libqoffscreen.so xcbglintegrations
+    platforms/libqwayland-egl.so platforms/libqwayland-generic.so wayland-shell-integration/libxdg-shell.so
+    wayland-decoration-client wayland-graphics-integration-client
+    imageformats/libqsvg.so iconengines tls networkinformation platforminputcontexts)
 # The QML modules the screens import, with the ones those import in turn; only the Material style of Controls.
 # Qt.labs.platform draws the tray icon; QtQuick.Shapes the busy indicator's arc.
 qml_modules=(QtQml QtQuick/qmldir QtQuick/libqtquick2plugin.so QtQuick/plugins.qmltypes QtQuick/Window
     QtQuick/Layouts QtQuick/Shapes QtQuick/Templates QtQuick/Controls Qt/labs/platform)
 unwanted_qml=(QtQuick/Controls/Fusion QtQuick/Controls/Imagine QtQuick/Controls/Universal QtQuick/Controls/designer)
-# Libraries carried along; everything else (C and C++ runtimes, X11, OpenGL, fonts, GLib, D-Bus, TLS) is part of
-# every Debian desktop and comes from the system.
+# Libraries carried along (Qt's Wayland client among them); everything else (C and C++ runtimes, X11, Wayland's
+# own client libraries, OpenGL, fonts, GLib, D-Bus, TLS) is part of every Debian desktop and comes from the system.
 bundled='^lib(Qt6|QCoro6|icu|double-conversion|md4c|b2\.|pcre2-16|simdjson|sodium|proxy|xcb-|xkbcommon-x11|gomp|ts\.|mtdev|pxbackend)'
 
 mkdir -p "$app/lib" "$app/plugins" "$app/qml" "$app/translations"

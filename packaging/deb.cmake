@@ -23,8 +23,10 @@ Chinese.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qt-labs-platform, libqt6svg6")
-# Chinese and emoji glyphs in prompts, and Qt's own texts in Chinese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-noto-color-emoji, qt6-translations-l10n")
+# Chinese and emoji glyphs in prompts, Qt's own texts in Chinese, and Qt's Wayland platform: without it Qt falls
+# back to X11 on a Wayland desktop (through XWayland, blurry at fractional scales), so it is recommended rather
+# than required, which keeps X11-only systems free of it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-noto-color-emoji, qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # No maintainer scripts: installing and removing the package touches nothing outside its own files, and never
 # the user's library, logs or settings.

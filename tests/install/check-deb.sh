@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build with CPack into a throw-away folder and checks what apt and lintian
-# see: the run-time dependencies no linker finds (every Qt QML module the screens import), the font
-# recommendations, no maintainer scripts, files only under /usr, and no lintian error or warning.
+# see: the run-time dependencies no linker finds (every Qt QML module the screens import), the recommended fonts
+# and Qt's Wayland platform, no maintainer scripts, files only under /usr, and no lintian error or warning.
 # Usage: check-deb.sh <build dir> <source dir>
 set -uo pipefail
 build=$1 source=$2
@@ -27,7 +27,7 @@ done
 for package in libqt6core6 libqt6quick6 libsodium23 libqt6svg6; do
     has Depends "$package" || fail "Depends lacks $package"
 done
-for package in fonts-noto-cjk fonts-noto-color-emoji; do
+for package in fonts-noto-cjk fonts-noto-color-emoji qt6-wayland; do
     has Recommends "$package" || fail "Recommends lacks $package"
 done
 for name in Maintainer Section Description Version; do

@@ -1,5 +1,7 @@
 #include "graphicshardware.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -29,9 +31,26 @@ bool offersAnyExtension(xcb_connection_t *connection, const std::array<const cha
 }
 }
 
+bool waylandDrawsOpenGlInHardware(const QString &deviceFolder)
+{
+    if (qEnvironmentVariableIntValue("LIBGL_ALWAYS_SOFTWARE") != 0)
+        return false;
+    // A node that exists but may not be opened (no access to the video group) is no help to Mesa either.
+    const QStringList nodes = QDir(deviceFolder).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files);
+    for (const QString &node : nodes) {
+        QFile device(deviceFolder + u'/' + node);
+        if (device.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
+            return true;
+    }
+    return false;
+}
+
 std::optional<bool> displayDrawsOpenGlInHardware()
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QStringLiteral("wayland")))
+        return waylandDrawsOpenGlInHardware(QStringLiteral("/dev/dri"));
+    if (platform != QStringLiteral("xcb"))
         return std::nullopt;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
