@@ -1382,7 +1382,8 @@ void TestLibraryView::contentLinesStandApart()
         QTRY_VERIFY((text = find(QStringLiteral("cardContent"))) && text->property("text").toString() == content);
         QVERIFY(QQuickTest::qWaitForPolish(window()));
         const qreal lines = content.count(u'\n') + 1;
-        const qreal plain = lines * QFontMetricsF(text->property("font").value<QFont>()).height();
+        // A plain line is the font's line spacing: its height and, in fonts that have it (Windows' do), its leading.
+        const qreal plain = lines * QFontMetricsF(text->property("font").value<QFont>()).lineSpacing();
         QVERIFY2(text->implicitHeight() > 1.25 * plain && text->implicitHeight() < 1.5 * plain,
                  qPrintable(QStringLiteral("%1 against %2 for plain lines").arg(text->implicitHeight()).arg(plain)));
     }

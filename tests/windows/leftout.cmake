@@ -12,8 +12,6 @@ set(LUMARQUILL_WINDOWS_LEFT_OUT
     tst_commandline "checks the Linux executable's command line on an X server, while the Windows leg runs lumarquill.exe --version and --help"
     tst_secondlaunch "isolates two libraries by HOME and the XDG folders, while the Windows leg starts a second lumarquill.exe on the same library"
     tst_releaseloop "cuts and installs the Linux .run installer"
-    tst_libraryview "under Wine its dialog and keyboard steps miss events, in different functions from run to run (open: the cause is not found yet)"
-    tst_pickerwindow "under Wine its keyboard steps miss events and time out (open: the cause is not found yet)"
     # Single test functions (program::function), left out by tests/windows/run-isolated.sh.
     tst_updateservice::upgradeRunsTheSignedInstaller "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
     tst_updateservice::untrustedInstallerNeverRuns "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
@@ -23,11 +21,7 @@ set(LUMARQUILL_WINDOWS_LEFT_OUT
     tst_updateservice::builtInKeyComesFirst "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
     tst_updateservice::certificateAuthoritiesFromTheSettings "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
     tst_updateservice::installedVersionIsNotOfferedAgain "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
-    tst_updateservice::downloadEndsByDeadlineOrCancel "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
-    tst_desktopshell::drawerShowsItsSheet "reads the software renderer's pixels, which under Wine stay the background colour"
-    tst_desktopshell::switchReadsOnAndOff "reads the software renderer's pixels, which under Wine stay the background colour"
-    tst_desktopshell::rowsSpeakBothLanguages "under Wine the click back to English does not take (open: the cause is not found yet)"
-    tst_desktopshell::drawerButtonHighlightIsCentred "reads the software renderer's pixels, which under Wine stay the background colour")
+    tst_updateservice::downloadEndsByDeadlineOrCancel "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)")
 
 set(LUMARQUILL_WINDOWS_LEFT_OUT_NAMES)
 set(_table "")

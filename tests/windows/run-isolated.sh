@@ -15,6 +15,8 @@ export TZ="${LUMARQUILL_TEST_TZ:-UTC}"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
 export QT_QPA_PLATFORM=offscreen
 export QT_QUICK_BACKEND=software
+. "$(dirname "$0")/qt-variables.sh"
+pass_qt_variables_to_wine
 unset DISABLE_POSTHOG POSTHOG_API_KEY POSTHOG_HOST
 program=$1
 shift
