@@ -3,6 +3,7 @@
 #include "fontwarmup.h"
 #include "framelanguage.h"
 #include "guiclipboard.h"
+#include "historynotices.h"
 #include "libraryactions.h"
 #include "navigator.h"
 #include "pickercontroller.h"
@@ -115,6 +116,7 @@ AppRoot::AppRoot(Options options)
                      [this, chinese](const QString &keptAs) { m_dialogs->show(Texts::unreadableReplacedNotice(keptAs, chinese())); });
     QObject::connect(m_store.get(), &PromptStore::removedFileRewritten, m_dialogs.get(),
                      [this, chinese] { m_dialogs->show(Texts::get(TextId::RemovedFileRewritten, chinese())); });
+    connectHistoryNotices(*m_store, *m_dialogs, m_dialogs.get(), chinese);
     m_updateDialogs = std::make_unique<WindowUpdateDialogs>(
         m_dialogs.get(), [this] { return AppLocalizations::forLanguage(m_frameLanguage->language()); });
     m_settingsActions = std::make_unique<SettingsActions>(SettingsActions::Dependencies{

@@ -185,6 +185,22 @@ QString Texts::mergedNotice(const QString &keptAs, bool chinese)
         + keptAs;
 }
 
+QString Texts::conflictMergedNotice(const QString &clientName, const QString &from, int changed, bool chinese)
+{
+    const QString n = QString::number(changed);
+    if (chinese)
+        return u"已合并 "_s + clientName + u" 的冲突副本（"_s + from + u"）：新增或更改 "_s + n + u" 条提示词，副本已保存在词库历史中。"_s;
+    return u"Merged the "_s + clientName + u" conflict copy ("_s + from + u"): "_s + n + (changed == 1 ? u" prompt"_s : u" prompts"_s)
+        + u" added or changed; the copy is kept in the library history."_s;
+}
+
+QString Texts::conflictUnreadableNotice(const QString &fileName, bool chinese)
+{
+    if (chinese)
+        return u"无法读取冲突副本 "_s + fileName + u"，未合并，已保留在原处。"_s;
+    return u"The conflict copy "_s + fileName + u" cannot be read, so it is not merged; it stays where it is."_s;
+}
+
 QString Texts::editReplacedChangeNotice(const QString &keptAs, bool chinese)
 {
     if (chinese)

@@ -139,6 +139,11 @@ public:
     // "{城市} 不是变量：变量名只能使用英文字母、数字、_ 和 -，不含空格。" /
     // "{城市} is not a variable: a name uses only ASCII letters, digits, _ and -, without spaces."
     [[nodiscard]] static QString lookalikePlaceholderHint(const QString &text, bool chinese);
+    // "已合并 Syncthing 的冲突副本（F）：新增或更改 N 条提示词，副本已保存在词库历史中。" /
+    // "Merged the Syncthing conflict copy (F): N prompts added or changed; the copy is kept in the library history."
+    [[nodiscard]] static QString conflictMergedNotice(const QString &clientName, const QString &from, int changed, bool chinese);
+    // "无法读取冲突副本 F，未合并，已保留在原处。" / "The conflict copy F cannot be read, so it is not merged; it stays where it is."
+    [[nodiscard]] static QString conflictUnreadableNotice(const QString &fileName, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
 };

@@ -5,6 +5,8 @@
 #include "store/promptmerge.h"
 
 #include <QCoroFuture>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -291,6 +293,7 @@ QCoro::Task<> LibraryFile::load()
     m_writer->setKnownFile(result.fingerprint);
     finishLoading();
     watchFile();
+    static_cast<void>(takeInConflictCopies());
 }
 
 void LibraryFile::finishLoading()
@@ -420,6 +423,8 @@ QCoro::Task<> LibraryFile::checkFile()
         }
     } while (m_checkAgain);
     m_checking = false;
+    // A sync client sets its conflict copies beside the file: the folder's events bring them here too.
+    static_cast<void>(takeInConflictCopies());
 }
 
 QCoro::Task<> LibraryFile::takeInExternal(PromptFileWriter::External external, Prepared prepared)
@@ -515,5 +520,129 @@ QCoro::Task<> LibraryFile::giveUpOnUnreadable()
     m_writer->keepAsideBeforeNextWrite(*path);
     m_replacingUnreadable = true;
     static_cast<void>(save());
+}
+
+// --- Conflict copies ---------------------------------------------------------------------------------------
+// Two machines that changed the library while apart: the sync client keeps one file as prompts.json and sets
+// the other beside it under a name of its own. Its records join the library by the rule of another program's
+// change, and the copy goes into the kept copies, so that the sync client does not bring it back.
+
+std::vector<LibraryFile::FoundConflict> LibraryFile::findConflictCopies(const QString &promptFile, const Timestamp &readingTime)
+{
+    std::vector<FoundConflict> found;
+    const QFileInfo file(promptFile);
+    const QStringList names = QDir(file.path()).entryList({file.completeBaseName() + QStringLiteral("*")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        if (std::optional<promptfile::ConflictCopy> copy = promptfile::recogniseConflictCopy(promptFile, name)) {
+            const QString path = file.path() + u'/' + name;
+            found.push_back({path, std::move(*copy), promptfile::read(path, readingTime)});
+        }
+    }
+    return found;
+}
+
+QCoro::Task<> LibraryFile::takeInConflictCopies()
+{
+    QPointer<LibraryFile> self(this);
+    const std::optional<QString> path = promptFilePath();
+    if (!path || !m_loaded || m_loading || m_destroying)
+        co_return;
+    if (m_takingConflicts) {
+        m_conflictsAgain = true;
+        co_return;
+    }
+    m_takingConflicts = true;
+    do {
+        m_conflictsAgain = false;
+        const QString promptFile = *path;
+        const Timestamp readingTime = now();
+        QFuture<std::vector<FoundConflict>> finding = QtConcurrent::run([promptFile, readingTime] {
+            return findConflictCopies(promptFile, readingTime);
+        });
+        std::vector<FoundConflict> found = co_await finding;
+        if (!self || m_destroying)
+            co_return;
+        for (FoundConflict &conflict : found) {
+            if (m_toldConflicts.contains(conflict.path))
+                continue;
+            if (conflict.read.status != promptfile::ReadResult::Status::Loaded) {
+                // Perhaps still arriving; perhaps broken. Either way it stays where it is, named once.
+                m_toldConflicts.insert(conflict.path);
+                log().warning(QStringLiteral("The conflict copy %1 cannot be read (%2); it is not merged and stays where it is")
+                                  .arg(conflict.path, conflict.read.error));
+                Q_EMIT m_store.conflictCopyUnreadable(conflict.path);
+                continue;
+            }
+            QCoro::Task<bool> merging = mergeConflictCopy(std::move(conflict));
+            co_await merging;
+            if (!self || m_destroying)
+                co_return;
+        }
+    } while (m_conflictsAgain);
+    m_takingConflicts = false;
+}
+
+QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
+{
+    QPointer<LibraryFile> self(this);
+    const QList<Prompt> theirs = conflict.read.prompts;
+    int changed = 0;
+    for (;;) {
+        const QList<Prompt> library = m_store.m_prompts;
+        const quint64 serial = m_changeSerial;
+        struct Merged {
+            Prepared prepared;
+            int changed = 0;
+        };
+        QFuture<Merged> merging = QtConcurrent::run([library, theirs] {
+            QList<Prompt> merged = mergeLibraries(library, theirs);
+            // The library's order is kept: a record differs where the copy's version won, and the copy's own
+            // records follow.
+            int differing = int(merged.size() - library.size());
+            for (qsizetype i = 0; i < library.size(); ++i)
+                differing += merged[i] == library[i] ? 0 : 1;
+            Merged result{PromptStore::prepare(merged), differing};
+            result.prepared.read.prompts = std::move(merged);
+            return result;
+        });
+        Merged merged = co_await merging;
+        if (!self || m_destroying)
+            co_return false;
+        if (serial != m_changeSerial)
+            continue; // the list changed meanwhile: merged again with the list as it is now
+        changed = merged.changed;
+        if (changed > 0) {
+            m_store.replaceLibrary(std::move(merged.prepared.read.prompts), std::move(*merged.prepared.index), std::move(merged.prepared.tags));
+            libraryChanged();
+        }
+        break;
+    }
+    const quint64 mergedSerial = m_changeSerial;
+    if (hasUnsavedChanges()) {
+        QCoro::Task<> saving = save();
+        co_await saving;
+        if (!self || m_destroying)
+            co_return false;
+    }
+    const std::optional<QString> path = promptFilePath();
+    if (!path || m_writer->writtenSerial() < mergedSerial) {
+        log().info(QStringLiteral("The conflict copy %1 is merged but the library is not saved yet; the copy stays until it is").arg(conflict.path));
+        co_return false;
+    }
+    const QString keptAs = promptfile::besidePath(*path, QStringLiteral("conflict"), utcClockOf(m_dependencies)());
+    if (!QFile::rename(conflict.path, keptAs)) {
+        m_toldConflicts.insert(conflict.path);
+        log().warning(QStringLiteral("The conflict copy %1 is merged into the library but could not be moved to %2; it stays where it is")
+                          .arg(conflict.path, keptAs));
+        co_return true;
+    }
+    promptfile::pruneCopies(*path, QStringLiteral("conflict"), PromptFileWriter::conflictCopies, keptAs);
+    log().info(QStringLiteral("The %1 conflict copy %2 is merged into the library (%3 prompts added or changed) and kept as %4")
+                   .arg(conflict.copy.clientName, conflict.path)
+                   .arg(changed)
+                   .arg(keptAs));
+    const QString from = conflict.copy.device.isEmpty() ? QFileInfo(conflict.path).fileName() : conflict.copy.device;
+    Q_EMIT m_store.conflictCopyMerged(conflict.copy.syncClient, conflict.copy.clientName, from, changed, keptAs);
+    co_return true;
 }
 }

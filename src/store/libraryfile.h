@@ -1,11 +1,13 @@
 #pragma once
 
+#include "store/conflictcopies.h"
 #include "store/promptfile.h"
 #include "store/promptstore.h"
 
 #include <QCoroTask>
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -80,6 +82,20 @@ private:
     // The changed file stayed unreadable: what could be read joins the library, and the file is kept aside.
     QCoro::Task<> giveUpOnUnreadable();
 
+    // --- Conflict copies that sync clients set beside the file ---
+    struct FoundConflict {
+        QString path;
+        promptfile::ConflictCopy copy;
+        promptfile::ReadResult read;
+    };
+    // On a worker: the conflict copies beside the file, each read.
+    [[nodiscard]] static std::vector<FoundConflict> findConflictCopies(const QString &promptFile, const Timestamp &readingTime);
+    // Merges every readable conflict copy into the library, saves, and moves each merged copy into the kept
+    // copies; an unreadable one stays where it is and is told once.
+    QCoro::Task<> takeInConflictCopies();
+    // false when the merged library could not be saved: the copy stays, to be taken in at the next look.
+    QCoro::Task<bool> mergeConflictCopy(FoundConflict conflict);
+
     PromptStore &m_store;
     const PromptStore::Dependencies &m_dependencies;
 
@@ -110,6 +126,9 @@ private:
     QTimer m_unreadableTimer;
     bool m_replacingUnreadable = false; // the next write that keeps the unreadable file aside is about it
     bool m_editReplacingChange = false; // the next write that keeps the file before a merge is about an edit
+    bool m_takingConflicts = false;
+    bool m_conflictsAgain = false;
+    QSet<QString> m_toldConflicts; // conflict copies told as unreadable, or that could not be moved away
     QThreadPool m_writerPool; // one thread: saves reach the disk one after another, in the order they started
 };
 }

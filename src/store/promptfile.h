@@ -146,6 +146,8 @@ public:
     // How many copies of the library before an import are kept, and of the file before a merge.
     static constexpr int importBackups = 5;
     static constexpr int mergeBackups = 5;
+    // And of the conflict copies of sync clients, once merged.
+    static constexpr int conflictCopies = 5;
 
     // utcClock names the copies kept beside the file (Timestamp::nowUtc when empty).
     explicit PromptFileWriter(promptfile::WriteFunction writeFile = {}, std::function<Timestamp()> utcClock = {});

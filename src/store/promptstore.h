@@ -190,6 +190,12 @@ Q_SIGNALS:
     // An edit replaced a version of its prompt that another program had written meanwhile; the file with that
     // version is kept as keptAs.
     void editReplacedChange(const QString &keptAs);
+    // A sync client's conflict copy of the prompt file was merged into the library (changed: the prompts it
+    // added or changed), which is saved; the copy is kept as keptAs. syncClient is the analytics value,
+    // clientName its name as shown, from the device or person the copy came from (else its file name).
+    void conflictCopyMerged(const QString &syncClient, const QString &clientName, const QString &from, int changed, const QString &keptAs);
+    // A conflict copy beside the prompt file cannot be read: it is left where it is. Told once per copy.
+    void conflictCopyUnreadable(const QString &filePath);
 
 private:
     friend class LibraryFile;

@@ -1,0 +1,173 @@
+// Two machines share the library through a sync client and both change it while apart: the client keeps one
+// file as prompts.json and sets the other beside it as a conflict copy, whose records must join the library.
+#include "storetesthelpers.h"
+
+#include "store/conflictcopies.h"
+#include "store/promptdocument.h"
+#include "store/promptfile.h"
+
+#include <QDir>
+
+using namespace storetest;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace
+{
+Prompt record(const QString &id, const QString &title, std::optional<int> updatedHour = std::nullopt)
+{
+    return Prompt(id, title, title + u" content"_s, {}, stamp(2024, 3, 1, 1, 0, 0),
+                  updatedHour ? std::optional<Timestamp>(stamp(2024, 3, 1, *updatedHour, 0, 0)) : std::nullopt, false);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+}
+
+class TestConflictCopies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recognisedNames_data();
+    void recognisedNames();
+    void twoMachinesEditedApart_data();
+    void twoMachinesEditedApart();
+    void copyArrivingWhileASaveRuns();
+    void unreadableCopyStaysAndIsToldOnce();
+};
+
+void TestConflictCopies::recognisedNames_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("syncClient"); // empty: not a conflict copy
+    QTest::addColumn<QString>("device");
+    QTest::newRow("Syncthing") << u"prompts.sync-conflict-20240309-140531-ABCDEFG.json"_s << u"syncthing"_s << u"ABCDEFG"_s;
+    QTest::newRow("Nextcloud") << u"prompts (conflicted copy 2024-03-09 140531).json"_s << u"nextcloud"_s << QString();
+    QTest::newRow("Nextcloud, with a user") << u"prompts (conflicted copy alice 2024-03-09 140531).json"_s << u"nextcloud"_s << u"alice"_s;
+    QTest::newRow("ownCloud") << u"prompts_conflict-20240309-140531.json"_s << u"owncloud"_s << QString();
+    QTest::newRow("Dropbox") << u"prompts (Alice's conflicted copy 2024-03-09).json"_s << u"dropbox"_s << u"Alice"_s;
+    QTest::newRow("Dropbox, second of a day, typographic apostrophe")
+        << u"prompts (李雷’s conflicted copy 2024-03-09 (1)).json"_s << u"dropbox"_s << u"李雷"_s;
+    // Near misses.
+    QTest::newRow("the file itself") << u"prompts.json"_s << QString() << QString();
+    QTest::newRow("a backup") << u"prompts.json.bak"_s << QString() << QString();
+    QTest::newRow("a kept copy") << u"prompts.before-merge-2024-03-09T13-05-31.123Z.json"_s << QString() << QString();
+    QTest::newRow("another file's copy") << u"usage.sync-conflict-20240309-140531-ABCDEFG.json"_s << QString() << QString();
+    QTest::newRow("another app's file") << u"notes (conflicted copy 2024-03-09 140531).json"_s << QString() << QString();
+    QTest::newRow("a longer base name") << u"prompts-old.sync-conflict-20240309-140531-ABCDEFG.json"_s << QString() << QString();
+    QTest::newRow("Syncthing's temporary file") << u"~syncthing~prompts.json.tmp"_s << QString() << QString();
+    QTest::newRow("a copy still being written") << u"prompts.sync-conflict-20240309-140531-ABCDEFG.json.tmp"_s << QString() << QString();
+    QTest::newRow("no time") << u"prompts.sync-conflict-20240309-ABCDEFG.json"_s << QString() << QString();
+    QTest::newRow("no date") << u"prompts (conflicted copy).json"_s << QString() << QString();
+    QTest::newRow("another suffix") << u"prompts_conflict-20240309-140531.txt"_s << QString() << QString();
+}
+
+void TestConflictCopies::recognisedNames()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, syncClient);
+    QFETCH(QString, device);
+    const std::optional<promptfile::ConflictCopy> copy = promptfile::recogniseConflictCopy(u"/data/lumarquill/prompts.json"_s, fileName);
+    QCOMPARE(copy.has_value(), !syncClient.isEmpty());
+    if (copy) {
+        QCOMPARE(copy->syncClient, syncClient);
+        QCOMPARE(copy->device, device);
+    }
+}
+
+void TestConflictCopies::twoMachinesEditedApart_data()
+{
+    QTest::addColumn<QString>("conflictName");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::newRow("Syncthing, while running") << u"prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s << u"LAPTOP7"_s << true;
+    QTest::newRow("Nextcloud, at start") << u"prompts (conflicted copy 2024-03-09 140531).json"_s
+                                         << u"prompts (conflicted copy 2024-03-09 140531).json"_s << false;
+    QTest::newRow("ownCloud, while running") << u"prompts_conflict-20240309-140531.json"_s << u"prompts_conflict-20240309-140531.json"_s << true;
+    QTest::newRow("Dropbox, at start") << u"prompts (Alice's conflicted copy 2024-03-09).json"_s << u"Alice"_s << false;
+}
+
+void TestConflictCopies::twoMachinesEditedApart()
+{
+    QFETCH(QString, conflictName);
+    QFETCH(QString, from);
+    QFETCH(bool, whileRunning);
+    // Both machines began with a, b, c. This one changed a and added d; the other changed b, removed c and
+    // added e. The sync client kept this machine's file and set the other's aside.
+    const QList<Prompt> here{record(u"a"_s, u"a here"_s, 5), record(u"b"_s, u"b"_s), record(u"c"_s, u"c"_s), record(u"d"_s, u"d here"_s)};
+    const QList<Prompt> there{record(u"a"_s, u"a"_s), record(u"b"_s, u"b there"_s, 6), record(u"e"_s, u"e there"_s)};
+    StoreFixture fixture;
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode(here)));
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    const QString conflict = folder + u'/' + conflictName;
+    const QByteArray theirBytes = promptdocument::encode(there);
+    if (!whileRunning)
+        QVERIFY(writeBytes(conflict, theirBytes));
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    fixture.load();
+    if (whileRunning) {
+        QCOMPARE(fixture.store->prompts(), here);
+        QVERIFY(writeBytes(conflict, theirBytes));
+    }
+
+    QTRY_COMPARE(merged.size(), 1);
+    const QList<Prompt> expected{here[0], there[1], here[2], here[3], there[2]};
+    QCOMPARE(fixture.store->prompts(), expected);
+    QCOMPARE(promptfile::read(fixture.promptFile(), fixture.now).prompts, expected);
+    // The copy is out of the sync client's way, kept whole among the kept copies, and the notice says whose.
+    QVERIFY(!QFileInfo::exists(conflict));
+    const QString keptAs = merged[0][4].toString();
+    QCOMPARE(readBytes(keptAs), theirBytes);
+    QVERIFY(QFileInfo(keptAs).fileName().startsWith(u"prompts.conflict-"_s));
+    QCOMPARE(merged[0][2].toString(), from);
+    QCOMPARE(merged[0][3].toInt(), 2); // b changed, e added
+    // Nothing more happens at the next look at the folder.
+    fixture.settle();
+    QCOMPARE(merged.size(), 1);
+}
+
+void TestConflictCopies::copyArrivingWhileASaveRuns()
+{
+    StoreFixture fixture;
+    fixture.load();
+    fixture.store->addPrompt(record(u"a"_s, u"a here"_s));
+    fixture.settle();
+    const QString conflict = QFileInfo(fixture.promptFile()).path() + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s;
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    // The copy lands while the store writes its next change.
+    fixture.disk.interfereOnce([conflict] { QVERIFY(writeBytes(conflict, promptdocument::encode({record(u"e"_s, u"e there"_s)}))); });
+    fixture.store->addPrompt(record(u"d"_s, u"d here"_s));
+    QTRY_COMPARE(merged.size(), 1);
+    fixture.settle();
+    const QStringList titles{u"a here"_s, u"d here"_s, u"e there"_s};
+    QCOMPARE(titlesOf(fixture.store->prompts()), titles);
+    QCOMPARE(titlesOf(promptfile::read(fixture.promptFile(), fixture.now).prompts), titles);
+    QVERIFY(!QFileInfo::exists(conflict));
+}
+
+void TestConflictCopies::unreadableCopyStaysAndIsToldOnce()
+{
+    StoreFixture fixture;
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({record(u"a"_s, u"a"_s)})));
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    const QString conflict = folder + u"/prompts_conflict-20240309-140531.json"_s;
+    QVERIFY(writeBytes(conflict, "[{\"id\": "));
+    QSignalSpy unreadable(fixture.store.get(), &PromptStore::conflictCopyUnreadable);
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    fixture.load();
+    QTRY_COMPARE(unreadable.size(), 1);
+    QCOMPARE(unreadable[0][0].toString(), conflict);
+    // Another change of the folder looks again, but says nothing more.
+    fixture.store->addPrompt(record(u"b"_s, u"b"_s));
+    fixture.settle();
+    QCOMPARE(unreadable.size(), 1);
+    QCOMPARE(merged.size(), 0);
+    QCOMPARE(readBytes(conflict), QByteArray("[{\"id\": "));
+    QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList{u"a"_s, u"b"_s}));
+}
+
+QTEST_GUILESS_MAIN(TestConflictCopies)
+#include "tst_conflictcopies.moc"
