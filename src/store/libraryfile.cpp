@@ -108,6 +108,11 @@ void LibraryFile::backUpBeforeImport(const QList<Prompt> &library)
     m_writer->backUpBeforeNextWrite(library, utcClockOf(m_dependencies)());
 }
 
+void LibraryFile::backUpBeforeRestore(const QList<Prompt> &library)
+{
+    m_writer->backUpBeforeNextWrite(library, utcClockOf(m_dependencies)(), QStringLiteral("before-restore"));
+}
+
 void LibraryFile::writeOnClose()
 {
     // A change whose save was still waiting out its delay, or whose saves failed, is written now, so closing
@@ -160,6 +165,8 @@ void LibraryFile::reportWrite(const PromptFileWriter::Result &result, const std:
                           .arg(*result.keptAsideUnsaved));
     if (result.backedUpAs)
         log().info(QStringLiteral("The library before the import is kept as ") + *result.backedUpAs);
+    if (result.keptBeforeRestoreAs)
+        log().info(QStringLiteral("The library before the restore is kept as ") + *result.keptBeforeRestoreAs);
     if (result.keptBeforeMergeAs)
         log().info(QStringLiteral("The prompt file before the merge is kept as ") + *result.keptBeforeMergeAs);
     if (result.rewroteRemovedFile && result.written)

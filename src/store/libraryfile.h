@@ -48,6 +48,8 @@ public:
     void keepBeforeEditReplacesChange();
     // An import replaces the library: the next write keeps the library it replaces beside the file first.
     void backUpBeforeImport(const QList<Prompt> &library);
+    // A restore replaces the library: the same, as a "before-restore" copy.
+    void backUpBeforeRestore(const QList<Prompt> &library);
 
     // The window closes: waiting coroutines end, running writes finish.
     void close();

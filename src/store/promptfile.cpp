@@ -264,11 +264,11 @@ void PromptFileWriter::keepAsideBeforeNextWrite(const QString &path)
     m_keepAside = path;
 }
 
-void PromptFileWriter::backUpBeforeNextWrite(const QList<Prompt> &library, const Timestamp &at)
+void PromptFileWriter::backUpBeforeNextWrite(const QList<Prompt> &library, const Timestamp &at, const QString &kind)
 {
     const QMutexLocker locker(&m_mutex);
-    if (!m_backup)
-        m_backup = Backup{library, at};
+    if (std::none_of(m_backups.cbegin(), m_backups.cend(), [&](const Backup &waiting) { return waiting.kind == kind; }))
+        m_backups.push_back(Backup{library, at, kind});
 }
 
 void PromptFileWriter::keepBeforeMergeOnNextWrite()
@@ -389,23 +389,28 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         m_keepBeforeMerge = false;
     }
 
-    std::optional<Backup> backup;
-    {
-        const QMutexLocker locker(&m_mutex);
-        backup = m_backup;
-    }
-    if (backup) {
-        // The library an import replaced goes beside the file before the file changes; until it is there, the
-        // file keeps that library and nothing is written.
-        const QString backupPath = promptfile::besidePath(*path, QStringLiteral("before-import"), backup->at);
+    for (;;) {
+        std::optional<Backup> backup;
+        {
+            const QMutexLocker locker(&m_mutex);
+            if (!m_backups.empty())
+                backup = m_backups.front();
+        }
+        if (!backup)
+            break;
+        // The library an import or a restore replaced goes beside the file before the file changes; until it is
+        // there, the file keeps that library and nothing is written.
+        const bool import = backup->kind == QStringLiteral("before-import");
+        const QString backupPath = promptfile::besidePath(*path, backup->kind, backup->at);
         if (std::optional<QString> error = m_writeFile(backupPath, promptdocument::encode(backup->library), {})) {
-            result.error = QStringLiteral("the library before the import could not be kept as %1: %2").arg(backupPath, *error);
+            result.error = QStringLiteral("the library before the %1 could not be kept as %2: %3")
+                               .arg(import ? QStringLiteral("import") : QStringLiteral("restore"), backupPath, *error);
             return result;
         }
-        promptfile::pruneCopies(*path, QStringLiteral("before-import"), importBackups, backupPath);
-        result.backedUpAs = backupPath;
+        promptfile::pruneCopies(*path, backup->kind, import ? importBackups : restoreBackups, backupPath);
+        (import ? result.backedUpAs : result.keptBeforeRestoreAs) = backupPath;
         const QMutexLocker locker(&m_mutex);
-        m_backup.reset();
+        m_backups.erase(m_backups.begin());
     }
 
     // The document is made a few megabytes at a time as it is written, and hashed on the way.

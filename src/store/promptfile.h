@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace lumarquill
 {
@@ -133,6 +134,7 @@ public:
         std::optional<QString> keptAsideUnsaved;
         std::optional<QString> keepAsideError; // why it could not be kept aside (nothing was written then)
         std::optional<QString> backedUpAs;     // where the library an import replaced is kept
+    std::optional<QString> keptBeforeRestoreAs; // where the library a restore replaced is kept
         std::optional<QString> keptBeforeMergeAs; // where the file as it was before a merge is kept
         // Nothing was written: the file changed on disk (external holds it, unless the snapshot was already
         // older than a version handed back before).
@@ -145,6 +147,7 @@ public:
 
     // How many copies of the library before an import are kept, and of the file before a merge.
     static constexpr int importBackups = 5;
+    static constexpr int restoreBackups = 5;
     static constexpr int mergeBackups = 5;
     // And of the conflict copies of sync clients, once merged.
     static constexpr int conflictCopies = 5;
@@ -154,9 +157,10 @@ public:
 
     // From the UI thread, before any save can run: the file at path failed to load and must not be overwritten.
     void keepAsideBeforeNextWrite(const QString &path);
-    // From the UI thread, when an import replaces a library: the next write first keeps that library beside
-    // the file, and writes nothing until it has. An earlier one still waiting stays: it is what the file held.
-    void backUpBeforeNextWrite(const QList<Prompt> &library, const Timestamp &at);
+    // From the UI thread, when an import (kind "before-import") or a restore ("before-restore") replaces a
+    // library: the next write first keeps that library beside the file, and writes nothing until it has. An
+    // earlier one of the same kind still waiting stays: it is what the file held.
+    void backUpBeforeNextWrite(const QList<Prompt> &library, const Timestamp &at, const QString &kind = QStringLiteral("before-import"));
     // From the UI thread, when the store merged a changed file with its own changes: the next write first keeps
     // that file beside it, and writes nothing until it has.
     void keepBeforeMergeOnNextWrite();
@@ -192,8 +196,9 @@ private:
     struct Backup {
         QList<Prompt> library;
         Timestamp at;
+        QString kind;
     };
-    std::optional<Backup> m_backup;
+    std::vector<Backup> m_backups; // in the order they were asked for
     bool m_keepBeforeMerge = false;
     quint64 m_writtenSerial = 0;
     FileFingerprint m_known;

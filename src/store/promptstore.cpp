@@ -7,6 +7,7 @@
 #include "services/logservice.h"
 #include "store/promptdocument.h"
 #include "store/promptlistmodel.h"
+#include "store/promptmerge.h"
 #include "store/sortedtags.h"
 
 #include <QCoroFuture>
@@ -324,6 +325,7 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     // What the import replaces is kept beside the file by the save below, before the file changes.
     if (!m_prompts.isEmpty())
         m_file->backUpBeforeImport(m_prompts);
+    m_replacedByImport = m_prompts;
     // The replacement and the page reset in one step: no view ever sees half a library.
     m_prompts = std::move(imported.read.prompts);
     indexToChange() = std::move(*imported.index);
@@ -337,6 +339,42 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
         co_return true;
     notify();
     co_return true;
+}
+
+void PromptStore::restoreLibrary(const QList<Prompt> &records)
+{
+    log().info(QStringLiteral("Restoring a library of %1 prompts kept before").arg(records.size()));
+    if (!m_prompts.isEmpty())
+        m_file->backUpBeforeRestore(m_prompts);
+    m_prompts = records;
+    SearchIndex index;
+    index.append(m_prompts);
+    indexToChange() = std::move(index);
+    m_currentPage = 1;
+    libraryChanged(true);
+    changedLibrary();
+    notify();
+    static_cast<void>(save());
+}
+
+int PromptStore::mergeIntoLibrary(const QList<Prompt> &records)
+{
+    QList<Prompt> merged = mergeLibraries(m_prompts, records);
+    // The library's order is kept: a record differs where the kept version won, and the kept copy's own
+    // records follow.
+    int changed = int(merged.size() - m_prompts.size());
+    for (qsizetype i = 0; i < m_prompts.size(); ++i)
+        changed += merged[i] == m_prompts[i] ? 0 : 1;
+    log().info(QStringLiteral("Merging %1 prompts kept before into the library: %2 added or changed").arg(records.size()).arg(changed));
+    if (changed == 0)
+        return 0;
+    SearchIndex index;
+    index.append(merged);
+    QStringList tags = sortedTags(merged);
+    replaceLibrary(std::move(merged), std::move(index), std::move(tags));
+    changedLibrary();
+    static_cast<void>(save());
+    return changed;
 }
 
 QCoro::Task<ExportResult> PromptStore::exportJson()

@@ -125,6 +125,14 @@ public:
     Q_INVOKABLE void toggleFavorite(const QString &id);
     // Replaces the whole library by the JSON array in text, or changes nothing and gives false.
     QCoro::Task<bool> importJson(QString text);
+    // What the last successful import replaced (empty before any).
+    [[nodiscard]] const QList<Prompt> &replacedByLastImport() const { return m_replacedByImport; }
+    // Replaces the whole library by records kept before (an import undone, a kept copy restored), keeping the
+    // library it replaces as a "before-restore" copy first (unless it is empty); page 1; saves.
+    void restoreLibrary(const QList<Prompt> &records);
+    // Merges records kept before into the library by the rule of another program's change (by id, the later
+    // change wins, records of one side only are kept); saves. Gives how many records were added or changed.
+    int mergeIntoLibrary(const QList<Prompt> &records);
     // Puts the library's JSON document on the clipboard and writes it to a time-stamped file in the exports
     // folder. A failure to build the document or to write the clipboard comes back in ExportResult::error;
     // a failure of the file steps only leaves filePath absent.
@@ -260,6 +268,7 @@ private:
     int m_currentPage = 1;
 
     bool m_destroying = false;
+    QList<Prompt> m_replacedByImport;
 
     // Revisions tell the derived values when to compute afresh.
     quint64 m_revision = 0;

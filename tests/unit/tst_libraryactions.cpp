@@ -4,6 +4,7 @@
 
 #include "services/analyticsservice.h"
 #include "services/recordinganalyticsclient.h"
+#include "store/promptfile.h"
 #include "store/promptlistmodel.h"
 #include "store/promptstore.h"
 #include "storetesthelpers.h"
@@ -118,6 +119,8 @@ private slots:
     void exportReportsFileOrFailure();
     void importOutcomes_data();
     void importOutcomes();
+    void importIsUndone_data();
+    void importIsUndone();
 
 private:
     void addLibrary(int count);
@@ -661,4 +664,51 @@ void TestLibraryActions::importOutcomes()
 }
 
 QTEST_GUILESS_MAIN(TestLibraryActions)
+void TestLibraryActions::importIsUndone_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<int>("libraryBefore");
+    QTest::newRow("English") << false << 3;
+    QTest::newRow("Chinese") << true << 2;
+    // Nothing was replaced: the notice is the plain one.
+    QTest::newRow("into an empty library") << false << 0;
+}
+
+void TestLibraryActions::importIsUndone()
+{
+    QFETCH(bool, chinese);
+    QFETCH(int, libraryBefore);
+    addLibrary(libraryBefore);
+    QCoro::waitFor(m_store->save());
+    const QList<Prompt> before = m_store->prompts();
+    const QString file = *m_store->promptFilePath();
+    const QByteArray bytesBefore = storetest::readBytes(file);
+    const QString imported = uR"([{"id":"n1","title":"New","content":"c","tags":[],"createdAt":"2024-03-05T09:07:00.000","updatedAt":null}])"_s;
+    m_chinese = chinese;
+    m_dialogs.importAnswer = imported;
+    QCoro::waitFor(m_actions->importJsonFlow(this));
+    QCOMPARE(m_notices.shown, QStringList{chinese ? u"导入成功"_s : u"Import success"_s});
+    if (libraryBefore == 0) {
+        QVERIFY(m_notices.actionLabels.isEmpty());
+        return;
+    }
+    QCOMPARE(m_notices.actionLabels, QStringList{chinese ? u"撤销"_s : u"Undo"_s});
+    m_analytics->clear();
+
+    m_notices.lastAction();
+    QCOMPARE(m_store->prompts(), before);
+    QCOMPARE(m_store->currentPage(), 1);
+    QTRY_VERIFY(!m_store->hasUnsavedChanges());
+    QCOMPARE(storetest::readBytes(file), bytesBefore);
+    QCOMPARE(m_analytics->events(), QList<Event>{Event::event(u"import_undone"_s)});
+    // The imported library is not lost: it is kept as the copy before the restore, beside the one before the import.
+    const QString folder = QFileInfo(file).path();
+    const QStringList restoreCopies = QDir(folder).entryList({u"prompts.before-restore-*.json"_s}, QDir::Files);
+    QCOMPARE(restoreCopies.size(), 1);
+    QCOMPARE(promptfile::read(folder + u'/' + restoreCopies[0], Timestamp::now()).prompts.size(), 1);
+    const QStringList importCopies = QDir(folder).entryList({u"prompts.before-import-*.json"_s}, QDir::Files);
+    QCOMPARE(importCopies.size(), 1);
+    QCOMPARE(storetest::readBytes(folder + u'/' + importCopies[0]), bytesBefore);
+}
+
 #include "tst_libraryactions.moc"
