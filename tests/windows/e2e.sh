@@ -129,8 +129,10 @@ check "another program's rewrite is taken in" \
 
 # The quick picker's global shortcut (RegisterHotKey), a search, and Enter copying the prompt to the clipboard,
 # which Wine hands on to the X server's.
-# Under Wine the first press after the start is not heard (open: the cause is not found yet), so the picker is
-# asked for up to three times.
+# Under Wine, on an X server without a window manager, the picker's window shown for the first time loses the
+# activation it asked for a moment later (the X focus goes to no window), and hides as it does when a person clicks
+# into another program; shown again, it keeps it. So the picker is asked for up to three times, and the attempt
+# that answered is printed.
 copied_by_picker() {
     local attempt
     printf 'something else' | xclip -selection clipboard
@@ -140,7 +142,10 @@ copied_by_picker() {
         xdotool type --delay 60 'reviewed'
         sleep 1
         xdotool key Return
-        wait_for 5 eval '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "Review this" ]' && return 0
+        if wait_for 5 eval '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "Review this" ]'; then
+            [ "$attempt" -eq 1 ] || echo "(the quick picker answered the shortcut on attempt $attempt)"
+            return 0
+        fi
         xdotool key Escape
     done
     return 1
