@@ -8,6 +8,7 @@
 #include "navigator.h"
 #include "pickercontroller.h"
 #include "pickeropening.h"
+#include "pickerpaste.h"
 #include "qmldialogs.h"
 #include "qmlshared.h"
 #include "settingsactions.h"
@@ -21,6 +22,7 @@
 #include "l10n/localecontroller.h"
 #include "l10n/texts.h"
 #include "picker/usagestore.h"
+#include "platform/desktop/desktoppaster.h"
 #include "platform/desktop/desktopshortcut.h"
 #include "platform/desktop/trayhost.h"
 #include "platform/platform.h"
@@ -50,6 +52,7 @@ void registerSharedTypes()
         qmlshared::registerType<SettingsActions>("SettingsActions");
         qmlshared::registerType<ShellSettings>("ShellSettings");
         qmlshared::registerType<PickerController>("Picker");
+        qmlshared::registerType<PickerPaste>("PickerPaste");
         return true;
     }();
     Q_UNUSED(registered);
@@ -137,11 +140,21 @@ AppRoot::AppRoot(Options options)
     // The picker's memory of use lives beside the prompt file; the picker's search tells it which prompts the
     // library still has, whenever the library itself changes.
     m_usage = std::make_unique<picker::UsageStore>(picker::UsageStore::pathBeside(m_store->promptFilePath()));
+    if (!options.paster)
+        m_desktopPaster = makeDesktopPaster();
+    m_pickerPaste = std::make_unique<PickerPaste>(PickerPaste::Dependencies{
+        .clipboard = clipboard,
+        .paster = options.paster ? options.paster : m_desktopPaster.get(),
+        .shortcut = m_shortcut,
+        .settings = nullptr,
+        .isChinese = chinese,
+    });
     m_picker = std::make_unique<PickerController>(PickerController::Dependencies{
         .store = m_store.get(),
         .usage = m_usage.get(),
         .clipboard = clipboard,
         .shortcut = m_shortcut,
+        .paste = m_pickerPaste.get(),
         .isChinese = chinese,
         .now = {},
     });
@@ -162,6 +175,7 @@ AppRoot::AppRoot(Options options)
     qmlshared::provide(m_engine.get(), "SettingsActions", m_settingsActions.get());
     qmlshared::provide(m_engine.get(), "ShellSettings", m_shellSettings.get());
     qmlshared::provide(m_engine.get(), "Picker", m_picker.get());
+    qmlshared::provide(m_engine.get(), "PickerPaste", m_pickerPaste.get());
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Before the window is made, which would otherwise bring its own.
     m_engine->setIncubationController(m_incubation.get());

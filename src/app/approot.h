@@ -23,6 +23,7 @@ class LibraryActions;
 class LocaleController;
 class Navigator;
 class PickerController;
+class PickerPaste;
 class PromptStore;
 class QmlDialogs;
 class RouteLogObserver;
@@ -32,6 +33,7 @@ class ShellSettings;
 class SlicedIncubation;
 class UpdateService;
 class WindowMemory;
+class WindowPaster;
 class WindowUpdateDialogs;
 
 // The application root: owns the window's QML engine and the objects shared by every screen (the prompt store,
@@ -48,6 +50,7 @@ public:
         KnownFolders *folders = nullptr;
         UpdateService *updates = nullptr; // UpdateService::instance() when null
         GlobalShortcut *shortcut = nullptr; // the desktop's own when null
+        WindowPaster *paster = nullptr; // the desktop's own when null
     };
 
     // What shows first.
@@ -79,6 +82,7 @@ public:
     [[nodiscard]] UpdateService &updates() const { return *m_updates; }
     [[nodiscard]] ShellSettings &shellSettings() const { return *m_shellSettings; }
     [[nodiscard]] PickerController &picker() const { return *m_picker; }
+    [[nodiscard]] PickerPaste &pickerPaste() const { return *m_pickerPaste; }
     [[nodiscard]] picker::UsageStore &usage() const { return *m_usage; }
     // Where the update service shows its dialogs in this window.
     [[nodiscard]] WindowUpdateDialogs &updateDialogs() const { return *m_updateDialogs; }
@@ -101,6 +105,8 @@ private:
     std::unique_ptr<GlobalShortcut> m_desktopShortcut;
     std::unique_ptr<ShellSettings> m_shellSettings;
     std::unique_ptr<picker::UsageStore> m_usage;
+    std::unique_ptr<WindowPaster> m_desktopPaster;
+    std::unique_ptr<PickerPaste> m_pickerPaste;
     std::unique_ptr<PickerController> m_picker;
     QQuickWindow *m_pickerWindow = nullptr;
     UpdateService *m_updates;

@@ -99,6 +99,15 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::PickerResults, u"搜索结果", u"Results" },
     { TextId::PickerFillHint, u"Tab 切换字段，Enter 复制，Esc 返回", u"Tab moves between fields, Enter copies, Esc goes back" },
     { TextId::CopyFailed, u"无法复制到剪贴板", u"Could not copy to the clipboard" },
+    { TextId::PasteIntoPreviousWindow, u"选择后粘贴到原窗口", u"Paste into the previous window after choosing" },
+    { TextId::PasteHelp, u"选中的提示词会粘贴到打开快速选择前所在的窗口；剪贴板原有的内容稍后会恢复。",
+      u"The chosen prompt is pasted into the window you were in before the quick picker opened; what the clipboard "
+      u"held before comes back a moment later." },
+    { TextId::PasteNotOnWayland, u"Wayland 不允许程序向其他窗口粘贴；快速选择会复制提示词，请按 Ctrl+V 粘贴。",
+      u"Wayland does not let programs paste into other windows; the quick picker copies the prompt, and you paste "
+      u"it with Ctrl+V." },
+    { TextId::PasteNotOnThisDisplay, u"此显示环境无法向其他窗口粘贴；快速选择会复制提示词，请自行粘贴。",
+      u"This display cannot paste into other windows; the quick picker copies the prompt, and you paste it yourself." },
     { TextId::PromptDeleted, u"已删除提示词", u"Prompt deleted" },
     { TextId::Undo, u"撤销", u"Undo" },
 } };

@@ -81,6 +81,10 @@ enum class TextId {
     PickerResults,
     PickerFillHint,
     CopyFailed,
+    PasteIntoPreviousWindow,
+    PasteHelp,
+    PasteNotOnWayland,
+    PasteNotOnThisDisplay,
     // The library's history: undoing a delete or an import, kept copies.
     PromptDeleted,
     Undo,

@@ -3,7 +3,9 @@
 // the clipboard, the use recorded, the events and where the focus goes.
 #include "approot.h"
 #include "fakeglobalshortcut.h"
+#include "fakewindowpaster.h"
 #include "pickercontroller.h"
+#include "pickerpaste.h"
 
 #include "picker/usagestore.h"
 #include "platform/platform.h"
@@ -19,6 +21,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "windowtree.h"
@@ -28,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
 using namespace lumarquill;
 using Event = RecordedAnalyticsEvent;
 using storetest::makePrompt;
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace
 {
@@ -59,6 +63,9 @@ private slots:
     void screenReadersHearCountAndSelection();
     void rowsFitTheirTextInBothScripts();
     void variableStepHintsAtBracesThatAreNoPlaceholder();
+    void chosenPromptIsPastedIntoThePreviousWindow_data();
+    void chosenPromptIsPastedIntoThePreviousWindow();
+    void aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent();
 
 private:
     [[nodiscard]] QQuickWindow *mainWindow() const;
@@ -82,6 +89,7 @@ private:
     storetest::TestFolders m_folders;
     storetest::TestClipboard m_clipboard;
     FakeGlobalShortcut m_shortcut;
+    FakeWindowPaster m_paster;
     std::unique_ptr<AppRoot> m_root;
     std::shared_ptr<RecordingAnalyticsClient> m_analytics;
 };
@@ -103,7 +111,11 @@ void TestPickerWindow::init()
     m_shortcut.focusRemembered = 0;
     m_shortcut.focusRestored = 0;
     m_analytics = RecordingAnalyticsClient::install();
-    m_root = std::make_unique<AppRoot>(AppRoot::Options {.clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut});
+    m_paster = {};
+    m_root = std::make_unique<AppRoot>(
+        AppRoot::Options {.clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut, .paster = &m_paster});
+    // Off, as for a new user: the choice is saved in the settings.
+    m_root->pickerPaste().setEnabled(false);
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     QTRY_VERIFY(m_root->store().isLoaded());
@@ -230,7 +242,8 @@ void TestPickerWindow::shortcutOpensTypeFiltersEnterCopies()
                                                    {{QStringLiteral("prompt_id"), QStringLiteral("rv")},
                                                     {QStringLiteral("rank"), 1},
                                                     {QStringLiteral("query_length"), 6},
-                                                    {QStringLiteral("variables_filled"), false}})}));
+                                                    {QStringLiteral("variables_filled"), false},
+                                                    {QStringLiteral("pasted"), false}})}));
     // The query text itself is never sent.
     for (const Event &event : m_analytics->events())
         QVERIFY(!event.toDebugString().contains(QStringLiteral("review")));
@@ -537,6 +550,88 @@ void TestPickerWindow::variableStepHintsAtBracesThatAreNoPlaceholder()
     typeText(QStringLiteral("100"));
     key(Qt::Key_Return);
     QTRY_COMPARE(m_clipboard.texts, QStringList {QStringLiteral("去{城市}旅行，预算100")});
+}
+
+
+void TestPickerWindow::chosenPromptIsPastedIntoThePreviousWindow_data()
+{
+    QTest::addColumn<std::optional<QString>>("windowClass");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QList<PasteKeys>>("keys");
+    QTest::addColumn<bool>("primarySelection");
+
+    QTest::newRow("an editor: Ctrl+V") << std::optional<QString>(QStringLiteral("Gedit")) << true << QList<PasteKeys> {PasteKeys::CtrlV}
+                                       << false;
+    QTest::newRow("a terminal: Ctrl+Shift+V") << std::optional<QString>(QStringLiteral("Gnome-terminal")) << true
+                                              << QList<PasteKeys> {PasteKeys::CtrlShiftV} << false;
+    QTest::newRow("xterm: Shift+Insert, from the primary selection")
+        << std::optional<QString>(QStringLiteral("xterm")) << true << QList<PasteKeys> {PasteKeys::ShiftInsert} << true;
+    // Opened from the library window, or with no window focused before: nothing to paste into, so a copy.
+    QTest::newRow("no other window") << std::optional<QString>() << false << QList<PasteKeys> {} << false;
+}
+
+void TestPickerWindow::chosenPromptIsPastedIntoThePreviousWindow()
+{
+    QFETCH(std::optional<QString>, windowClass);
+    QFETCH(bool, pasted);
+    QFETCH(QList<PasteKeys>, keys);
+    QFETCH(bool, primarySelection);
+    m_paster.windowClass = windowClass;
+    m_clipboard.current = QStringLiteral("copied earlier");
+    m_clipboard.selection = QStringLiteral("selected earlier");
+    m_root->pickerPaste().setEnabled(true);
+
+    openWithShortcut();
+    search(QStringLiteral("review"));
+    key(Qt::Key_Return);
+    const QString prompt = QStringLiteral("Review this code: look for bugs");
+    QTRY_COMPARE(copies().size(), 1);
+    QVERIFY(!picker()->isVisible());
+    QCOMPARE(m_shortcut.focusRestored, 1);
+    QCOMPARE(m_paster.pressed, keys);
+    QCOMPARE(firstCopy(QStringLiteral("pasted")), AnalyticsValue(pasted));
+    // The properties the copy had before come first, the paste's last.
+    QCOMPARE(copies().constFirst().properties->keys().constLast(), QStringLiteral("pasted"));
+    QCOMPARE(m_clipboard.texts, QStringList {prompt});
+    if (!pasted) {
+        // A plain copy: the prompt stays on the clipboard, and the confirmation says so.
+        QCOMPARE(toast(), QStringLiteral("Copied to clipboard"));
+        QTest::qWait(PickerPaste::putBackDelayMs + 200);
+        QCOMPARE(m_clipboard.current, prompt);
+        return;
+    }
+    QVERIFY(toast().isEmpty());
+    QCOMPARE(m_clipboard.selection, primarySelection ? prompt : QStringLiteral("selected earlier"));
+    // A moment later the clipboard has what it held before.
+    QTRY_COMPARE(m_clipboard.current, QStringLiteral("copied earlier"));
+    QCOMPARE(m_clipboard.selection, QStringLiteral("selected earlier"));
+}
+
+void TestPickerWindow::aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent()
+{
+    m_paster.windowClass = QStringLiteral("Gedit");
+    m_clipboard.current = QStringLiteral("copied earlier");
+    m_root->pickerPaste().setEnabled(true);
+    QSignalSpy putBack(&m_root->pickerPaste(), &PickerPaste::putBack);
+    for (const QString &query : {QStringLiteral("review"), QStringLiteral("translate")}) {
+        openWithShortcut();
+        search(query);
+        key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!picker()->isVisible());
+    }
+    QTRY_COMPARE(m_paster.pressed.size(), 2);
+    // Not the first prompt, which was on the clipboard only for its paste.
+    QTRY_COMPARE(m_clipboard.current, QStringLiteral("copied earlier"));
+    const qsizetype putBackBefore = putBack.size();
+
+    // Something copied meanwhile by another program stays.
+    openWithShortcut();
+    search(QStringLiteral("review"));
+    key(Qt::Key_Return);
+    QTRY_COMPARE(m_paster.pressed.size(), 3);
+    m_clipboard.current = QStringLiteral("copied by another program");
+    QTRY_COMPARE(putBack.size(), putBackBefore + 1);
+    QCOMPARE(m_clipboard.current, QStringLiteral("copied by another program"));
 }
 
 QTEST_MAIN(TestPickerWindow)

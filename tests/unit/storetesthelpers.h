@@ -45,13 +45,38 @@ class TestClipboard : public Clipboard
 public:
     QStringList texts;
     std::optional<QString> failure;
+    // What each board holds now (nothing: empty), as another program would read it.
+    std::optional<QString> current;
+    std::optional<QString> selection;
 
     QCoro::Task<std::optional<QString>> setText(QString text) override
     {
         if (failure)
             co_return failure;
         texts.append(text);
+        current = text;
         co_return std::nullopt;
+    }
+    std::unique_ptr<QMimeData> contents(Board board) const override
+    {
+        const std::optional<QString> &held = board == Board::Selection ? selection : current;
+        if (!held)
+            return nullptr;
+        auto data = std::make_unique<QMimeData>();
+        data->setText(*held);
+        return data;
+    }
+    bool setSelectionText(const QString &text) override
+    {
+        selection = text;
+        return true;
+    }
+    void putBack(Board board, std::unique_ptr<QMimeData> earlier, const QString &ours) override
+    {
+        std::optional<QString> &held = board == Board::Selection ? selection : current;
+        if (held != ours)
+            return;
+        held = earlier ? std::optional<QString>(earlier->text()) : std::nullopt;
     }
 };
 

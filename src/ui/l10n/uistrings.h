@@ -84,6 +84,9 @@ namespace lumarquill
 //   pickerSearchHint            "Search prompts…"
 //   pickerResults               "Results"
 //   pickerFillHint              "Tab moves between fields, Enter copies, Esc goes back"
+//   pasteIntoPreviousWindow     "Paste into the previous window after choosing"
+//   pasteHelp                   "The chosen prompt is pasted into the window you were in …; what the clipboard held
+//                               before comes back a moment later."
 //
 // Composed texts (call from a binding that also reads Strings.language, so it re-evaluates on a switch):
 //   pager(count, page, totalPages)      "12 items, page 1/2"
@@ -178,6 +181,8 @@ class UiStrings : public QObject
     Q_PROPERTY(QString pickerSearchHint READ pickerSearchHint NOTIFY languageChanged)
     Q_PROPERTY(QString pickerResults READ pickerResults NOTIFY languageChanged)
     Q_PROPERTY(QString pickerFillHint READ pickerFillHint NOTIFY languageChanged)
+    Q_PROPERTY(QString pasteIntoPreviousWindow READ pasteIntoPreviousWindow NOTIFY languageChanged)
+    Q_PROPERTY(QString pasteHelp READ pasteHelp NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -270,6 +275,8 @@ public:
     [[nodiscard]] QString pickerSearchHint() const { return text(TextId::PickerSearchHint); }
     [[nodiscard]] QString pickerResults() const { return text(TextId::PickerResults); }
     [[nodiscard]] QString pickerFillHint() const { return text(TextId::PickerFillHint); }
+    [[nodiscard]] QString pasteIntoPreviousWindow() const { return text(TextId::PasteIntoPreviousWindow); }
+    [[nodiscard]] QString pasteHelp() const { return text(TextId::PasteHelp); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }

@@ -2,6 +2,8 @@
 
 #include "l10n/texts.h"
 #include "model/templatevariables.h"
+#include "pickerpaste.h"
+
 #include "picker/pickersearch.h"
 #include "picker/usagestore.h"
 #include "platform/clipboard.h"
@@ -121,8 +123,13 @@ void PickerController::open(const QString &source)
         search();
     else
         holdFirstSearch();
-    if (!m_shown)
+    if (!m_shown) {
+        // The global shortcut noted the window with the focus as its key came in; from elsewhere (the tray, a
+        // command) it is noted now, before the picker takes the focus. From the library window it stays ours.
+        if (m_dependencies.shortcut && source != QLatin1String(fromShortcut) && source != QLatin1String(fromWindow))
+            m_dependencies.shortcut->rememberFocus();
         AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
+    }
     setShown(true);
 }
 
@@ -218,6 +225,9 @@ QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, boo
 {
     const QPointer<PickerController> self(this);
     const int queryLength = int(m_query.size());
+    PickerPaste *paste = m_dependencies.paste && m_dependencies.paste->wanted() ? m_dependencies.paste : nullptr;
+    if (paste)
+        paste->keepEarlier();
     QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(text);
     const std::optional<QString> failure = co_await copying;
     if (!self)
@@ -230,16 +240,27 @@ QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, boo
     const QDateTime now = m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTimeUtc();
     if (m_dependencies.usage)
         m_dependencies.usage->recordUse(id, now);
+    leaveFields();
+    setShown(false);
+    bool pasted = false;
+    if (paste) {
+        // The paste gives the focus back itself, once the picker's window is gone.
+        QCoro::Task<bool> pasting = paste->paste(text);
+        pasted = co_await pasting;
+        if (!self)
+            co_return;
+    } else if (m_dependencies.shortcut) {
+        m_dependencies.shortcut->restoreFocus();
+    }
     AnalyticsProperties properties;
     properties.set(QStringLiteral("prompt_id"), id);
     properties.set(QStringLiteral("rank"), rank);
     properties.set(QStringLiteral("query_length"), queryLength);
     properties.set(QStringLiteral("variables_filled"), filled);
+    properties.set(QStringLiteral("pasted"), pasted);
     AnalyticsService::instance().capture(QStringLiteral("quick_picker_prompt_copied"), properties);
-    leaveFields();
-    setShown(false);
-    if (m_dependencies.shortcut)
-        m_dependencies.shortcut->restoreFocus();
-    Q_EMIT toastRequested(Texts::get(filled ? TextId::VariablesReplacedAndCopied : TextId::CopiedToClipboard, chinese()));
+    // Pasted, the text itself is the confirmation; a copy says where the text went.
+    if (!pasted)
+        Q_EMIT toastRequested(Texts::get(filled ? TextId::VariablesReplacedAndCopied : TextId::CopiedToClipboard, chinese()));
 }
 }

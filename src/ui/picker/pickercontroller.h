@@ -17,6 +17,7 @@ namespace lumarquill
 {
 class Clipboard;
 class GlobalShortcut;
+class PickerPaste;
 class PromptStore;
 
 namespace picker
@@ -26,7 +27,7 @@ class UsageStore;
 }
 
 // The quick picker's behaviour: the query and its results, the selection, the step back with Escape, and the
-// copy (the use recorded, the picker hidden, a short confirmation, the focus given back). The window shows
+// copy (the use recorded, the picker hidden, the focus given back, then a paste there or a short confirmation). The window shows
 // it and forwards keys; it is created once and only shown and hidden.
 class PickerController : public QObject
 {
@@ -55,6 +56,7 @@ public:
         picker::UsageStore *usage = nullptr;
         Clipboard *clipboard = nullptr;
         GlobalShortcut *shortcut = nullptr; // gives the focus back after a copy; may be null
+        PickerPaste *paste = nullptr; // pastes into the window that had the focus, when chosen; may be null
         std::function<bool()> isChinese;
         std::function<QDateTime()> now; // the clock the use is recorded with; the system's when empty
     };

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Lumarquill
 
 // The settings page: the language, the version with a manual update check, feedback, the quick picker's
-// shortcut and the tray. It keeps nothing of its own: the language lives in the locale controller, the check in
-// the update service, the shortcut and the tray choice in the shell settings.
+// shortcut and its paste, and the tray. It keeps nothing of its own: the language lives in the locale controller,
+// the check in the update service, the shortcut and the tray choice in the shell settings, the paste in its own.
 Page {
     id: page
     objectName: "settingsPage"
@@ -46,6 +46,8 @@ Page {
             FeedbackRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
             ShortcutRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            PasteRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
             TrayRow { Layout.fillWidth: true }
         }

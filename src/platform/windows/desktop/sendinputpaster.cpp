@@ -1,0 +1,56 @@
+#include "sendinputpaster.h"
+
+#include <QGuiApplication>
+#include <QList>
+#include <QWindow>
+
+#include <qt_windows.h>
+
+namespace lumarquill
+{
+std::optional<WindowPaster::Target> SendInputPaster::focusedWindow()
+{
+    const HWND foreground = GetForegroundWindow();
+    if (!foreground)
+        return std::nullopt;
+    for (QWindow *ours : QGuiApplication::allWindows()) {
+        if (ours->handle() && HWND(ours->winId()) == foreground)
+            return std::nullopt;
+    }
+    wchar_t name[256] = {};
+    const int length = GetClassNameW(foreground, name, int(std::size(name)));
+    const QString windowClass = length > 0 ? QString::fromWCharArray(name, length) : QString();
+    return Target{windowClass, pasteKeysForWindowClass(windowClass)};
+}
+
+bool SendInputPaster::press(PasteKeys keys)
+{
+    QList<WORD> codes;
+    switch (keys) {
+    case PasteKeys::CtrlV:
+        codes = {VK_CONTROL, 'V'};
+        break;
+    case PasteKeys::CtrlShiftV:
+        codes = {VK_CONTROL, VK_SHIFT, 'V'};
+        break;
+    case PasteKeys::ShiftInsert:
+        codes = {VK_SHIFT, VK_INSERT};
+        break;
+    }
+    QList<INPUT> inputs;
+    const auto add = [&inputs](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        // Insert is one of the extended keys: without the flag it would be the number pad's 0.
+        input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (code == VK_INSERT ? KEYEVENTF_EXTENDEDKEY : 0);
+        inputs << input;
+    };
+    for (const WORD code : std::as_const(codes))
+        add(code, false);
+    for (auto code = codes.crbegin(); code != codes.crend(); ++code)
+        add(*code, true);
+    // All in one call, so no key the person presses meanwhile comes in between.
+    return SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)) == UINT(inputs.size());
+}
+}

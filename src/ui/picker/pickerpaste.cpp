@@ -1,0 +1,113 @@
+#include "pickerpaste.h"
+
+#include "l10n/texts.h"
+#include "platform/globalshortcut.h"
+#include "platform/platform.h"
+#include "platform/settingsstore.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+namespace lumarquill
+{
+PickerPaste::PickerPaste(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_enabled(settings().value(QString::fromLatin1(enabledKey)) == QStringLiteral("true"))
+{
+}
+
+PickerPaste::~PickerPaste() = default;
+
+SettingsStore &PickerPaste::settings() const
+{
+    return m_dependencies.settings ? *m_dependencies.settings : Platform::instance().settings();
+}
+
+void PickerPaste::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    settings().setValue(QString::fromLatin1(enabledKey), enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    Q_EMIT changed();
+}
+
+bool PickerPaste::available() const
+{
+    return m_dependencies.paster && m_dependencies.paster->availability() == WindowPaster::Availability::Available;
+}
+
+QString PickerPaste::problem() const
+{
+    const bool chinese = m_dependencies.isChinese && m_dependencies.isChinese();
+    if (!m_dependencies.paster)
+        return Texts::get(TextId::PasteNotOnThisDisplay, chinese);
+    switch (m_dependencies.paster->availability()) {
+    case WindowPaster::Availability::Available:
+        return {};
+    case WindowPaster::Availability::Wayland:
+        return Texts::get(TextId::PasteNotOnWayland, chinese);
+    case WindowPaster::Availability::UnsupportedDisplay:
+        break;
+    }
+    return Texts::get(TextId::PasteNotOnThisDisplay, chinese);
+}
+
+void PickerPaste::keepEarlier()
+{
+    // A paste whose put-back is still due: what the clipboard held before it is what comes back, not its prompt.
+    if (m_pending) {
+        m_pending->cancelled = true;
+        m_earlier = std::move(m_pending->earlier);
+        m_pending.reset();
+        return;
+    }
+    m_earlier = m_dependencies.clipboard ? m_dependencies.clipboard->contents(Clipboard::Board::Clipboard) : nullptr;
+}
+
+QCoro::Task<bool> PickerPaste::paste(QString text)
+{
+    const QPointer<PickerPaste> self(this);
+    // The window manager may hand the focus to another of our windows, or to none, as the picker goes.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(focusSettleMs));
+    if (!self)
+        co_return false;
+    if (m_dependencies.shortcut)
+        m_dependencies.shortcut->restoreFocus();
+    WindowPaster *paster = m_dependencies.paster;
+    const std::optional<WindowPaster::Target> target = paster ? paster->focusedWindow() : std::nullopt;
+    // No window to paste into, or one of ours (the picker opened from the library window): a copy it stays.
+    if (!target) {
+        m_earlier.reset();
+        co_return false;
+    }
+    // xterm and rxvt paste the primary selection: for them it holds the prompt too, and gets its own back.
+    std::unique_ptr<QMimeData> earlierSelection;
+    bool selection = false;
+    if (pastesPrimarySelection(target->windowClass)) {
+        earlierSelection = m_dependencies.clipboard->contents(Clipboard::Board::Selection);
+        selection = m_dependencies.clipboard->setSelectionText(text);
+    }
+    if (!paster->press(target->keys)) {
+        m_earlier.reset();
+        co_return false;
+    }
+    auto pending = std::make_shared<PendingPutBack>();
+    pending->earlier = std::move(m_earlier);
+    m_pending = pending;
+    QTimer::singleShot(putBackDelayMs, this, [this, text, selection, pending, earlierSelection = std::make_shared<std::unique_ptr<QMimeData>>(std::move(earlierSelection))] {
+        if (pending->cancelled)
+            return;
+        m_pending.reset();
+        m_dependencies.clipboard->putBack(Clipboard::Board::Clipboard, std::move(pending->earlier), text);
+        if (selection)
+            m_dependencies.clipboard->putBack(Clipboard::Board::Selection, std::move(*earlierSelection), text);
+        Q_EMIT putBack();
+    });
+    co_return true;
+}
+}

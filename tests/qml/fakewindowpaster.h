@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/windowpaster.h"
+
+#include <QList>
+
+// Another program's window in memory: the window class it has (none: no window, or one of ours has the focus) and
+// the paste keys pressed in it.
+class FakeWindowPaster : public lumarquill::WindowPaster
+{
+public:
+    Availability availability() const override { return why; }
+    std::optional<Target> focusedWindow() override
+    {
+        if (!windowClass)
+            return std::nullopt;
+        return Target{*windowClass, lumarquill::pasteKeysForWindowClass(*windowClass)};
+    }
+    bool press(lumarquill::PasteKeys keys) override
+    {
+        pressed << keys;
+        return true;
+    }
+
+    Availability why = Availability::Available;
+    std::optional<QString> windowClass;
+    QList<lumarquill::PasteKeys> pressed;
+};
