@@ -226,8 +226,7 @@ QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, boo
     const QPointer<PickerController> self(this);
     const int queryLength = int(m_query.size());
     PickerPaste *paste = m_dependencies.paste && m_dependencies.paste->wanted() ? m_dependencies.paste : nullptr;
-    if (paste)
-        paste->keepEarlier();
+    std::shared_ptr<PickerPaste::Kept> kept = paste ? paste->keepEarlier() : nullptr;
     QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(text);
     const std::optional<QString> failure = co_await copying;
     if (!self)
@@ -245,7 +244,7 @@ QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, boo
     bool pasted = false;
     if (paste) {
         // The paste gives the focus back itself, once the picker's window is gone.
-        QCoro::Task<bool> pasting = paste->paste(text);
+        QCoro::Task<bool> pasting = paste->paste(text, kept);
         pasted = co_await pasting;
         if (!self)
             co_return;

@@ -57,55 +57,62 @@ QString PickerPaste::problem() const
     return Texts::get(TextId::PasteNotOnThisDisplay, chinese);
 }
 
-void PickerPaste::keepEarlier()
+struct PickerPaste::Kept {
+    std::unique_ptr<QMimeData> earlier;
+    // A later paste took over what comes back: this one puts nothing back.
+    bool cancelled = false;
+};
+
+std::shared_ptr<PickerPaste::Kept> PickerPaste::keepEarlier()
 {
+    auto kept = std::make_shared<Kept>();
     // A paste whose put-back is still due: what the clipboard held before it is what comes back, not its prompt.
     if (m_pending) {
         m_pending->cancelled = true;
-        m_earlier = std::move(m_pending->earlier);
-        m_pending.reset();
-        return;
+        kept->earlier = std::move(m_pending->earlier);
+    } else if (m_dependencies.clipboard) {
+        kept->earlier = m_dependencies.clipboard->contents(Clipboard::Board::Clipboard);
     }
-    m_earlier = m_dependencies.clipboard ? m_dependencies.clipboard->contents(Clipboard::Board::Clipboard) : nullptr;
+    m_pending = kept;
+    return kept;
 }
 
-QCoro::Task<bool> PickerPaste::paste(QString text)
+QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept)
 {
     const QPointer<PickerPaste> self(this);
     // The window manager may hand the focus to another of our windows, or to none, as the picker goes.
     co_await QCoro::sleepFor(std::chrono::milliseconds(focusSettleMs));
     if (!self)
         co_return false;
+    const auto notPasted = [this, &kept] {
+        if (m_pending == kept)
+            m_pending.reset();
+        return false;
+    };
     if (m_dependencies.shortcut)
         m_dependencies.shortcut->restoreFocus();
     WindowPaster *paster = m_dependencies.paster;
     const std::optional<WindowPaster::Target> target = paster ? paster->focusedWindow() : std::nullopt;
     // No window to paste into, or one of ours (the picker opened from the library window): a copy it stays.
-    if (!target) {
-        m_earlier.reset();
-        co_return false;
-    }
+    if (!target)
+        co_return notPasted();
     // xterm and rxvt paste the primary selection: for them it holds the prompt too, and gets its own back.
-    std::unique_ptr<QMimeData> earlierSelection;
+    auto earlierSelection = std::make_shared<std::unique_ptr<QMimeData>>();
     bool selection = false;
     if (pastesPrimarySelection(target->windowClass)) {
-        earlierSelection = m_dependencies.clipboard->contents(Clipboard::Board::Selection);
+        *earlierSelection = m_dependencies.clipboard->contents(Clipboard::Board::Selection);
         selection = m_dependencies.clipboard->setSelectionText(text);
     }
-    if (!paster->press(target->keys)) {
-        m_earlier.reset();
-        co_return false;
-    }
-    auto pending = std::make_shared<PendingPutBack>();
-    pending->earlier = std::move(m_earlier);
-    m_pending = pending;
-    QTimer::singleShot(putBackDelayMs, this, [this, text, selection, pending, earlierSelection = std::make_shared<std::unique_ptr<QMimeData>>(std::move(earlierSelection))] {
-        if (pending->cancelled)
-            return;
-        m_pending.reset();
-        m_dependencies.clipboard->putBack(Clipboard::Board::Clipboard, std::move(pending->earlier), text);
+    if (!paster->press(target->keys))
+        co_return notPasted();
+    QTimer::singleShot(putBackDelayMs, this, [this, text, selection, kept, earlierSelection] {
         if (selection)
             m_dependencies.clipboard->putBack(Clipboard::Board::Selection, std::move(*earlierSelection), text);
+        if (kept->cancelled)
+            return;
+        if (m_pending == kept)
+            m_pending.reset();
+        m_dependencies.clipboard->putBack(Clipboard::Board::Clipboard, std::move(kept->earlier), text);
         Q_EMIT putBack();
     });
     co_return true;

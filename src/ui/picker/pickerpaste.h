@@ -54,11 +54,13 @@ public:
     // Chosen and possible: a copy from the picker pastes.
     [[nodiscard]] bool wanted() const { return m_enabled && available(); }
 
-    // Before the prompt goes on the clipboard: keeps what it holds.
-    void keepEarlier();
+    // What one paste will put back on the clipboard.
+    struct Kept;
+    // Before the prompt goes on the clipboard: keeps what it holds, for the paste that follows.
+    [[nodiscard]] std::shared_ptr<Kept> keepEarlier();
     // Once the picker is out of sight: gives the focus back and presses the paste keys of the window that gets
     // it. True when they were pressed; false leaves the prompt on the clipboard, as a plain copy does.
-    QCoro::Task<bool> paste(QString text);
+    QCoro::Task<bool> paste(QString text, std::shared_ptr<Kept> kept);
 
 Q_SIGNALS:
     void changed();
@@ -68,14 +70,9 @@ Q_SIGNALS:
 private:
     [[nodiscard]] SettingsStore &settings() const;
 
-    struct PendingPutBack {
-        std::unique_ptr<QMimeData> earlier;
-        bool cancelled = false;
-    };
-
     Dependencies m_dependencies;
     bool m_enabled = false;
-    std::unique_ptr<QMimeData> m_earlier;
-    std::shared_ptr<PendingPutBack> m_pending;
+    // The newest paste whose put-back is still due, under way or waiting.
+    std::shared_ptr<Kept> m_pending;
 };
 }
