@@ -21,5 +21,7 @@ export TZ="${LUMARQUILL_TEST_TZ:-UTC}"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
 export QT_QPA_PLATFORM=offscreen
 export QT_QUICK_BACKEND=software
+# GSettings in the throw-away configuration folder, never the session's own store.
+export GSETTINGS_BACKEND=keyfile
 unset DISABLE_POSTHOG POSTHOG_API_KEY POSTHOG_HOST
 "$@"

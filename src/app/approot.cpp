@@ -127,13 +127,18 @@ AppRoot::AppRoot(Options options)
         .updates = m_updates,
         .dialogContext = m_updateDialogs.get(),
     });
-    if (!options.shortcut)
+    if (!options.shortcut) {
         m_desktopShortcut = makeDesktopGlobalShortcut();
+        if (!options.keybinding)
+            m_desktopKeybinding = makeDesktopKeybinding();
+    }
     m_shortcut = options.shortcut ? options.shortcut : m_desktopShortcut.get();
     m_shellSettings = std::make_unique<ShellSettings>(ShellSettings::Dependencies{
         .shortcut = m_shortcut,
         .settings = nullptr,
         .isChinese = chinese,
+        .keybinding = options.keybinding ? options.keybinding : m_desktopKeybinding.get(),
+        .pickerCommand = pickerCommand(),
     });
     // The tray icon is made once the desktop says it can show one; the window does not wait for the answer.
     askDesktopTrayHost(m_shellSettings.get(), [settings = m_shellSettings.get()](bool present) { settings->setTrayHostPresent(present); });

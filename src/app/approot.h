@@ -16,6 +16,7 @@ class UsageStore;
 namespace lumarquill
 {
 class Clipboard;
+class DesktopKeybinding;
 class FrameLanguage;
 class GlobalShortcut;
 class KnownFolders;
@@ -51,6 +52,7 @@ public:
         UpdateService *updates = nullptr; // UpdateService::instance() when null
         GlobalShortcut *shortcut = nullptr; // the desktop's own when null
         WindowPaster *paster = nullptr; // the desktop's own when null
+        DesktopKeybinding *keybinding = nullptr; // the desktop's own (GNOME's) when null and shortcut is null too
     };
 
     // What shows first.
@@ -103,6 +105,7 @@ private:
     std::unique_ptr<SettingsActions> m_settingsActions;
     std::unique_ptr<WindowMemory> m_windowMemory;
     std::unique_ptr<GlobalShortcut> m_desktopShortcut;
+    std::unique_ptr<DesktopKeybinding> m_desktopKeybinding;
     std::unique_ptr<ShellSettings> m_shellSettings;
     std::unique_ptr<picker::UsageStore> m_usage;
     std::unique_ptr<WindowPaster> m_desktopPaster;

@@ -92,6 +92,11 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
       u"此 Wayland 桌面没有提供全局快捷键门户（org.freedesktop.portal.GlobalShortcuts）；托盘图标和 Ctrl+K 仍可打开快速选择。",
       u"This Wayland desktop offers no global shortcuts portal (org.freedesktop.portal.GlobalShortcuts); the tray icon and "
       u"Ctrl+K still open the quick picker." },
+    { TextId::AddToGnomeShortcuts, u"添加到 GNOME 键盘快捷键", u"Add to GNOME keyboard shortcuts" },
+    { TextId::GnomeShortcutOffered, u"GNOME 自己管理全局快捷键：添加到它的键盘快捷键后，按下此组合键即可打开快速选择。",
+      u"GNOME keeps global shortcuts itself: once this one is in its keyboard shortcuts, pressing it opens the quick picker." },
+    { TextId::GnomeShortcutAdded, u"已添加到 GNOME 键盘快捷键：按下时由 GNOME 打开快速选择。",
+      u"Added to GNOME keyboard shortcuts: GNOME opens the quick picker when it is pressed." },
     { TextId::QuickPicker, u"快速选择", u"Quick picker" },
     { TextId::OpenApp, u"打开 Lumarquill", u"Open Lumarquill" },
     { TextId::Quit, u"退出", u"Quit" },
@@ -262,6 +267,27 @@ QString Texts::shortcutTooSimple(const QString &refused, const QString &kept, bo
             + (kept.isEmpty() ? u"未设置快捷键。"_s : u"仍使用 "_s + kept + u"。"_s);
     return refused + u" is too easily pressed by accident: a global shortcut needs two modifiers, Super or a function key; "_s
         + (kept.isEmpty() ? u"no shortcut is set."_s : kept + u" is kept."_s);
+}
+
+QString Texts::gnomeShortcutInUse(const QString &combination, const QString &user, bool chinese)
+{
+    if (chinese)
+        return u"GNOME 已将 "_s + combination + u" 用于“"_s + user + u"”，请换一个组合键。"_s;
+    return u"GNOME already uses "_s + combination + u" for “"_s + user + u"”; choose another combination."_s;
+}
+
+QString Texts::gnomeShortcutNotExpressible(const QString &combination, bool chinese)
+{
+    if (chinese)
+        return u"GNOME 键盘快捷键无法使用 "_s + combination + u"，请换一个组合键。"_s;
+    return u"GNOME keyboard shortcuts cannot hold "_s + combination + u"; choose another combination."_s;
+}
+
+QString Texts::gnomeShortcutFailed(const QString &error, bool chinese)
+{
+    if (chinese)
+        return u"无法修改 GNOME 键盘快捷键："_s + error;
+    return u"GNOME keyboard shortcuts could not be changed: "_s + error;
 }
 
 QString Texts::lookalikePlaceholderHint(const QString &text, bool chinese)

@@ -74,6 +74,9 @@ enum class TextId {
     ShortcutFieldHelp,
     ShortcutsNeedDesktop,
     ShortcutsNeedPortal,
+    AddToGnomeShortcuts,
+    GnomeShortcutOffered,
+    GnomeShortcutAdded,
     QuickPicker,
     OpenApp,
     Quit,
@@ -140,6 +143,14 @@ public:
     // "Alt+K is too easily pressed by accident: a global shortcut needs two modifiers, Super or a function key;
     // Ctrl+Alt+P is kept."
     [[nodiscard]] static QString shortcutTooSimple(const QString &refused, const QString &kept, bool chinese);
+    // "GNOME 已将 Alt+F4 用于“close”，请换一个组合键。" / "GNOME already uses Alt+F4 for “close”; choose another
+    // combination."
+    [[nodiscard]] static QString gnomeShortcutInUse(const QString &combination, const QString &user, bool chinese);
+    // "GNOME 键盘快捷键无法使用 Ctrl+Ä，请换一个组合键。" / "GNOME keyboard shortcuts cannot hold Ctrl+Ä; choose another
+    // combination."
+    [[nodiscard]] static QString gnomeShortcutNotExpressible(const QString &combination, bool chinese);
+    // "无法修改 GNOME 键盘快捷键：E" / "GNOME keyboard shortcuts could not be changed: E"
+    [[nodiscard]] static QString gnomeShortcutFailed(const QString &error, bool chinese);
     // "{城市} 不是变量：变量名只能使用英文字母、数字、_ 和 -，不含空格。" /
     // "{城市} is not a variable: a name uses only ASCII letters, digits, _ and -, without spaces."
     [[nodiscard]] static QString lookalikePlaceholderHint(const QString &text, bool chinese);

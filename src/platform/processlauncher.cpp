@@ -1,5 +1,6 @@
 #include "platform/processlauncher.h"
 
+#include <QCoroProcess>
 #include <QCoroSignal>
 #include <QProcess>
 
@@ -60,6 +61,38 @@ QCoro::Task<std::optional<int>> QProcessLauncher::run(QString program)
     if (process.state() != QProcess::NotRunning)
         co_await qCoro(&process, &QProcess::finished);
     co_return process.exitCode();
+}
+
+QCoro::Task<std::optional<ProcessLauncher::Output>> ProcessLauncher::capture(QString, QStringList, std::chrono::milliseconds)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ProcessLauncher::Output>> QProcessLauncher::capture(QString program, QStringList arguments,
+                                                                              std::chrono::milliseconds timeout)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start(QIODevice::ReadOnly);
+    co_await StartOutcome(process);
+    if (process.error() == QProcess::FailedToStart) {
+        m_lastError = process.errorString();
+        co_return std::nullopt;
+    }
+    if (process.state() != QProcess::NotRunning && !co_await qCoro(process).waitForFinished(timeout)) {
+        process.kill();
+        process.waitForFinished(1000);
+        m_lastError = QStringLiteral("%1 did not end within %2 ms").arg(program).arg(timeout.count());
+        co_return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit) {
+        m_lastError = QStringLiteral("%1 crashed").arg(program);
+        co_return std::nullopt;
+    }
+    co_return Output{.exitCode = process.exitCode(),
+                     .standardOutput = process.readAllStandardOutput(),
+                     .standardError = process.readAllStandardError()};
 }
 
 QString QProcessLauncher::lastError() const

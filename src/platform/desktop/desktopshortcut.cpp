@@ -1,9 +1,14 @@
 #include "desktopshortcut.h"
 
+#include "gnomekeybinding.h"
 #include "portalglobalshortcut.h"
 #include "x11globalshortcut.h"
 
+#include "platform/platform.h"
+
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <xcb/xcb.h>
@@ -26,5 +31,22 @@ std::unique_ptr<GlobalShortcut> makeDesktopGlobalShortcut()
     if (platform.startsWith(QStringLiteral("wayland")))
         return std::make_unique<PortalGlobalShortcut>();
     return std::make_unique<NoGlobalShortcut>(GlobalShortcut::Availability::UnsupportedDisplay);
+}
+
+std::unique_ptr<DesktopKeybinding> makeDesktopKeybinding()
+{
+    if (!GnomeKeybinding::sessionIsGnome())
+        return nullptr;
+    return std::make_unique<GnomeKeybinding>(Platform::instance().processLauncher());
+}
+
+QString pickerCommand()
+{
+    // GNOME splits the command as a shell would: a path with spaces or quotes is quoted.
+    QString program = QCoreApplication::applicationFilePath();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_/.+:=@%-]+$"));
+    if (!plain.match(program).hasMatch())
+        program = u'\'' + program.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    return program + QStringLiteral(" --picker");
 }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktopkeybinding.h"
 #include "platform/globalshortcut.h"
 
 #include <memory>
@@ -10,4 +11,11 @@ namespace lumarquill
 // portal on Wayland (Checking until the portal says whether it offers GlobalShortcuts), otherwise none (with the
 // reason). Made at once: nothing here waits for the desktop.
 [[nodiscard]] std::unique_ptr<GlobalShortcut> makeDesktopGlobalShortcut();
+
+// The desktop's own keyboard shortcuts, which run a command of ours: GNOME's custom shortcuts in a GNOME session;
+// null elsewhere.
+[[nodiscard]] std::unique_ptr<DesktopKeybinding> makeDesktopKeybinding();
+
+// The command that opens the quick picker from outside: this program, as installed, with --picker.
+[[nodiscard]] QString pickerCommand();
 }

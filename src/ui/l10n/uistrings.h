@@ -76,6 +76,7 @@ namespace lumarquill
 //   pickerShortcutLabel         "Quick picker shortcut"
 //   keepInTray                  "Keep running in the tray when the window is closed"
 //   shortcutNone                "None"
+//   addToGnomeShortcuts         "Add to GNOME keyboard shortcuts"
 //   shortcutRecording           "Press a key combination…"
 //   shortcutFieldHelp           "Click it or press Enter, then press the new key combination; Esc cancels, Backspace clears"
 //   quickPicker                 "Quick picker"             (also the tray menu's entry)
@@ -173,6 +174,7 @@ class UiStrings : public QObject
     Q_PROPERTY(QString pickerShortcutLabel READ pickerShortcutLabel NOTIFY languageChanged)
     Q_PROPERTY(QString keepInTray READ keepInTray NOTIFY languageChanged)
     Q_PROPERTY(QString shortcutNone READ shortcutNone NOTIFY languageChanged)
+    Q_PROPERTY(QString addToGnomeShortcuts READ addToGnomeShortcuts NOTIFY languageChanged)
     Q_PROPERTY(QString shortcutRecording READ shortcutRecording NOTIFY languageChanged)
     Q_PROPERTY(QString shortcutFieldHelp READ shortcutFieldHelp NOTIFY languageChanged)
     Q_PROPERTY(QString quickPicker READ quickPicker NOTIFY languageChanged)
@@ -267,6 +269,7 @@ public:
     [[nodiscard]] QString pickerShortcutLabel() const { return text(TextId::PickerShortcutLabel); }
     [[nodiscard]] QString keepInTray() const { return text(TextId::KeepInTray); }
     [[nodiscard]] QString shortcutNone() const { return text(TextId::ShortcutNone); }
+    [[nodiscard]] QString addToGnomeShortcuts() const { return text(TextId::AddToGnomeShortcuts); }
     [[nodiscard]] QString shortcutRecording() const { return text(TextId::ShortcutRecording); }
     [[nodiscard]] QString shortcutFieldHelp() const { return text(TextId::ShortcutFieldHelp); }
     [[nodiscard]] QString quickPicker() const { return text(TextId::QuickPicker); }

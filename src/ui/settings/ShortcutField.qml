@@ -17,7 +17,7 @@ Control {
     leftPadding: 12
     rightPadding: 12
     focusPolicy: Qt.StrongFocus
-    enabled: ShellSettings.shortcutsAvailable
+    enabled: ShellSettings.shortcutEditable
     hoverEnabled: true
 
     onActiveFocusChanged: if (!activeFocus) recording = false

@@ -1,4 +1,5 @@
 #include "shellsettings.h"
+#include "desktopkeybindingoffer.h"
 #include "shortcutrules.h"
 
 #include "l10n/texts.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QPointer>
 
 namespace lumarquill
 {
@@ -17,11 +19,7 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-// How the combination reads in the settings row and in messages.
-QString readable(const QString &sequence)
-{
-    return QKeySequence::fromString(sequence, QKeySequence::PortableText).toString(QKeySequence::NativeText);
-}
+using shortcutrules::readable;
 }
 
 ShellSettings::ShellSettings(Dependencies dependencies, QObject *parent)
@@ -32,20 +30,115 @@ ShellSettings::ShellSettings(Dependencies dependencies, QObject *parent)
         connect(shortcut, &GlobalShortcut::activated, this, &ShellSettings::pickerRequested);
         connect(shortcut, &GlobalShortcut::availabilityChanged, this, &ShellSettings::onAvailabilityChanged);
     }
+    m_gnome = new DesktopKeybindingOffer(m_dependencies.keybinding, m_dependencies.pickerCommand, m_dependencies.isChinese, this);
+    connect(m_gnome, &DesktopKeybindingOffer::changed, this, &ShellSettings::changed);
+}
+
+ShellSettings::~ShellSettings() = default;
+
+bool ShellSettings::gnomeOffered() const
+{
+    return m_gnome->offered();
+}
+
+bool ShellSettings::gnomeAdded() const
+{
+    return m_gnome->added();
+}
+
+bool ShellSettings::gnomeBusy() const
+{
+    return m_gnome->busy();
+}
+
+QString ShellSettings::gnomeStatus() const
+{
+    return m_gnome->status();
+}
+
+bool ShellSettings::gnomeStatusIsProblem() const
+{
+    return m_gnome->statusIsProblem();
+}
+
+QCoro::Task<> ShellSettings::refreshGnome()
+{
+    QPointer<ShellSettings> self(this);
+    const std::optional<QString> saved = settings().value(key(shortcutKey));
+    const QString sequence = saved ? *saved : key(defaultShortcut);
+    co_await m_gnome->refresh(sequence);
+    if (!self)
+        co_return;
+    m_gnomeAnswered = true;
+    if (m_gnome->added()) {
+        handOverToGnome(sequence);
+    } else if (m_gnome->offered() && m_problem == Problem::Unsupported) {
+        // Not for this desktop to listen for, but for GNOME to take when the person adds it.
+        m_shortcut = m_refused;
+        m_problem = Problem::None;
+    } else if (m_dependencies.shortcut) {
+        dropShortcutIfUnusable();
+    }
+    Q_EMIT changed();
+}
+
+void ShellSettings::handOverToGnome(const QString &sequence)
+{
+    // Two listeners for one combination would fight over it: GNOME's wins and ours lets go.
+    if (m_dependencies.shortcut && shortcutsAvailable())
+        m_dependencies.shortcut->bind(QString());
+    m_shortcut = sequence;
+    m_refused.clear();
+    m_problem = Problem::None;
+    Q_EMIT changed();
+}
+
+void ShellSettings::addToGnome()
+{
+    if (m_shortcut.isEmpty() || m_gnome->busy() || m_gnome->added())
+        return;
+    addToGnomeFlow(m_shortcut);
+}
+
+QCoro::Task<> ShellSettings::addToGnomeFlow(QString sequence)
+{
+    QPointer<ShellSettings> self(this);
+    const bool added = co_await m_gnome->apply(sequence);
+    if (self && added)
+        handOverToGnome(sequence);
+}
+
+QCoro::Task<> ShellSettings::changeInGnome(QString sequence)
+{
+    QPointer<ShellSettings> self(this);
+    const bool changedThere = co_await m_gnome->apply(sequence);
+    if (!self || !changedThere)
+        co_return;
+    m_shortcut = sequence;
+    m_problem = Problem::None;
+    settings().setValue(key(shortcutKey), sequence);
+    Q_EMIT changed();
 }
 
 void ShellSettings::onAvailabilityChanged()
 {
-    // A combination bound while the desktop was still being asked reads as none once the answer is no, as it
-    // would have had the answer come before the start.
-    const GlobalShortcut::Availability availability = m_dependencies.shortcut->availability();
-    if (availability != GlobalShortcut::Availability::Available && availability != GlobalShortcut::Availability::Checking
-        && !m_shortcut.isEmpty()) {
-        m_refused = m_shortcut;
-        m_shortcut.clear();
-        m_problem = Problem::Unsupported;
-    }
+    dropShortcutIfUnusable();
     Q_EMIT changed();
+}
+
+void ShellSettings::dropShortcutIfUnusable()
+{
+    // A combination bound while the desktop was still being asked reads as none once the answer is no, as it
+    // would have had the answer come before the start; unless GNOME can keep it (or has not said yet).
+    const GlobalShortcut::Availability availability = m_dependencies.shortcut->availability();
+    if (availability == GlobalShortcut::Availability::Available || availability == GlobalShortcut::Availability::Checking
+        || m_shortcut.isEmpty())
+        return;
+    if (m_dependencies.keybinding && (!m_gnomeAnswered || m_gnome->offered()))
+        return;
+    m_refused = m_shortcut;
+    m_shortcut.clear();
+    m_problem = Problem::Unsupported;
 }
 
 ShellSettings::Problem ShellSettings::problemOf(GlobalShortcut::Outcome outcome)
@@ -97,6 +190,8 @@ void ShellSettings::start()
         }
     }
     Q_EMIT changed();
+    if (m_dependencies.keybinding)
+        refreshGnome();
 }
 
 bool ShellSettings::shortcutsAvailable() const
@@ -110,6 +205,9 @@ QString ShellSettings::shortcutProblem() const
         = m_dependencies.shortcut ? m_dependencies.shortcut->availability() : GlobalShortcut::Availability::UnsupportedDisplay;
     // Nothing to say yet while the desktop is still being asked; the row updates when it answers.
     if (availability == GlobalShortcut::Availability::Checking)
+        return {};
+    // GNOME's own shortcuts stand in where the desktop gives none to applications; the row says so itself.
+    if (availability != GlobalShortcut::Availability::Available && m_gnome->offered() && m_problem == Problem::None)
         return {};
     if (availability == GlobalShortcut::Availability::NoPortal)
         return Texts::get(TextId::ShortcutsNeedPortal, chinese());
@@ -192,9 +290,24 @@ void ShellSettings::endWithWindow()
 
 bool ShellSettings::setShortcut(const QString &sequence)
 {
-    if (!shortcutsAvailable())
+    if (!shortcutEditable())
         return false;
     Problem problem = refusalOf(sequence);
+    if (problem == Problem::None && (m_gnome->added() || !shortcutsAvailable())) {
+        if (m_gnome->added()) {
+            // GNOME keeps it: the change holds once GNOME took it.
+            if (m_gnome->busy())
+                return false;
+            changeInGnome(sequence);
+            return true;
+        }
+        // Kept for GNOME to take, when the person adds it there.
+        m_shortcut = sequence;
+        m_problem = Problem::None;
+        settings().setValue(key(shortcutKey), sequence);
+        Q_EMIT changed();
+        return true;
+    }
     if (problem == Problem::None)
         problem = problemOf(m_dependencies.shortcut->bind(sequence));
     if (problem != Problem::None) {

@@ -2,6 +2,8 @@
 
 #include "platform/globalshortcut.h"
 
+#include <QCoroTask>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +12,8 @@
 
 namespace lumarquill
 {
+class DesktopKeybinding;
+class DesktopKeybindingOffer;
 class SettingsStore;
 
 // The desktop side of the application as the settings page and the window see it: the quick picker's global
@@ -27,6 +31,16 @@ class ShellSettings : public QObject
     Q_PROPERTY(QString shortcutProblem READ shortcutProblem NOTIFY changed)
     // False until the desktop has answered that it offers global shortcuts.
     Q_PROPERTY(bool shortcutsAvailable READ shortcutsAvailable NOTIFY changed)
+    // A combination can be chosen: the desktop offers global shortcuts, or GNOME can keep it in its own.
+    Q_PROPERTY(bool shortcutEditable READ shortcutEditable NOTIFY changed)
+    // GNOME's own keyboard shortcuts: offered on GNOME once its settings answered; added while ours runs
+    // `lumarquill --picker` on the combination in force; busy while being written. The status line says which,
+    // or why the last change was refused (statusIsProblem), in the current language.
+    Q_PROPERTY(bool gnomeOffered READ gnomeOffered NOTIFY changed)
+    Q_PROPERTY(bool gnomeAdded READ gnomeAdded NOTIFY changed)
+    Q_PROPERTY(bool gnomeBusy READ gnomeBusy NOTIFY changed)
+    Q_PROPERTY(QString gnomeStatus READ gnomeStatus NOTIFY changed)
+    Q_PROPERTY(bool gnomeStatusIsProblem READ gnomeStatusIsProblem NOTIFY changed)
     Q_PROPERTY(bool keepInTray READ keepInTray WRITE setKeepInTray NOTIFY changed)
     // Whether the desktop can show a tray icon at all; the icon is made only then. False until the desktop has
     // answered (the window does not wait for it).
@@ -45,9 +59,12 @@ public:
         GlobalShortcut *shortcut = nullptr;
         SettingsStore *settings = nullptr; // the platform's store when null
         std::function<bool()> isChinese;
+        DesktopKeybinding *keybinding = nullptr; // GNOME's own shortcuts; null elsewhere
+        QString pickerCommand = {}; // what the desktop's own shortcut runs
     };
 
     explicit ShellSettings(Dependencies dependencies, QObject *parent = nullptr);
+    ~ShellSettings() override;
 
     // Reads both settings and binds the saved shortcut (the default when none was ever chosen).
     void start();
@@ -55,6 +72,12 @@ public:
     [[nodiscard]] QString shortcut() const { return m_shortcut; }
     [[nodiscard]] QString shortcutProblem() const;
     [[nodiscard]] bool shortcutsAvailable() const;
+    [[nodiscard]] bool shortcutEditable() const { return shortcutsAvailable() || gnomeOffered(); }
+    [[nodiscard]] bool gnomeOffered() const;
+    [[nodiscard]] bool gnomeAdded() const;
+    [[nodiscard]] bool gnomeBusy() const;
+    [[nodiscard]] QString gnomeStatus() const;
+    [[nodiscard]] bool gnomeStatusIsProblem() const;
     [[nodiscard]] bool keepInTray() const { return m_keepInTray; }
     void setKeepInTray(bool keep);
     [[nodiscard]] bool trayHostPresent() const { return m_trayHostPresent; }
@@ -71,7 +94,12 @@ public:
     // Binds and saves a new combination (empty: none). A combination another program holds, or one that may not
     // be global (a common key of other programs, or too easily pressed: see shortcutrules.h), is reported in
     // shortcutProblem and the previous one is kept; false then.
+    // While GNOME keeps ours, the change goes there (rewritten, or taken away for none) and holds once GNOME
+    // took it; a combination GNOME uses for something else is refused there.
     Q_INVOKABLE bool setShortcut(const QString &sequence);
+    // Adds the combination in force to GNOME's keyboard shortcuts; from then on GNOME, not this application,
+    // listens for it.
+    Q_INVOKABLE void addToGnome();
     // Ends the application the normal way (the window's root torn down, a pending save written), also while the
     // window is kept in the tray: unlike QCoreApplication::quit(), no window can refuse it.
     Q_INVOKABLE void quitApplication();
@@ -90,6 +118,12 @@ private:
     enum class Problem { None, HeldElsewhere, Unsupported, CommonKey, TooSimple };
 
     void onAvailabilityChanged();
+    void dropShortcutIfUnusable();
+    QCoro::Task<> refreshGnome();
+    QCoro::Task<> addToGnomeFlow(QString sequence);
+    QCoro::Task<> changeInGnome(QString sequence);
+    // GNOME listens for the combination: ours lets go of it, and the row shows it as in force.
+    void handOverToGnome(const QString &sequence);
     [[nodiscard]] static Problem problemOf(GlobalShortcut::Outcome outcome);
     // Why the combination may not be global at all (Problem::None when it may).
     [[nodiscard]] static Problem refusalOf(const QString &sequence);
@@ -97,6 +131,8 @@ private:
     [[nodiscard]] bool chinese() const { return m_dependencies.isChinese && m_dependencies.isChinese(); }
 
     Dependencies m_dependencies;
+    DesktopKeybindingOffer *m_gnome = nullptr;
+    bool m_gnomeAnswered = false;
     QString m_shortcut;
     Problem m_problem = Problem::None;
     QString m_refused;

@@ -56,4 +56,9 @@ Refusal refusalOf(const QKeySequence &sequence)
     const auto count = std::popcount(static_cast<unsigned>((modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)).toInt()));
     return count >= 2 ? Refusal::None : Refusal::TooSimple;
 }
+
+QString readable(const QString &sequence)
+{
+    return QKeySequence::fromString(sequence, QKeySequence::PortableText).toString(QKeySequence::NativeText);
+}
 }

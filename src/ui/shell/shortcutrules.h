@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QString>
 
 namespace lumarquill::shortcutrules
 {
@@ -16,4 +17,7 @@ enum class Refusal {
 // A global shortcut needs two of Ctrl, Alt and Shift, or Super, or a function key, and must not be one of
 // the platform's standard keys.
 [[nodiscard]] Refusal refusalOf(const QKeySequence &sequence);
+
+// How a combination in Qt's portable text reads in the settings row and in messages ("Ctrl+Alt+P").
+[[nodiscard]] QString readable(const QString &sequence);
 }
