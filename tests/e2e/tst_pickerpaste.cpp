@@ -1,0 +1,153 @@
+// The quick picker pastes into the window that had the focus: the real executable in a real X server (Xvfb) with
+// the paste chosen in its settings, and a small X client (xpastetarget) that owns the clipboard, has the focus and
+// prints the keys and the text it receives. The global shortcut and the query come from outside with xdotool;
+// the client must get its paste keys and the prompt, and a moment later the clipboard must hold its own text again.
+#include "xvfbdisplay.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTest>
+
+class TestPickerPaste : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pastesWithTheKeysOfTheWindow_data();
+    void pastesWithTheKeysOfTheWindow();
+
+private:
+    QString x11(const QString &program, const QStringList &arguments) { return runXClient(environment(), program, arguments); }
+    [[nodiscard]] QProcessEnvironment environment() const;
+
+    XvfbDisplay m_xvfb;
+    QString m_display;
+    QProcess m_app;
+};
+
+QProcessEnvironment TestPickerPaste::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+void TestPickerPaste::initTestCase()
+{
+    for (const char *tool : {"Xvfb", "xdotool", "xclip"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("needs Xvfb, xdotool and xclip (scripts/install-deps installs them)");
+    }
+    m_display = m_xvfb.start();
+    QVERIFY2(!m_display.isEmpty(), "could not start Xvfb");
+
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lumarquill");
+    QVERIFY(QDir().mkpath(dataFolder));
+    QFile seed(dataFolder + QStringLiteral("/prompts.json"));
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    seed.write(R"([{"id":"a","title":"翻译","content":"把下面的内容翻译成英文：","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false},)"
+               R"({"id":"b","title":"Code review","content":"Review this code for bugs","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false}])");
+    seed.close();
+    // The paste chosen, as the settings row saves it.
+    QFile settings(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QStringLiteral("/Lumarquill/Lumarquill.conf"));
+    QVERIFY(settings.open(QIODevice::Append));
+    settings.write("picker.pasteIntoPreviousWindow=true\n");
+    settings.close();
+
+    const QString logPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/logs/log_")
+        + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
+    m_app.setProcessEnvironment(environment());
+    m_app.setProcessChannelMode(QProcess::MergedChannels);
+    m_app.start(QStringLiteral(LUMARQUILL_EXECUTABLE), {});
+    QVERIFY2(m_app.waitForStarted(), qPrintable(m_app.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile log(logPath);
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("INFO: Loaded 2 prompts from storage");
+        }(),
+        60000);
+}
+
+void TestPickerPaste::cleanupTestCase()
+{
+    if (m_app.state() == QProcess::NotRunning)
+        return;
+    m_app.terminate();
+    QVERIFY(m_app.waitForFinished(30000));
+    QCOMPARE(m_app.exitCode(), 0);
+}
+
+void TestPickerPaste::pastesWithTheKeysOfTheWindow_data()
+{
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("prompt");
+
+    QTest::newRow("an editor") << QStringLiteral("editor") << QStringLiteral("Editor") << QStringLiteral("review")
+                               << QStringLiteral("ctrl+v") << QStringLiteral("Review this code for bugs");
+    QTest::newRow("a terminal") << QStringLiteral("gnome-terminal-server") << QStringLiteral("Gnome-terminal")
+                                << QStringLiteral("fy") << QStringLiteral("ctrl+shift+v") << QStringLiteral("把下面的内容翻译成英文：");
+    QTest::newRow("xterm, from the primary selection") << QStringLiteral("xterm") << QStringLiteral("XTerm") << QStringLiteral("review")
+                                                       << QStringLiteral("shift+Insert") << QStringLiteral("Review this code for bugs");
+}
+
+void TestPickerPaste::pastesWithTheKeysOfTheWindow()
+{
+    QFETCH(QString, instance);
+    QFETCH(QString, windowClass);
+    QFETCH(QString, query);
+    QFETCH(QString, keys);
+    QFETCH(QString, prompt);
+    const QString earlier = QStringLiteral("copied earlier in ") + instance;
+
+    QProcess target;
+    const auto stopTarget = qScopeGuard([&target] {
+        target.kill();
+        target.waitForFinished(5000);
+    });
+    target.setProcessEnvironment(environment());
+    target.start(QStringLiteral(LUMARQUILL_PASTE_TARGET), {instance, windowClass, earlier});
+    QVERIFY2(target.waitForStarted(), qPrintable(target.errorString()));
+    QString heard;
+    const auto hear = [&] { return heard += QString::fromUtf8(target.readAllStandardOutput()); };
+    QTRY_VERIFY_WITH_TIMEOUT(hear().contains(QStringLiteral("ready ")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
+                              earlier, 10000);
+
+    x11(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+p")});
+    QTRY_VERIFY_WITH_TIMEOUT(!x11(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                              QStringLiteral("^Quick picker")})
+                                  .isEmpty(),
+                             20000);
+    x11(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), query});
+    // Let the list catch up with the query (Enter before it would take the first row of the query's results anyway).
+    QTest::qWait(300);
+    // What it heard so far (the shortcut's modifiers pressed before the picker came) is not the paste.
+    hear();
+    heard.clear();
+    x11(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+
+    // The window's own paste keys, and the prompt read from the board those keys paste.
+    QTRY_VERIFY2_WITH_TIMEOUT(hear().contains(QStringLiteral("pasted ")), qPrintable(heard), 20000);
+    QVERIFY2(heard.contains(QStringLiteral("key ") + keys + u'\n'), qPrintable(heard));
+    QVERIFY2(heard.contains(QStringLiteral("pasted ") + prompt + u'\n'), qPrintable(heard));
+    // Nothing else was typed into it.
+    QVERIFY2(heard.count(QStringLiteral("key ")) == 1, qPrintable(heard));
+
+    // A moment later the clipboard holds what the program had put there.
+    QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
+                              earlier, 10000);
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestPickerPaste)
+#include "tst_pickerpaste.moc"
