@@ -1,4 +1,5 @@
 #include "store/keptcopies.h"
+#include "store/promptfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,14 +55,77 @@ std::optional<QString> keepAside(const QString &path, const QString &aside)
     return std::nullopt;
 }
 
-QString besidePath(const QString &path, const QString &kind, const Timestamp &moment)
+namespace
+{
+QString pathIn(const QString &folder, const QString &path, const QString &kind, const Timestamp &moment)
 {
     const QString stamp = formatTimestamp(moment.toUtc()).replace(u':', u'-');
-    const QString stem = QFileInfo(path).path() + u'/' + prefixOf(path, kind) + stamp;
+    const QString stem = folder + u'/' + prefixOf(path, kind) + stamp;
     QString candidate = stem + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
         candidate = stem + QStringLiteral("-%1.json").arg(n);
     return candidate;
+}
+
+// The folders copies are looked for in: the history folder first, then beside the file.
+QStringList copyFolders(const QString &path)
+{
+    return {historyFolder(path), QFileInfo(path).path()};
+}
+}
+
+QString historyFolder(const QString &path)
+{
+    return QFileInfo(path).path() + QStringLiteral("/history");
+}
+
+QString besidePath(const QString &path, const QString &kind, const Timestamp &moment)
+{
+    return pathIn(QFileInfo(path).path(), path, kind, moment);
+}
+
+QString historyPath(const QString &path, const QString &kind, const Timestamp &moment)
+{
+    const QString folder = historyFolder(path);
+    // A failure shows in the write of the copy that follows.
+    static_cast<void>(makePrivatePath(folder));
+    return pathIn(folder, path, kind, moment);
+}
+
+void adoptCopiesBeside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = historyFolder(path);
+    for (const QStringView kind : libraryCopyKinds) {
+        const QString kindText = kind.toString();
+        const QStringList files = QDir(info.path()).entryList({prefixOf(path, kindText) + QStringLiteral("*.json")}, QDir::Files);
+        for (const QString &file : files) {
+            if (!readCopyName(path, kindText, file) || !makePrivatePath(folder))
+                continue;
+            // Never over a copy of the same name: the one beside stays then, and is still listed there.
+            const QString target = folder + u'/' + file;
+            if (!QFileInfo::exists(target))
+                QFile::rename(info.path() + u'/' + file, target);
+        }
+    }
+}
+
+std::vector<KeptCopy> listKeptCopies(const QString &path)
+{
+    std::vector<KeptCopy> copies;
+    for (const QString &folder : copyFolders(path)) {
+        const QDir dir(folder);
+        for (const QStringView kind : libraryCopyKinds) {
+            const QString kindText = kind.toString();
+            const QFileInfoList files = dir.entryInfoList({prefixOf(path, kindText) + QStringLiteral("*.json")}, QDir::Files);
+            for (const QFileInfo &file : files) {
+                if (const std::optional<CopyName> name = readCopyName(path, kindText, file.fileName()))
+                    copies.push_back({file.absoluteFilePath(), kindText, name->utcMicroseconds, file.size()});
+            }
+        }
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const KeptCopy &a, const KeptCopy &b) { return a.utcMicroseconds > b.utcMicroseconds; });
+    return copies;
 }
 
 std::optional<CopyName> readCopyName(const QString &path, const QString &kind, const QString &fileName)
@@ -83,22 +147,24 @@ std::optional<CopyName> readCopyName(const QString &path, const QString &kind, c
 
 void pruneCopies(const QString &path, const QString &kind, int keep, const QString &justMade)
 {
-    const QFileInfo info(path);
     struct Copy {
         CopyName name;
         QString file;
     };
     std::vector<Copy> copies;
-    const QString kept = justMade.isEmpty() ? QString() : QFileInfo(justMade).fileName();
+    const QString kept = justMade.isEmpty() ? QString() : QFileInfo(justMade).absoluteFilePath();
     bool keptFound = false;
-    const QStringList files = QDir(info.path()).entryList({prefixOf(path, kind) + QStringLiteral("*.json")}, QDir::Files);
-    for (const QString &file : files) {
-        if (file == kept) {
-            keptFound = true;
-            continue;
+    for (const QString &folder : copyFolders(path)) {
+        const QStringList files = QDir(folder).entryList({prefixOf(path, kind) + QStringLiteral("*.json")}, QDir::Files);
+        for (const QString &file : files) {
+            const QString filePath = QFileInfo(folder + u'/' + file).absoluteFilePath();
+            if (filePath == kept) {
+                keptFound = true;
+                continue;
+            }
+            if (const std::optional<CopyName> name = readCopyName(path, kind, file))
+                copies.push_back({*name, filePath});
         }
-        if (const std::optional<CopyName> name = readCopyName(path, kind, file))
-            copies.push_back({*name, file});
     }
     // Newest first: by the moment in the name, then by the number a second copy of the same moment got.
     std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
@@ -107,6 +173,6 @@ void pruneCopies(const QString &path, const QString &kind, int keep, const QStri
     });
     const size_t others = size_t(std::max(keep - (keptFound ? 1 : 0), 0));
     for (size_t i = others; i < copies.size(); ++i)
-        QFile::remove(info.path() + u'/' + copies[i].file);
+        QFile::remove(copies[i].file);
 }
 }

@@ -260,6 +260,8 @@ QCoro::Task<> LibraryFile::load()
     // The future is a named local: temporaries inside a co_await expression are not safe with every compiler.
     // The search text and the tag list of the records are made there too, so the UI thread only takes them.
     QFuture<Prepared> reading = QtConcurrent::run([filePath, readingTime] {
+        // Copies an earlier version kept beside the file join the others in the history folder.
+        promptfile::adoptCopiesBeside(filePath);
         promptfile::ReadResult read = promptfile::read(filePath, readingTime);
         Prepared prepared = PromptStore::prepare(read.prompts, PromptStore::IndexNow::IfSmall);
         prepared.read = std::move(read);
@@ -636,7 +638,7 @@ QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
         log().info(QStringLiteral("The conflict copy %1 is merged but the library is not saved yet; the copy stays until it is").arg(conflict.path));
         co_return false;
     }
-    const QString keptAs = promptfile::besidePath(*path, QStringLiteral("conflict"), utcClockOf(m_dependencies)());
+    const QString keptAs = promptfile::historyPath(*path, QStringLiteral("conflict"), utcClockOf(m_dependencies)());
     if (!QFile::rename(conflict.path, keptAs)) {
         m_toldConflicts.insert(conflict.path);
         log().warning(QStringLiteral("The conflict copy %1 is merged into the library but could not be moved to %2; it stays where it is")

@@ -362,7 +362,7 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         keepBeforeMerge = m_keepBeforeMerge;
     }
     if (keepAside && *keepAside == *path && QFile::exists(*path)) {
-        const QString aside = promptfile::besidePath(*path, QStringLiteral("unreadable"), m_utcClock());
+        const QString aside = promptfile::historyPath(*path, QStringLiteral("unreadable"), m_utcClock());
         if (std::optional<QString> error = promptfile::keepAside(*path, aside)) {
             // Never overwrite what could not be read: this save is given up, and the next one tries again.
             result.keepAsideError = std::move(error);
@@ -378,7 +378,7 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
     }
     if (keepBeforeMerge && QFile::exists(*path)) {
         // The file as the other program left it stays beside the merged one.
-        const QString aside = promptfile::besidePath(*path, QStringLiteral("before-merge"), m_utcClock());
+        const QString aside = promptfile::historyPath(*path, QStringLiteral("before-merge"), m_utcClock());
         if (std::optional<QString> error = promptfile::keepAside(*path, aside)) {
             result.error = QStringLiteral("the prompt file before the merge could not be kept: %1").arg(*error);
             return result;
@@ -401,7 +401,7 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         // The library an import or a restore replaced goes beside the file before the file changes; until it is
         // there, the file keeps that library and nothing is written.
         const bool import = backup->kind == QStringLiteral("before-import");
-        const QString backupPath = promptfile::besidePath(*path, backup->kind, backup->at);
+        const QString backupPath = promptfile::historyPath(*path, backup->kind, backup->at);
         if (std::optional<QString> error = m_writeFile(backupPath, promptdocument::encode(backup->library), {})) {
             result.error = QStringLiteral("the library before the %1 could not be kept as %2: %3")
                                .arg(import ? QStringLiteral("import") : QStringLiteral("restore"), backupPath, *error);

@@ -253,6 +253,8 @@ public:
     void save() { QCoro::waitFor(store->save()); }
 
     [[nodiscard]] QString promptFile() const { return *folders.applicationSupportFolder + QStringLiteral("/lumarquill/prompts.json"); }
+    // Where the prompt file's kept copies go.
+    [[nodiscard]] QString historyFolder() const { return *folders.applicationSupportFolder + QStringLiteral("/lumarquill/history"); }
 
     // The entries of the log file without their time stamp prefix.
     [[nodiscard]] QStringList logEntries() const

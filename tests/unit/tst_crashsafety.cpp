@@ -191,8 +191,9 @@ void TestCrashSafety::killedWhileKeepingAnUnreadableFileAsideLosesNothing()
         // prompt that could be read.
         const QByteArray current = readBytes(file);
         bool originalKept = current == unreadable;
-        for (const QString &name : folder.entryList({QStringLiteral("prompts.unreadable-*.json")}, QDir::Files))
-            originalKept = originalKept || readBytes(folder.filePath(name)) == unreadable;
+        const QDir history(folder.filePath(QStringLiteral("history")));
+        for (const QString &name : history.entryList({QStringLiteral("prompts.unreadable-*.json")}, QDir::Files))
+            originalKept = originalKept || readBytes(history.filePath(name)) == unreadable;
         QVERIFY2(originalKept, qPrintable(QStringLiteral("round %1: the unreadable file is gone").arg(round)));
         if (current == unreadable)
             continue;

@@ -64,7 +64,9 @@ bool replaceByRename(const QString &path, const QByteArray &bytes)
 
 QStringList copiesOf(const QString &promptFile, const QString &kind)
 {
-    return QDir(QFileInfo(promptFile).path()).entryList({QStringLiteral("prompts.") + kind + QStringLiteral("-*.json")}, QDir::Files, QDir::Name);
+    // Kept in the history folder beside the file.
+    return QDir(QFileInfo(promptFile).path() + QStringLiteral("/history"))
+        .entryList({QStringLiteral("prompts.") + kind + QStringLiteral("-*.json")}, QDir::Files, QDir::Name);
 }
 
 bool logHas(const StoreFixture &fixture, const QString &prefix)
@@ -278,7 +280,7 @@ void TestExternalChanges::changesOnBothSidesAreMerged()
 
     // The file as the other program left it is kept beside, private, and announced.
     const QString keptAs = merged.first().first().toString();
-    QCOMPARE(QFileInfo(keptAs).path(), QFileInfo(fixture.promptFile()).path());
+    QCOMPARE(QFileInfo(keptAs).path(), fixture.historyFolder());
     QVERIFY2(QFileInfo(keptAs).fileName().startsWith(u"prompts.before-merge-2024-03-09T14-05-31.123"_s), qPrintable(keptAs));
     QCOMPARE(readBytes(keptAs), external);
     if (filesHaveUnixModes)
@@ -480,7 +482,7 @@ void TestExternalChanges::closingMergesAFileChangedMeanwhile()
     QCOMPARE(titlesOf(saved.prompts), (QStringList{u"b here"_s, u"x there"_s, u"a"_s, u"n here"_s}));
     const QStringList copies = copiesOf(fixture.promptFile(), u"before-merge"_s);
     QCOMPARE(copies.size(), 1);
-    QCOMPARE(readBytes(QFileInfo(fixture.promptFile()).path() + u'/' + copies.first()), external);
+    QCOMPARE(readBytes(fixture.historyFolder() + u'/' + copies.first()), external);
 }
 
 void TestExternalChanges::editOfAPromptAnotherProgramChanged_data()

@@ -702,7 +702,7 @@ void TestLibraryActions::importIsUndone()
     QCOMPARE(storetest::readBytes(file), bytesBefore);
     QCOMPARE(m_analytics->events(), QList<Event>{Event::event(u"import_undone"_s)});
     // The imported library is not lost: it is kept as the copy before the restore, beside the one before the import.
-    const QString folder = QFileInfo(file).path();
+    const QString folder = QFileInfo(file).path() + u"/history"_s;
     const QStringList restoreCopies = QDir(folder).entryList({u"prompts.before-restore-*.json"_s}, QDir::Files);
     QCOMPARE(restoreCopies.size(), 1);
     QCOMPARE(promptfile::read(folder + u'/' + restoreCopies[0], Timestamp::now()).prompts.size(), 1);

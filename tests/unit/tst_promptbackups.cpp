@@ -60,6 +60,7 @@ private slots:
     void importCopiesAcrossAClockSetBack();
     void aLinkedPromptFileIsKeptNotItsLink_data();
     void aLinkedPromptFileIsKeptNotItsLink();
+    void copiesBesideTheFileJoinTheHistory();
 };
 
 void TestPromptBackups::initTestCase()
@@ -101,7 +102,7 @@ void TestPromptBackups::importKeepsTheLibraryItReplaces()
     fixture.now = stamp(2024, 3, 9, 15, 0, 0, 250000);
 
     static_cast<void>(QCoro::waitFor(fixture.store->importJson(pasted)));
-    const QString folder = QFileInfo(fixture.promptFile()).path();
+    const QString folder = fixture.historyFolder();
     const QString copy = folder + QStringLiteral("/prompts.before-import-2024-03-09T15-00-00.250Z.json");
     QCOMPARE(filesIn(folder, QStringLiteral("prompts.before-import-*")), copyKept ? QStringList{QFileInfo(copy).fileName()} : QStringList());
     if (copyKept) {
@@ -124,12 +125,12 @@ void TestPromptBackups::fiveNewestImportCopiesStay()
         const QByteArray replaced = promptdocument::encode(fixture.store->prompts());
         QVERIFY(QCoro::waitFor(fixture.store->importJson(QStringLiteral(R"([{"id":"import%1"}])").arg(i))));
         const QString name = QStringLiteral("prompts.before-import-2024-03-09T15-00-0%1.000Z%2.json").arg(std::min(i, 5)).arg(i == 6 ? QStringLiteral("-2") : QString());
-        QCOMPARE(readBytes(QFileInfo(fixture.promptFile()).path() + u'/' + name), replaced);
+        QCOMPARE(readBytes(fixture.historyFolder() + u'/' + name), replaced);
         expected.append(name);
     }
     expected = expected.mid(2);
     expected.sort();
-    QCOMPARE(filesIn(QFileInfo(fixture.promptFile()).path(), QStringLiteral("prompts.before-import-*")), expected);
+    QCOMPARE(filesIn(fixture.historyFolder(), QStringLiteral("prompts.before-import-*")), expected);
 }
 
 void TestPromptBackups::noFileChangesUntilTheCopyIsKept()
@@ -151,9 +152,9 @@ void TestPromptBackups::noFileChangesUntilTheCopyIsKept()
     fixture.disk.heal();
     fixture.store->toggleFavorite(QStringLiteral("y"));
     QVERIFY(fixture.saves->wait(2000));
-    const QStringList copies = filesIn(QFileInfo(fixture.promptFile()).path(), QStringLiteral("prompts.before-import-*"));
+    const QStringList copies = filesIn(fixture.historyFolder(), QStringLiteral("prompts.before-import-*"));
     QCOMPARE(copies.size(), 1);
-    QCOMPARE(readBytes(QFileInfo(fixture.promptFile()).path() + u'/' + copies.first()), saved);
+    QCOMPARE(readBytes(fixture.historyFolder() + u'/' + copies.first()), saved);
     QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
 }
 
@@ -173,10 +174,12 @@ void TestPromptBackups::filesAndFoldersArePrivate_data()
     QTest::newRow("a prompt file others could read")
         << QStringLiteral("open to others") << modes({{"/support/lumarquill", 0755}, {"/support/lumarquill/prompts.json", 0600}});
     QTest::newRow("an unreadable file kept aside") << QStringLiteral("unreadable")
-                                                  << modes({{"/support/lumarquill/prompts.unreadable-2024-03-09T14-05-31.123456Z.json", 0600},
+                                                  << modes({{"/support/lumarquill/history", 0700},
+                                                            {"/support/lumarquill/history/prompts.unreadable-2024-03-09T14-05-31.123456Z.json", 0600},
                                                             {"/support/lumarquill/prompts.json", 0600}});
     QTest::newRow("the library before an import")
-        << QStringLiteral("import") << modes({{"/support/lumarquill/prompts.before-import-2024-03-09T14-05-31.123456Z.json", 0600}});
+        << QStringLiteral("import") << modes({{"/support/lumarquill/history", 0700},
+                                     {"/support/lumarquill/history/prompts.before-import-2024-03-09T14-05-31.123456Z.json", 0600}});
     QTest::newRow("an export and its folders")
         << QStringLiteral("export")
         << modes({{"/Downloads", 0700}, {"/Downloads/Lumarquill", 0700}, {"/Downloads/Lumarquill/exports", 0700},
@@ -289,7 +292,7 @@ void TestPromptBackups::importCopiesAcrossAClockSetBack()
     fixture.recreate();
     fixture.load();
     QVERIFY(QCoro::waitFor(fixture.store->importJson(QString::fromUtf8(promptdocument::encode(library())))));
-    const QString folder = QFileInfo(fixture.promptFile()).path();
+    const QString folder = fixture.historyFolder();
     QStringList made;
     for (int i = 0; i < 7; ++i) {
         utcNow = *Timestamp::fromFields(2024, 10, 27, 0, 5 * i, 0, 0, true);
@@ -336,10 +339,45 @@ void TestPromptBackups::aLinkedPromptFileIsKeptNotItsLink()
     QVERIFY2(result.written, qPrintable(result.error.value_or(QString())));
     const std::optional<QString> kept = kind == QStringLiteral("unreadable") ? result.keptAsideAs : result.keptBeforeMergeAs;
     QVERIFY(kept);
-    QCOMPARE(QFileInfo(*kept).path(), QFileInfo(path).path());
+    QCOMPARE(QFileInfo(*kept).path(), QFileInfo(path).path() + QStringLiteral("/history"));
     QCOMPARE(readBytes(*kept), before);
     QVERIFY(QFileInfo(path).isSymLink());
     QCOMPARE(readBytes(target), promptdocument::encode(library()));
+}
+
+void TestPromptBackups::copiesBesideTheFileJoinTheHistory()
+{
+    // An earlier version kept its copies beside the file; they join the history folder at the next start, newest
+    // first whatever their kind, and what is not a copy of the library stays where it is.
+    StoreFixture fixture;
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode(library())));
+    const QStringList adopted{QStringLiteral("prompts.before-import-2024-03-01T10-00-00.000Z.json"),
+                              QStringLiteral("prompts.unreadable-2024-02-01T10-00-00.000.json"), // local time, as before UTC names
+                              QStringLiteral("prompts.before-merge-2024-03-02T10-00-00.000Z-2.json")};
+    const QStringList staying{QStringLiteral("prompts.json.bak"), QStringLiteral("usage.unreadable-2024-03-01T10-00-00.000Z.json"),
+                              QStringLiteral("prompts.before-import-yesterday.json")};
+    for (const QString &name : adopted + staying)
+        QVERIFY(writeBytes(folder + u'/' + name, name.toUtf8()));
+    fixture.load();
+
+    QStringList besideNow = staying;
+    besideNow.append(QStringLiteral("prompts.json"));
+    besideNow.sort();
+    QCOMPARE(filesIn(folder), besideNow);
+    QStringList inHistory = adopted;
+    inHistory.sort();
+    QCOMPARE(filesIn(fixture.historyFolder()), inHistory);
+#ifdef Q_OS_UNIX
+    QCOMPARE(modeOf(fixture.historyFolder()), 0700);
+#endif
+    const std::vector<promptfile::KeptCopy> listed = promptfile::listKeptCopies(fixture.promptFile());
+    QCOMPARE(listed.size(), size_t(3));
+    QCOMPARE(QFileInfo(listed[0].filePath).fileName(), adopted[2]);
+    QCOMPARE(listed[0].kind, QStringLiteral("before-merge"));
+    QCOMPARE(listed[1].kind, QStringLiteral("before-import"));
+    QCOMPARE(listed[2].kind, QStringLiteral("unreadable"));
+    QCOMPARE(listed[2].size, adopted[1].size());
 }
 
 QTEST_GUILESS_MAIN(TestPromptBackups)

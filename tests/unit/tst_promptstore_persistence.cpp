@@ -160,9 +160,10 @@ void TestPromptStorePersistence::unreadableFileIsKeptAsideBeforeTheFirstSave()
 
     fixture.store->addPrompt(library().last());
     QVERIFY(fixture.saves->wait(2000));
-    const QString folder = QFileInfo(fixture.promptFile()).path();
+    const QString folder = fixture.historyFolder();
     const QString keptName = QStringLiteral("prompts.unreadable-2024-03-09T14-05-31.123456Z.json");
-    QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("prompts.json"), keptName}));
+    QCOMPARE(filesIn(QFileInfo(fixture.promptFile()).path()), QStringList{QStringLiteral("prompts.json")});
+    QCOMPARE(filesIn(folder), QStringList{keptName});
     QCOMPARE(readBytes(folder + u'/' + keptName), original);
     QCOMPARE(readBytes(fixture.promptFile()), libraryFile());
     const QString warning = fixture.logEntries().last();
@@ -171,7 +172,7 @@ void TestPromptStorePersistence::unreadableFileIsKeptAsideBeforeTheFirstSave()
     // Only the first save moves the file; later ones simply rewrite.
     fixture.store->toggleFavorite(QStringLiteral("c3"));
     QVERIFY(fixture.saves->wait(2000));
-    QCOMPARE(filesIn(folder).size(), 2);
+    QCOMPARE(filesIn(folder).size(), 1);
     QCOMPARE(readBytes(folder + u'/' + keptName), original);
 }
 
@@ -430,9 +431,10 @@ void TestPromptStorePersistence::deepNesting()
             QVERIFY2(last.startsWith(QStringLiteral("ERROR: Error initializing PromptStore\nError: ")), qPrintable(last));
             fixture.store->addPrompt(library().last());
             QVERIFY(fixture.saves->wait(2000));
-            const QString folder = QFileInfo(fixture.promptFile()).path();
+            const QString folder = fixture.historyFolder();
             const QString keptName = QStringLiteral("prompts.unreadable-2024-03-09T14-05-31.123456Z.json");
-            QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("prompts.json"), keptName}));
+            QCOMPARE(filesIn(QFileInfo(fixture.promptFile()).path()), QStringList{QStringLiteral("prompts.json")});
+            QCOMPARE(filesIn(folder), QStringList{keptName});
             QCOMPARE(readBytes(folder + u'/' + keptName), text);
         }
     }

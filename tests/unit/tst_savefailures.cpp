@@ -257,7 +257,7 @@ void TestSaveFailures::unreadableFileWarningWaitsForTheWrite()
     QVERIFY(writeBytes(fixture.promptFile(), unreadable));
     fixture.load();
     const QString folder = QFileInfo(fixture.promptFile()).path();
-    const QString aside = folder + QStringLiteral("/prompts.unreadable-2024-03-09T14-05-31.123456Z.json");
+    const QString aside = fixture.historyFolder() + QStringLiteral("/prompts.unreadable-2024-03-09T14-05-31.123456Z.json");
 
     fixture.disk.fail(QStringLiteral("No space left on device"));
     fixture.store->addPrompt(edit());
@@ -277,7 +277,8 @@ void TestSaveFailures::unreadableFileWarningWaitsForTheWrite()
     QCOMPARE(warnings.last(), QStringLiteral("WARNING: The prompt file could not be read completely, so it was kept as %1; the prompts in "
                                              "memory are saved to %2")
                                   .arg(aside, fixture.promptFile()));
-    QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("prompts.json"), QFileInfo(aside).fileName()}));
+    QCOMPARE(filesIn(folder), QStringList{QStringLiteral("prompts.json")});
+    QCOMPARE(filesIn(fixture.historyFolder()), QStringList{QFileInfo(aside).fileName()});
     QCOMPARE(readBytes(aside), unreadable);
     QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(fixture.store->prompts()));
 }
