@@ -23,6 +23,7 @@
 #include "l10n/texts.h"
 #include "picker/usagestore.h"
 #include "platform/desktop/desktoppaster.h"
+#include "platform/desktop/compositing.h"
 #include "platform/desktop/desktopshortcut.h"
 #include "platform/desktop/trayhost.h"
 #include "platform/platform.h"
@@ -162,6 +163,7 @@ AppRoot::AppRoot(Options options)
         .paste = m_pickerPaste.get(),
         .isChinese = chinese,
         .now = {},
+        .composited = options.composited ? options.composited : std::function<bool()>(&desktopComposites),
     });
     QObject::connect(m_shellSettings.get(), &ShellSettings::pickerRequested, m_picker.get(),
                      [this] { m_picker->open(QString::fromLatin1(PickerController::fromShortcut)); });

@@ -53,6 +53,7 @@ public:
         GlobalShortcut *shortcut = nullptr; // the desktop's own when null
         WindowPaster *paster = nullptr; // the desktop's own when null
         DesktopKeybinding *keybinding = nullptr; // the desktop's own (GNOME's) when null and shortcut is null too
+        std::function<bool()> composited = {}; // whether the desktop composites windows; the desktop's answer when empty
     };
 
     // What shows first.

@@ -66,6 +66,10 @@ private slots:
     void chosenPromptIsPastedIntoThePreviousWindow_data();
     void chosenPromptIsPastedIntoThePreviousWindow();
     void aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent();
+    void cornersAreSquareWithoutACompositor_data();
+    void cornersAreSquareWithoutACompositor();
+    void selectedRowKeepsRoomUnderItsText_data();
+    void selectedRowKeepsRoomUnderItsText();
 
 private:
     [[nodiscard]] QQuickWindow *mainWindow() const;
@@ -90,6 +94,7 @@ private:
     storetest::TestClipboard m_clipboard;
     FakeGlobalShortcut m_shortcut;
     FakeWindowPaster m_paster;
+    bool m_composited = true; // what the desktop says at the picker's opening
     std::unique_ptr<AppRoot> m_root;
     std::shared_ptr<RecordingAnalyticsClient> m_analytics;
 };
@@ -112,8 +117,12 @@ void TestPickerWindow::init()
     m_shortcut.focusRestored = 0;
     m_analytics = RecordingAnalyticsClient::install();
     m_paster = {};
-    m_root = std::make_unique<AppRoot>(
-        AppRoot::Options {.clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut, .paster = &m_paster});
+    m_composited = true;
+    m_root = std::make_unique<AppRoot>(AppRoot::Options {.clipboard = &m_clipboard,
+                                                         .folders = &m_folders,
+                                                         .shortcut = &m_shortcut,
+                                                         .paster = &m_paster,
+                                                         .composited = [this] { return m_composited; }});
     // Off, as for a new user: the choice is saved in the settings.
     m_root->pickerPaste().setEnabled(false);
     QVERIFY(m_root->show());
@@ -635,4 +644,83 @@ void TestPickerWindow::aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent()
 }
 
 QTEST_MAIN(TestPickerWindow)
+void TestPickerWindow::cornersAreSquareWithoutACompositor_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("compositor") << true;
+    // Without one the transparent corners of a rounded window come out black.
+    QTest::newRow("no compositor") << false;
+}
+
+void TestPickerWindow::cornersAreSquareWithoutACompositor()
+{
+    QFETCH(bool, composited);
+    m_composited = composited;
+    openWithShortcut();
+    QTRY_VERIFY(resultCount() > 0);
+    const QImage image = picker()->grabWindow();
+    QVERIFY(!image.isNull());
+    // The outermost corner pixels: the frame's border runs through them only when the corners are square; a
+    // rounded corner leaves them to what is behind the window, black without a compositor.
+    const QColor border = image.pixelColor(image.width() / 2, 0);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                                QPoint(image.width() - 1, image.height() - 1)}) {
+        const QColor seen = image.pixelColor(corner);
+        QVERIFY2((seen == border) != composited, qPrintable(QStringLiteral("%1 at %2,%3, border %4").arg(seen.name(QColor::HexArgb)).arg(corner.x())
+                                                                .arg(corner.y()).arg(border.name(QColor::HexArgb))));
+    }
+    // The desktop is asked again at the next opening: a compositor may have started meanwhile.
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!picker()->isVisible());
+    m_composited = !composited;
+    openWithShortcut();
+    QTRY_VERIFY((picker()->grabWindow().pixelColor(0, 0) == border) == composited);
+}
+
+void TestPickerWindow::selectedRowKeepsRoomUnderItsText_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("Chinese title, tags and snippet") << QStringLiteral("lxjh");
+    QTest::newRow("Latin, descenders in the snippet") << QStringLiteral("typing");
+}
+
+// The text of the selected row has as much of its highlight under its last line as above its first one: the
+// snippet line sat on the highlight's lower edge.
+void TestPickerWindow::selectedRowKeepsRoomUnderItsText()
+{
+    QFETCH(QString, query);
+    m_root->store().addPrompt(makePrompt(QStringLiteral("zh"), QStringLiteral("旅行计划"), {QStringLiteral("旅行"), QStringLiteral("出行")}, false,
+                                         QStringLiteral("帮我制定一份去成都的三天旅行计划，包含交通、住宿和美食推荐。")));
+    m_root->store().addPrompt(makePrompt(QStringLiteral("ty"), QStringLiteral("Typing quality"), {QStringLiteral("gym")}, false,
+                                         QStringLiteral("jumpy typography, quietly gqpyj")));
+    openWithShortcut();
+    search(query);
+    QTRY_COMPARE(resultCount(), 1);
+    QQuickItem *row = find(QStringLiteral("pickerResult:0"));
+    QVERIFY(row);
+    auto *highlight = row->property("background").value<QQuickItem *>();
+    QVERIFY(highlight);
+    const QColor fill = highlight->property("color").value<QColor>();
+    const QImage image = picker()->grabWindow();
+    const qreal scale = image.devicePixelRatio();
+    const QRect area = highlight->mapRectToScene(QRectF(0, 0, highlight->width(), highlight->height())).toRect();
+    // Ink: any pixel of the highlight's inner part (clear of its rounded corners) that is not its fill.
+    int firstInk = -1;
+    int lastInk = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left() + 16; x <= area.right() - 16; ++x) {
+            if (image.pixelColor(QPoint(int(x * scale), int(y * scale))).rgb() != fill.rgb()) {
+                if (firstInk < 0)
+                    firstInk = y;
+                lastInk = y;
+                break;
+            }
+        }
+    }
+    QVERIFY2(firstInk > area.top() && lastInk < area.bottom(), "the text reaches the highlight's edge");
+    const int above = firstInk - area.top();
+    const int below = area.bottom() - lastInk;
+    QVERIFY2(below >= above - 2, qPrintable(QStringLiteral("%1 px above the text, %2 px below").arg(above).arg(below)));
+}
+
 #include "tst_pickerwindow.moc"

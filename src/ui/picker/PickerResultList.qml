@@ -44,6 +44,11 @@ ListView {
         focusPolicy: Qt.NoFocus
         highlighted: ListView.isCurrentItem
         padding: 10
+        // A line's ink starts below its top, where the title's leading is, but reaches down to its bottom (the
+        // snippet's CJK glyphs and descenders): the bottom gets the more room, so the text sits centred in its
+        // highlight instead of on its lower edge.
+        topPadding: 8
+        bottomPadding: 12
 
         background: Rectangle {
             radius: 12

@@ -56,7 +56,8 @@ Window {
     Rectangle {
         id: frame
         anchors.fill: parent
-        radius: 16
+        objectName: "pickerFrame"
+        radius: Picker.roundedCorners ? 16 : 0
         color: Theme.colors.surfaceContainerLow
         border.width: 1
         border.color: Theme.colors.outlineVariant

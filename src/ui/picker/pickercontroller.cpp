@@ -129,6 +129,7 @@ void PickerController::open(const QString &source)
         if (m_dependencies.shortcut && source != QLatin1String(fromShortcut) && source != QLatin1String(fromWindow))
             m_dependencies.shortcut->rememberFocus();
         AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
+        m_roundedCorners = !m_dependencies.composited || m_dependencies.composited();
     }
     setShown(true);
 }

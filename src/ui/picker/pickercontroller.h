@@ -43,6 +43,9 @@ class PickerController : public QObject
     Q_PROPERTY(bool shown READ isShown NOTIFY shownChanged)
     // The newest query's results have not arrived yet; the list still shows an older query's.
     Q_PROPERTY(bool pending READ isPending NOTIFY resultsChanged)
+    // The window's corners are rounded only where a compositor shows what lies behind them; without one they
+    // would come out black. Asked again at every opening.
+    Q_PROPERTY(bool roundedCorners READ roundedCorners NOTIFY shownChanged)
 
 public:
     // How the picker was opened, as reported with its opening.
@@ -59,6 +62,7 @@ public:
         PickerPaste *paste = nullptr; // pastes into the window that had the focus, when chosen; may be null
         std::function<bool()> isChinese;
         std::function<QDateTime()> now; // the clock the use is recorded with; the system's when empty
+        std::function<bool()> composited = {}; // whether the desktop composites; yes when empty
     };
 
     explicit PickerController(Dependencies dependencies, QObject *parent = nullptr);
@@ -74,6 +78,7 @@ public:
     [[nodiscard]] QString fillContent() const { return m_fillContent; }
     [[nodiscard]] bool isShown() const { return m_shown; }
     [[nodiscard]] bool isPending() const { return m_firstSearchHeld || m_listedSerial != m_serial; }
+    [[nodiscard]] bool roundedCorners() const { return m_roundedCorners; }
 
     // Shows the picker with an empty query (the most used prompts first). source: fromShortcut, fromTray,
     // fromWindow or fromCommand.
@@ -134,6 +139,7 @@ private:
     QString m_fillId; // the prompt whose placeholders are being filled
     int m_fillRank = 0;
     bool m_shown = false;
+    bool m_roundedCorners = true;
     bool m_searchedOnce = false;
     bool m_firstSearchHeld = false;
     QTimer m_firstSearchWait;
