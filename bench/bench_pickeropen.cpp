@@ -10,6 +10,13 @@
 // the picker's window and its renderer and starts its index, so it is reported apart from the later ones: a
 // median and the slowest of each. Each run is a new process; between openings the program is left to go quiet.
 // Skipped when Xvfb or xdotool is missing (scripts/install-deps installs them).
+//
+// BM_PickerCommand times `lumarquill --picker` as a desktop's own shortcut runs it while Lumarquill runs: from
+// just before the command is started to the picker's window being mapped (`command_mapped_ms`), to the program's
+// line after the picker's first frame (`command_frame_ms`) and to the command's end, once the running program
+// said the picker is open (`command_exit_ms`); the first opening apart, as above. BM_PickerCommandCold starts
+// `lumarquill --picker` with nothing running, a new process each time in the same home, and times it to the
+// picker's window being mapped (`cold_mapped_ms`) and to its first frame (`cold_frame_ms`).
 #include "benchhome.h"
 #include "tracedprogram.h"
 #include "xvfbdisplay.h"
@@ -161,6 +168,55 @@ RunFigures runOnce(const BenchHome &home, const std::string &displayName)
     return figures;
 }
 
+struct CommandOpening {
+    double mappedMs = 0;
+    double frameMs = 0;
+    double exitMs = 0;
+};
+
+struct CommandFigures {
+    std::vector<CommandOpening> openings = {};
+    std::string failure;
+};
+
+// `lumarquill --picker` against the running program, openingsPerRun times, Escape in between.
+CommandFigures commandRunOnce(const BenchHome &home, const std::string &displayName)
+{
+    const std::vector<std::string> environment = home.environment({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", displayName}});
+    TracedProgram program(environment);
+    if (!program.failure().empty())
+        return {.failure = program.failure()};
+    if (!program.nextLineStarting("startup: longest UI stall ", Clock::now() + 2min))
+        return {.failure = "the program did not report its loaded library within two minutes"};
+    WindowWatch watch(displayName);
+    if (!watch.connected())
+        return {.failure = "cannot connect to the X server"};
+
+    CommandFigures figures;
+    std::optional<std::uint32_t> picker;
+    for (int i = 0; i < openingsPerRun; ++i) {
+        waitUntilQuiet(program.pid(), Clock::now() + 60s);
+        const Clock::time_point started = Clock::now();
+        const pid_t command = startTool(environment, {lumarquillExecutable(), "--picker"});
+        const auto mapped = watch.waitFor(true, picker, started + 20s);
+        const std::optional<std::string> line = program.nextLineStarting("picker: opened in ", started + 20s);
+        const Clock::time_point lineAt = Clock::now();
+        const bool answered = finishTool(command);
+        const Clock::time_point endedAt = Clock::now();
+        if (!mapped || !line)
+            return {.failure = "the picker did not come up on the command within 20 seconds"};
+        if (!answered)
+            return {.failure = "lumarquill --picker did not end with 0"};
+        picker = mapped->first;
+        figures.openings.push_back(
+            {.mappedMs = msBetween(started, mapped->second), .frameMs = msBetween(started, lineAt), .exitMs = msBetween(started, endedAt)});
+        if (!hide(watch, environment, *picker))
+            return {.failure = "Escape did not hide the picker"};
+    }
+    program.stop();
+    return figures;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -175,19 +231,29 @@ double slowest(const std::vector<double> &values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-void BM_OpenPicker(benchmark::State &state)
+// Skips the benchmark when Xvfb or xdotool is missing; the X server's name otherwise.
+std::optional<std::string> displayOrSkip(benchmark::State &state)
 {
     for (const char *tool : {"Xvfb", "xdotool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             state.SkipWithError("needs Xvfb and xdotool (scripts/install-deps installs them)");
-            return;
+            return std::nullopt;
         }
     }
     const std::string displayName = display().toStdString();
     if (displayName.empty()) {
         state.SkipWithError("could not start Xvfb");
-        return;
+        return std::nullopt;
     }
+    return displayName;
+}
+
+void BM_OpenPicker(benchmark::State &state)
+{
+    const std::optional<std::string> found = displayOrSkip(state);
+    if (!found)
+        return;
+    const std::string &displayName = *found;
     const BenchHome &home = benchHomeFor(int(state.range(0)));
     std::vector<double> first, firstWall, firstWallFrame, later, laterWall, laterWallFrame;
     for (auto _ : state) {
@@ -220,7 +286,90 @@ void BM_OpenPicker(benchmark::State &state)
     if (getloadavg(load, 1) == 1)
         state.counters["load1"] = load[0];
 }
+void BM_PickerCommand(benchmark::State &state)
+{
+    const std::optional<std::string> displayName = displayOrSkip(state);
+    if (!displayName)
+        return;
+    const BenchHome &home = benchHomeFor(int(state.range(0)));
+    std::vector<double> firstFrame, firstExit, mapped, frame, exit;
+    for (auto _ : state) {
+        const CommandFigures run = commandRunOnce(home, *displayName);
+        if (!run.failure.empty()) {
+            state.SkipWithError(run.failure.c_str());
+            return;
+        }
+        double frameSum = 0;
+        for (size_t i = 0; i < run.openings.size(); ++i) {
+            const CommandOpening &opening = run.openings[i];
+            if (i == 0) {
+                firstFrame.push_back(opening.frameMs);
+                firstExit.push_back(opening.exitMs);
+                continue;
+            }
+            mapped.push_back(opening.mappedMs);
+            frame.push_back(opening.frameMs);
+            exit.push_back(opening.exitMs);
+            frameSum += opening.frameMs;
+        }
+        state.SetIterationTime(frameSum / double(run.openings.size() - 1) / 1000.0);
+    }
+    state.counters["first_command_frame_ms"] = median(firstFrame);
+    state.counters["first_command_exit_ms"] = median(firstExit);
+    state.counters["command_mapped_ms"] = median(mapped);
+    state.counters["command_frame_ms"] = median(frame);
+    state.counters["command_frame_max_ms"] = slowest(frame);
+    state.counters["command_exit_ms"] = median(exit);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["load1"] = load[0];
+}
+
+// `lumarquill --picker` with nothing running: the program starts with the picker alone.
+void BM_PickerCommandCold(benchmark::State &state)
+{
+    const std::optional<std::string> displayName = displayOrSkip(state);
+    if (!displayName)
+        return;
+    const BenchHome &home = benchHomeFor(int(state.range(0)));
+    const std::vector<std::string> environment = home.environment({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", *displayName}});
+    WindowWatch watch(*displayName);
+    if (!watch.connected()) {
+        state.SkipWithError("cannot connect to the X server");
+        return;
+    }
+    std::vector<double> mapped, frame;
+    for (auto _ : state) {
+        TracedProgram program(environment, {"--picker"});
+        if (!program.failure().empty()) {
+            state.SkipWithError(program.failure().c_str());
+            return;
+        }
+        const auto shown = watch.waitFor(true, std::nullopt, program.startedAt() + 60s);
+        const std::optional<std::string> line = program.nextLineStarting("picker: opened in ", program.startedAt() + 60s);
+        const Clock::time_point lineAt = Clock::now();
+        if (!shown || !line) {
+            state.SkipWithError("the picker did not come up within a minute");
+            return;
+        }
+        mapped.push_back(msBetween(program.startedAt(), shown->second));
+        frame.push_back(msBetween(program.startedAt(), lineAt));
+        state.SetIterationTime(frame.back() / 1000.0);
+        // Quiet before it ends, so the next start does not meet this one's saving and teardown.
+        waitUntilQuiet(program.pid(), Clock::now() + 60s);
+        program.stop();
+        // The unmapped picker of the ended process is not the next one's.
+        watch.waitFor(false, shown->first, Clock::now() + 5s);
+    }
+    state.counters["cold_mapped_ms"] = median(mapped);
+    state.counters["cold_mapped_max_ms"] = slowest(mapped);
+    state.counters["cold_frame_ms"] = median(frame);
+    state.counters["cold_frame_max_ms"] = slowest(frame);
+}
+
 BENCHMARK(BM_OpenPicker)->Arg(10'000)->Arg(100'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerCommand)->Arg(10'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerCommandCold)->Arg(1'000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

@@ -13,15 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
-std::string executable()
+std::string lumarquillExecutable()
 {
     if (const char *path = std::getenv("LUMARQUILL_BENCH_EXECUTABLE"))
         return path;
     return LUMARQUILL_EXECUTABLE;
 }
 
+namespace
+{
 std::vector<char *> pointersTo(const std::vector<std::string> &texts)
 {
     std::vector<char *> pointers;
@@ -32,7 +32,7 @@ std::vector<char *> pointersTo(const std::vector<std::string> &texts)
 }
 }
 
-TracedProgram::TracedProgram(const std::vector<std::string> &environment)
+TracedProgram::TracedProgram(const std::vector<std::string> &environment, const std::vector<std::string> &arguments)
 {
     int out[2];
     if (pipe(out) != 0) {
@@ -45,8 +45,10 @@ TracedProgram::TracedProgram(const std::vector<std::string> &environment)
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const std::vector<char *> envp = pointersTo(environment);
-    const std::string program = executable();
-    const std::vector<char *> argv = pointersTo({program});
+    const std::string program = lumarquillExecutable();
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const std::vector<char *> argv = pointersTo(words);
 
     m_startedAt = Clock::now();
     const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());

@@ -14,7 +14,8 @@ class TracedProgram
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit TracedProgram(const std::vector<std::string> &environment);
+    // arguments: given to the program after its name.
+    explicit TracedProgram(const std::vector<std::string> &environment, const std::vector<std::string> &arguments = {});
     TracedProgram(const TracedProgram &) = delete;
     TracedProgram &operator=(const TracedProgram &) = delete;
     // Stops it, when stop() was not called.
@@ -39,6 +40,9 @@ private:
     Clock::time_point m_startedAt;
     std::string m_failure;
 };
+
+// The executable the benchmarks start (LUMARQUILL_BENCH_EXECUTABLE, else the one built here).
+std::string lumarquillExecutable();
 
 // Waits until the process uses about a twentieth of a processor or less over a fifth of a second (its threads
 // have finished what they were doing), at most until deadline; false at the deadline.
