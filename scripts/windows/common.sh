@@ -33,3 +33,15 @@ ensure_source_entries() {
     mv "$list.tmp" "$list"
     apt-get update -o DPkg::Lock::Timeout=600 >/dev/null
 }
+
+# Configures a Windows build in the folder given, with the toolchain's Qt and libraries; further arguments go to
+# CMake (the compiler cache, the version, the update key...).
+windows_configure() {
+    local build_dir=$1 checkout
+    shift
+    checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+    cmake -S "$checkout" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${LUMARQUILL_BUILD_TYPE:-Release}" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain/qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_PREFIX_PATH="$toolchain/deps" -DLUMARQUILL_BUILD_BENCH=OFF "$@" >/dev/null
+}

@@ -107,10 +107,14 @@ void TestReleaseLoop::initTestCase()
     environment.insert(QStringLiteral("LUMARQUILL_RELEASE_DIR"), release);
     environment.insert(QStringLiteral("LUMARQUILL_RELEASE_BUILD_DIR"),
                        build.absolutePath() + u'/' + build.fileName() + QStringLiteral("-release-") + nextVersion);
+    // The Windows installer has its own loop, in the Windows tests.
+    environment.insert(QStringLiteral("LUMARQUILL_RELEASE_PLATFORMS"), QStringLiteral("linux"));
     script.setProcessEnvironment(environment);
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.setStandardInputFile(QProcess::nullDevice());
-    script.start(QStringLiteral(LUMARQUILL_SOURCE_DIR "/scripts/release"), {nextVersion});
+    // A signed release carries its key compiled in; the running build here has none and takes it from its settings.
+    script.start(QStringLiteral(LUMARQUILL_SOURCE_DIR "/scripts/release"),
+                 {nextVersion, QStringLiteral("-DLUMARQUILL_UPDATE_PUBLIC_KEY=") + m_ours.publicKeyLine()});
     QVERIFY(script.waitForFinished(1200000));
     const QByteArray said = script.readAll();
     QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0, said.constData());
