@@ -4,6 +4,7 @@
 #include "framelanguage.h"
 #include "guiclipboard.h"
 #include "historynotices.h"
+#include "libraryhistory.h"
 #include "libraryactions.h"
 #include "navigator.h"
 #include "pickercontroller.h"
@@ -30,6 +31,7 @@
 #include "services/updateservice.h"
 #include "store/promptstore.h"
 
+#include <QDesktopServices>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QUrl>
@@ -51,6 +53,7 @@ void registerSharedTypes()
         qmlshared::registerType<QmlDialogs>("Dialogs");
         qmlshared::registerType<Navigator>("Navigator");
         qmlshared::registerType<SettingsActions>("SettingsActions");
+        qmlshared::registerType<LibraryHistory>("LibraryHistory");
         qmlshared::registerType<ShellSettings>("ShellSettings");
         qmlshared::registerType<PickerController>("Picker");
         qmlshared::registerType<PickerPaste>("PickerPaste");
@@ -121,6 +124,16 @@ AppRoot::AppRoot(Options options)
     QObject::connect(m_store.get(), &PromptStore::removedFileRewritten, m_dialogs.get(),
                      [this, chinese] { m_dialogs->show(Texts::get(TextId::RemovedFileRewritten, chinese())); });
     connectHistoryNotices(*m_store, *m_dialogs, m_dialogs.get(), chinese);
+    m_history = std::make_unique<LibraryHistory>(LibraryHistory::Dependencies{
+        .store = m_store.get(),
+        .dialogs = m_dialogs.get(),
+        .notices = m_dialogs.get(),
+        .isChinese = chinese,
+        .openFolder = options.openFolder ? options.openFolder
+                                         : [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
+        .showPage = [this] { m_dialogs->post(QStringLiteral("history"), {}); },
+    });
+    QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_history.get(), [this] { m_history->languageChanged(); });
     m_updateDialogs = std::make_unique<WindowUpdateDialogs>(
         m_dialogs.get(), [this] { return AppLocalizations::forLanguage(m_frameLanguage->language()); });
     m_settingsActions = std::make_unique<SettingsActions>(SettingsActions::Dependencies{
@@ -180,6 +193,7 @@ AppRoot::AppRoot(Options options)
     qmlshared::provide(m_engine.get(), "Dialogs", m_dialogs.get());
     qmlshared::provide(m_engine.get(), "Navigator", m_navigator.get());
     qmlshared::provide(m_engine.get(), "SettingsActions", m_settingsActions.get());
+    qmlshared::provide(m_engine.get(), "LibraryHistory", m_history.get());
     qmlshared::provide(m_engine.get(), "ShellSettings", m_shellSettings.get());
     qmlshared::provide(m_engine.get(), "Picker", m_picker.get());
     qmlshared::provide(m_engine.get(), "PickerPaste", m_pickerPaste.get());

@@ -21,6 +21,7 @@ class FrameLanguage;
 class GlobalShortcut;
 class KnownFolders;
 class LibraryActions;
+class LibraryHistory;
 class LocaleController;
 class Navigator;
 class PickerController;
@@ -54,6 +55,8 @@ public:
         WindowPaster *paster = nullptr; // the desktop's own when null
         DesktopKeybinding *keybinding = nullptr; // the desktop's own (GNOME's) when null and shortcut is null too
         std::function<bool()> composited = {}; // whether the desktop composites windows; the desktop's answer when empty
+        // Opens a folder in the system's file manager (the library history's "Show in folder").
+        std::function<void(const QString &folder)> openFolder = {};
     };
 
     // What shows first.
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<QmlDialogs> m_dialogs;
     std::unique_ptr<LibraryActions> m_library;
+    std::unique_ptr<LibraryHistory> m_history;
     std::unique_ptr<WindowUpdateDialogs> m_updateDialogs;
     std::unique_ptr<SettingsActions> m_settingsActions;
     std::unique_ptr<WindowMemory> m_windowMemory;

@@ -115,6 +115,25 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
       u"This display cannot paste into other windows; the quick picker copies the prompt, and you paste it yourself." },
     { TextId::PromptDeleted, u"已删除提示词", u"Prompt deleted" },
     { TextId::Undo, u"撤销", u"Undo" },
+    { TextId::LibraryHistory, u"词库历史", u"Library history" },
+    { TextId::OpenLibraryHistory, u"查看", u"Open" },
+    { TextId::Restore, u"恢复", u"Restore" },
+    { TextId::MergeIntoLibrary, u"合并到词库", u"Merge into library" },
+    { TextId::ShowInFolder, u"在文件夹中显示", u"Show in folder" },
+    { TextId::Close, u"关闭", u"Close" },
+    { TextId::NoKeptCopies, u"还没有保存的副本。导入、合并、恢复之前，以及遇到无法读取的文件或同步冲突副本时，提示词库会自动保存一份副本。",
+      u"No copies are kept yet. A copy of the library is kept before an import, a merge or a restore, and when a file cannot be read "
+      u"or a sync client leaves a conflict copy." },
+    { TextId::KeptBeforeImport, u"导入前", u"Before import" },
+    { TextId::KeptBeforeMerge, u"合并前", u"Before merge" },
+    { TextId::KeptUnreadable, u"无法读取的文件", u"Unreadable file" },
+    { TextId::KeptConflict, u"同步客户端的冲突副本", u"Conflict copy from a sync client" },
+    { TextId::KeptBeforeRestore, u"恢复前", u"Before restore" },
+    { TextId::CopyUnreadable, u"无法读取", u"Cannot be read" },
+    { TextId::CopyCounting, u"正在读取…", u"Reading…" },
+    { TextId::RestoreLibraryTitle, u"恢复词库", u"Restore library" },
+    { TextId::LibraryRestored, u"已恢复词库", u"Library restored" },
+    { TextId::CopyCannotBeRead, u"无法读取该副本，词库未更改。", u"The copy cannot be read; the library is unchanged." },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -206,6 +225,30 @@ QString Texts::conflictMergedNotice(const QString &clientName, const QString &fr
         return u"已合并 "_s + clientName + u" 的冲突副本（"_s + from + u"）：新增或更改 "_s + n + u" 条提示词，副本已保存在词库历史中。"_s;
     return u"Merged the "_s + clientName + u" conflict copy ("_s + from + u"): "_s + n + (changed == 1 ? u" prompt"_s : u" prompts"_s)
         + u" added or changed; the copy is kept in the library history."_s;
+}
+
+QString Texts::promptCount(int count, bool chinese)
+{
+    const QString n = QString::number(count);
+    if (chinese)
+        return n + u" 条提示词"_s;
+    return n + (count == 1 ? u" prompt"_s : u" prompts"_s);
+}
+
+QString Texts::restoreMessage(const QString &when, int copyCount, int libraryCount, bool chinese)
+{
+    if (chinese)
+        return u"用 "_s + when + u" 保存的副本（"_s + promptCount(copyCount, true) + u"）替换当前词库（"_s + promptCount(libraryCount, true)
+            + u"）？当前词库会先保存为副本。"_s;
+    return u"Replace the library ("_s + promptCount(libraryCount, false) + u") with the copy kept on "_s + when + u" ("_s
+        + promptCount(copyCount, false) + u")? The current library is kept as a copy first."_s;
+}
+
+QString Texts::historyMergedNotice(int changed, bool chinese)
+{
+    if (chinese)
+        return u"已将副本合并到词库：新增或更改 "_s + QString::number(changed) + u" 条提示词。"_s;
+    return u"The copy is merged into the library: "_s + promptCount(changed, false) + u" added or changed."_s;
 }
 
 QString Texts::conflictUnreadableNotice(const QString &fileName, bool chinese)

@@ -91,6 +91,23 @@ enum class TextId {
     // The library's history: undoing a delete or an import, kept copies.
     PromptDeleted,
     Undo,
+    LibraryHistory,
+    OpenLibraryHistory,
+    Restore,
+    MergeIntoLibrary,
+    ShowInFolder,
+    Close,
+    NoKeptCopies,
+    KeptBeforeImport,
+    KeptBeforeMerge,
+    KeptUnreadable,
+    KeptConflict,
+    KeptBeforeRestore,
+    CopyUnreadable,
+    CopyCounting,
+    RestoreLibraryTitle,
+    LibraryRestored,
+    CopyCannotBeRead,
     Count // not a text; the number of entries
 };
 
@@ -159,6 +176,14 @@ public:
     [[nodiscard]] static QString conflictMergedNotice(const QString &clientName, const QString &from, int changed, bool chinese);
     // "无法读取冲突副本 F，未合并，已保留在原处。" / "The conflict copy F cannot be read, so it is not merged; it stays where it is."
     [[nodiscard]] static QString conflictUnreadableNotice(const QString &fileName, bool chinese);
+    // "12 条提示词" / "12 prompts", "1 prompt"
+    [[nodiscard]] static QString promptCount(int count, bool chinese);
+    // "用 2024-03-09 14:05:31 保存的副本（12 条提示词）替换当前词库（30 条提示词）？当前词库会先保存为副本。" /
+    // "Replace the library (30 prompts) with the copy kept on 2024-03-09 14:05:31 (12 prompts)? The current library is
+    // kept as a copy first."
+    [[nodiscard]] static QString restoreMessage(const QString &when, int copyCount, int libraryCount, bool chinese);
+    // "已将副本合并到词库：新增或更改 3 条提示词。" / "The copy is merged into the library: 3 prompts added or changed."
+    [[nodiscard]] static QString historyMergedNotice(int changed, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
 };

@@ -12,6 +12,7 @@ Item {
     Component { id: updateOfferDialog; UpdateOfferDialog {} }
     Component { id: downloadProgressDialog; DownloadProgressDialog {} }
     Component { id: downloadFailedDialog; DownloadFailedDialog {} }
+    Component { id: historyDialog; HistoryDialog {} }
 
     function componentFor(kind) {
         switch (kind) {
@@ -22,6 +23,7 @@ Item {
         case "updateOffer": return updateOfferDialog
         case "updateProgress": return downloadProgressDialog
         case "updateFailure": return downloadFailedDialog
+        case "history": return historyDialog
         }
         return null
     }

@@ -86,6 +86,10 @@ namespace lumarquill
 //   pickerResults               "Results"
 //   pickerFillHint              "Tab moves between fields, Enter copies, Esc goes back"
 //   pasteIntoPreviousWindow     "Paste into the previous window after choosing"
+//   libraryHistory              "Library history"          (the settings row and the page's title)
+//   openLibraryHistory          "Open"
+//   restore, mergeIntoLibrary, showInFolder, close   "Restore", "Merge into library", "Show in folder", "Close"
+//   noKeptCopies                "No copies are kept yet. …"
 //   pasteHelp                   "The chosen prompt is pasted into the window you were in …; what the clipboard held
 //                               before comes back a moment later."
 //
@@ -185,6 +189,13 @@ class UiStrings : public QObject
     Q_PROPERTY(QString pickerFillHint READ pickerFillHint NOTIFY languageChanged)
     Q_PROPERTY(QString pasteIntoPreviousWindow READ pasteIntoPreviousWindow NOTIFY languageChanged)
     Q_PROPERTY(QString pasteHelp READ pasteHelp NOTIFY languageChanged)
+    Q_PROPERTY(QString libraryHistory READ libraryHistory NOTIFY languageChanged)
+    Q_PROPERTY(QString openLibraryHistory READ openLibraryHistory NOTIFY languageChanged)
+    Q_PROPERTY(QString restore READ restore NOTIFY languageChanged)
+    Q_PROPERTY(QString mergeIntoLibrary READ mergeIntoLibrary NOTIFY languageChanged)
+    Q_PROPERTY(QString showInFolder READ showInFolder NOTIFY languageChanged)
+    Q_PROPERTY(QString close READ close NOTIFY languageChanged)
+    Q_PROPERTY(QString noKeptCopies READ noKeptCopies NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -280,6 +291,14 @@ public:
     [[nodiscard]] QString pickerFillHint() const { return text(TextId::PickerFillHint); }
     [[nodiscard]] QString pasteIntoPreviousWindow() const { return text(TextId::PasteIntoPreviousWindow); }
     [[nodiscard]] QString pasteHelp() const { return text(TextId::PasteHelp); }
+
+    [[nodiscard]] QString libraryHistory() const { return text(TextId::LibraryHistory); }
+    [[nodiscard]] QString openLibraryHistory() const { return text(TextId::OpenLibraryHistory); }
+    [[nodiscard]] QString restore() const { return text(TextId::Restore); }
+    [[nodiscard]] QString mergeIntoLibrary() const { return text(TextId::MergeIntoLibrary); }
+    [[nodiscard]] QString showInFolder() const { return text(TextId::ShowInFolder); }
+    [[nodiscard]] QString close() const { return text(TextId::Close); }
+    [[nodiscard]] QString noKeptCopies() const { return text(TextId::NoKeptCopies); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }

@@ -50,6 +50,8 @@ Page {
             PasteRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
             TrayRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            HistoryRow { Layout.fillWidth: true }
         }
     }
 }

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import Lumarquill
+
+// The library's history: every kept copy, newest first, each with its actions. It spans the window less a
+// margin, so that a small window (640×480) still shows the entries one under the other, scrolling.
+AppDialog {
+    id: dialog
+    objectName: "historyDialog"
+
+    required property DialogRequest request
+
+    routeName: "dialog:LibraryHistory"
+    title: Strings.libraryHistory
+    cancelText: ""
+    confirmText: Strings.close
+    width: parent ? Math.min(760, parent.width - 48) : 600
+    windowMargin: 16
+
+    Label {
+        objectName: "historyEmpty"
+        visible: LibraryHistory.count === 0 && !LibraryHistory.listing
+        width: parent ? parent.width : implicitWidth
+        text: Strings.noKeptCopies
+        wrapMode: Text.Wrap
+        font.pixelSize: 15
+        color: Theme.colors.onSurfaceVariant
+    }
+
+    Repeater {
+        id: entries
+        model: LibraryHistory
+        delegate: HistoryEntry {
+            width: parent ? parent.width : implicitWidth
+            onRevealed: item => dialog.reveal(item)
+        }
+    }
+
+    // The first entry's first action holds the focus, so Tab walks the entries from the top.
+    onOpened: (entries.count > 0 ? entries.itemAt(0).firstAction : confirmButton).forceActiveFocus(Qt.TabFocusReason)
+    onConfirmPressed: close()
+    onClosed: LibraryHistory.pageClosed()
+}

@@ -1,0 +1,280 @@
+#include "libraryhistory.h"
+
+#include "dialogs.h"
+#include "l10n/texts.h"
+#include "services/analyticsservice.h"
+#include "store/promptfile.h"
+#include "store/promptstore.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace lumarquill
+{
+// Every awaited task is a named local: temporaries inside a co_await expression are not safe with GCC 12.
+namespace
+{
+// The records of a kept copy, read on a worker; nothing when it cannot be read whole.
+QCoro::Task<std::optional<QList<Prompt>>> readCopy(QString path)
+{
+    const Timestamp readingTime = Timestamp::now();
+    QFuture<std::optional<QList<Prompt>>> reading = QtConcurrent::run([path, readingTime]() -> std::optional<QList<Prompt>> {
+        promptfile::ReadResult read = promptfile::read(path, readingTime);
+        if (read.status != promptfile::ReadResult::Status::Loaded)
+            return std::nullopt;
+        return std::move(read.prompts);
+    });
+    co_return co_await reading;
+}
+
+TextId whyOf(const QString &kind)
+{
+    if (kind == u"before-import")
+        return TextId::KeptBeforeImport;
+    if (kind == u"before-merge")
+        return TextId::KeptBeforeMerge;
+    if (kind == u"unreadable")
+        return TextId::KeptUnreadable;
+    if (kind == u"conflict")
+        return TextId::KeptConflict;
+    return TextId::KeptBeforeRestore;
+}
+}
+
+LibraryHistory::LibraryHistory(Dependencies dependencies, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_dependencies(std::move(dependencies))
+{
+    // A few copies at a time: the window and the store's writer keep their share of the machine.
+    m_counting.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    // A restore, a merge or an import keeps a copy with its save: the page shows it once it is there.
+    connect(m_dependencies.store, &PromptStore::saveFinished, this, [this] {
+        if (m_shown)
+            refresh();
+    });
+}
+
+LibraryHistory::~LibraryHistory()
+{
+    m_counting.clear();
+    m_counting.waitForDone();
+}
+
+bool LibraryHistory::chinese() const
+{
+    return m_dependencies.isChinese && m_dependencies.isChinese();
+}
+
+int LibraryHistory::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QHash<int, QByteArray> LibraryHistory::roleNames() const
+{
+    return {{WhenRole, "when"},         {WhyRole, "why"},           {KindRole, "kind"},         {CountTextRole, "countText"},
+            {SizeTextRole, "sizeText"}, {ReadableRole, "readable"}, {SummaryRole, "summary"}, {FilePathRole, "filePath"}};
+}
+
+QString LibraryHistory::whenText(const Entry &entry) const
+{
+    return QDateTime::fromMSecsSinceEpoch(entry.copy.utcMicroseconds / 1000, Qt::UTC).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString LibraryHistory::whyText(const Entry &entry) const
+{
+    return Texts::get(whyOf(entry.copy.kind), chinese());
+}
+
+QString LibraryHistory::countText(const Entry &entry) const
+{
+    if (!entry.prompts)
+        return Texts::get(TextId::CopyCounting, chinese());
+    if (*entry.prompts < 0)
+        return Texts::get(TextId::CopyUnreadable, chinese());
+    return Texts::promptCount(*entry.prompts, chinese());
+}
+
+QString LibraryHistory::summary(const Entry &entry) const
+{
+    const QString separator = chinese() ? QStringLiteral("，") : QStringLiteral(", ");
+    return whenText(entry) + separator + whyText(entry) + separator + countText(entry) + separator
+        + QLocale::c().formattedDataSize(entry.copy.size, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QVariant LibraryHistory::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_entries.size()))
+        return {};
+    const Entry &entry = m_entries[size_t(index.row())];
+    switch (role) {
+    case WhenRole:
+        return whenText(entry);
+    case WhyRole:
+    case Qt::DisplayRole:
+        return whyText(entry);
+    case KindRole:
+        return entry.copy.kind;
+    case CountTextRole:
+        return countText(entry);
+    case SizeTextRole:
+        return QLocale::c().formattedDataSize(entry.copy.size, 1, QLocale::DataSizeTraditionalFormat);
+    case ReadableRole:
+        return entry.prompts.value_or(-1) >= 0;
+    case SummaryRole:
+        return summary(entry);
+    case FilePathRole:
+        return entry.copy.filePath;
+    }
+    return {};
+}
+
+bool LibraryHistory::allCounted() const
+{
+    return std::all_of(m_entries.cbegin(), m_entries.cend(), [](const Entry &entry) { return entry.prompts.has_value(); });
+}
+
+void LibraryHistory::open()
+{
+    m_shown = true;
+    refresh();
+    if (m_dependencies.showPage)
+        m_dependencies.showPage();
+}
+
+QCoro::Task<> LibraryHistory::refreshFlow()
+{
+    const QPointer<LibraryHistory> self(this);
+    if (m_listing) {
+        m_listAgain = true;
+        co_return;
+    }
+    m_listing = true;
+    Q_EMIT listingChanged();
+    do {
+        m_listAgain = false;
+        const std::optional<QString> path = m_dependencies.store->promptFilePath();
+        QFuture<std::vector<promptfile::KeptCopy>> listing = QtConcurrent::run([path] {
+            return path ? promptfile::listKeptCopies(*path) : std::vector<promptfile::KeptCopy>{};
+        });
+        std::vector<promptfile::KeptCopy> copies = co_await listing;
+        if (!self)
+            co_return;
+        // Counts already made stay with their copies (the same file, the same size).
+        std::vector<Entry> entries;
+        entries.reserve(copies.size());
+        for (promptfile::KeptCopy &copy : copies) {
+            Entry entry{std::move(copy), std::nullopt};
+            for (const Entry &known : m_entries) {
+                if (known.copy.filePath == entry.copy.filePath && known.copy.size == entry.copy.size)
+                    entry.prompts = known.prompts;
+            }
+            entries.push_back(std::move(entry));
+        }
+        beginResetModel();
+        m_entries = std::move(entries);
+        ++m_generation;
+        endResetModel();
+        Q_EMIT countChanged();
+        startCounting();
+    } while (m_listAgain);
+    m_listing = false;
+    Q_EMIT listingChanged();
+}
+
+void LibraryHistory::startCounting()
+{
+    const quint64 generation = m_generation;
+    for (const Entry &entry : m_entries) {
+        if (entry.prompts)
+            continue;
+        const QString path = entry.copy.filePath;
+        const Timestamp readingTime = Timestamp::now();
+        QtConcurrent::run(&m_counting, [path, readingTime] {
+            const promptfile::ReadResult read = promptfile::read(path, readingTime);
+            return read.status == promptfile::ReadResult::Status::Loaded ? int(read.prompts.size()) : -1;
+        }).then(this, [this, generation, path](int prompts) {
+            if (generation != m_generation)
+                return;
+            for (size_t i = 0; i < m_entries.size(); ++i) {
+                if (m_entries[i].copy.filePath != path)
+                    continue;
+                m_entries[i].prompts = prompts;
+                const QModelIndex changed = index(int(i));
+                Q_EMIT dataChanged(changed, changed, {CountTextRole, ReadableRole, SummaryRole});
+            }
+            Q_EMIT counted();
+        });
+    }
+}
+
+std::optional<LibraryHistory::Entry> LibraryHistory::entryAt(int row) const
+{
+    if (row < 0 || row >= int(m_entries.size()))
+        return std::nullopt;
+    return m_entries[size_t(row)];
+}
+
+QCoro::Task<> LibraryHistory::restoreFlow(int row)
+{
+    const QPointer<LibraryHistory> self(this);
+    const std::optional<Entry> entry = entryAt(row);
+    if (!entry)
+        co_return;
+    QCoro::Task<std::optional<QList<Prompt>>> reading = readCopy(entry->copy.filePath);
+    const std::optional<QList<Prompt>> records = co_await reading;
+    if (!self)
+        co_return;
+    if (!records) {
+        m_dependencies.notices->show(Texts::get(TextId::CopyCannotBeRead, chinese()));
+        co_return;
+    }
+    const bool chineseNow = chinese();
+    const QString title = Texts::get(TextId::RestoreLibraryTitle, chineseNow);
+    const QString message = Texts::restoreMessage(whenText(*entry), int(records->size()), m_dependencies.store->totalCount(), chineseNow);
+    QCoro::Task<bool> asking = m_dependencies.dialogs->confirm(title, message);
+    const bool confirmed = co_await asking;
+    if (!self || !confirmed)
+        co_return;
+    m_dependencies.store->restoreLibrary(*records);
+    AnalyticsService::instance().capture(QStringLiteral("library_restored"),
+                                         {{QStringLiteral("kind"), entry->copy.kind}, {QStringLiteral("prompt_count"), records->size()}});
+    m_dependencies.notices->show(Texts::get(TextId::LibraryRestored, chinese()));
+}
+
+QCoro::Task<> LibraryHistory::mergeFlow(int row)
+{
+    const QPointer<LibraryHistory> self(this);
+    const std::optional<Entry> entry = entryAt(row);
+    if (!entry)
+        co_return;
+    QCoro::Task<std::optional<QList<Prompt>>> reading = readCopy(entry->copy.filePath);
+    const std::optional<QList<Prompt>> records = co_await reading;
+    if (!self)
+        co_return;
+    if (!records) {
+        m_dependencies.notices->show(Texts::get(TextId::CopyCannotBeRead, chinese()));
+        co_return;
+    }
+    const int changed = m_dependencies.store->mergeIntoLibrary(*records);
+    AnalyticsService::instance().capture(QStringLiteral("library_history_merged"), {{QStringLiteral("kind"), entry->copy.kind}});
+    m_dependencies.notices->show(Texts::historyMergedNotice(changed, chinese()));
+}
+
+void LibraryHistory::showInFolder(int row)
+{
+    const std::optional<Entry> entry = entryAt(row);
+    if (entry && m_dependencies.openFolder)
+        m_dependencies.openFolder(QFileInfo(entry->copy.filePath).path());
+}
+
+void LibraryHistory::languageChanged()
+{
+    if (!m_entries.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1));
+}
+}

@@ -1,0 +1,322 @@
+// The library history page in the real window: its settings row, the kept copies it lists (when, why, count,
+// size), and restoring, merging and showing one, from the mouse and the keyboard, in both languages.
+#include "approot.h"
+#include "navigator.h"
+
+#include "l10n/localecontroller.h"
+#include "platform/platform.h"
+#include "services/logservice.h"
+#include "services/recordinganalyticsclient.h"
+#include "store/promptdocument.h"
+#include "store/promptfile.h"
+#include "store/promptstore.h"
+#include "storetesthelpers.h"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <ctime>
+
+#include "windowtree.h"
+
+Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
+
+using namespace lumarquill;
+using namespace storetest;
+using namespace Qt::StringLiterals;
+using Event = RecordedAnalyticsEvent;
+
+namespace
+{
+Prompt record(const QString &id, const QString &title, std::optional<int> updatedHour = std::nullopt)
+{
+    return Prompt(id, title, title + u" content"_s, {}, stamp(2024, 3, 1, 1, 0, 0),
+                  updatedHour ? std::optional<Timestamp>(stamp(2024, 3, 1, *updatedHour, 0, 0)) : std::nullopt, false);
+}
+
+const QList<Prompt> library{record(u"a"_s, u"a now"_s, 3), record(u"b"_s, u"b now"_s)};
+// Kept before an import: an older a, and x that the library lacks.
+const QList<Prompt> kept{record(u"a"_s, u"a kept"_s, 2), record(u"x"_s, u"x kept"_s)};
+const QString keptName = u"prompts.before-import-2024-03-09T13-05-31.000Z.json"_s;
+const QString unreadableName = u"prompts.unreadable-2024-03-08T10-00-00.000Z.json"_s;
+}
+
+class TestHistoryPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listsEveryKeptCopy_data();
+    void listsEveryKeptCopy();
+    void restoreAndMergeFromThePage_data();
+    void restoreAndMergeFromThePage();
+    void keyboardAndSmallWindow_data();
+    void keyboardAndSmallWindow();
+
+private:
+    void openHistory(const QString &language, QSize size = QSize(1000, 700));
+    [[nodiscard]] QQuickWindow *window() const;
+    [[nodiscard]] QQuickItem *find(const QString &name, QQuickItem *below = nullptr) const;
+    [[nodiscard]] QPointer<QObject> waitForPopup(const QString &name);
+    void click(QQuickItem *item);
+    [[nodiscard]] QString noticeText() const;
+    // The item of that name in the popup's own items (another dialog under it has one of the same name).
+    [[nodiscard]] static QQuickItem *inPopup(QObject *popup, const QString &name);
+    [[nodiscard]] QString historyFolder() const { return m_folders.applicationSupportFolder.value() + u"/lumarquill/history"_s; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    TestFolders m_folders;
+    TestClipboard m_clipboard;
+    QStringList m_openedFolders;
+    std::shared_ptr<RecordingAnalyticsClient> m_analytics;
+    std::unique_ptr<AppRoot> m_root;
+};
+
+void TestHistoryPage::initTestCase()
+{
+    // Copies are named in UTC and shown in local time: a zone away from UTC shows the difference.
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    QQuickStyle::setStyle(u"Material"_s);
+    Platform::instance().registerSystemFacilities();
+    LogService::instance().init();
+}
+
+void TestHistoryPage::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_folders.applicationSupportFolder = m_dir->path() + u"/data"_s;
+    m_folders.documentsFolder = m_dir->path() + u"/Documents"_s;
+    m_folders.downloadsFolder = m_dir->path() + u"/Downloads"_s;
+    m_openedFolders.clear();
+    const QString file = m_folders.applicationSupportFolder.value() + u"/lumarquill/prompts.json"_s;
+    QVERIFY(writeBytes(file, promptdocument::encode(library)));
+    QVERIFY(writeBytes(historyFolder() + u'/' + keptName, promptdocument::encode(kept)));
+    QVERIFY(writeBytes(historyFolder() + u'/' + unreadableName, R"([{"id":"a","title":)"));
+    m_analytics = RecordingAnalyticsClient::install();
+}
+
+void TestHistoryPage::cleanup()
+{
+    m_root.reset();
+}
+
+QQuickWindow *TestHistoryPage::window() const
+{
+    return qobject_cast<QQuickWindow *>(m_root->engine().rootObjects().constFirst());
+}
+
+QQuickItem *TestHistoryPage::find(const QString &name, QQuickItem *below) const
+{
+    return windowtree::findVisible(below ? below : window()->contentItem(), name);
+}
+
+QPointer<QObject> TestHistoryPage::waitForPopup(const QString &name)
+{
+    QObject *popup = nullptr;
+    const bool opened = QTest::qWaitFor([&] {
+        popup = windowtree::findPopup(window()->contentItem(), name);
+        return popup && popup->property("opened").toBool();
+    }, 5000);
+    return opened ? QPointer<QObject>(popup) : QPointer<QObject>();
+}
+
+void TestHistoryPage::click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+QQuickItem *TestHistoryPage::inPopup(QObject *popup, const QString &name)
+{
+    auto *content = qobject_cast<QQuickItem *>(popup->property("contentItem").value<QObject *>());
+    return content ? windowtree::findVisible(content->parentItem(), name) : nullptr;
+}
+
+QString TestHistoryPage::noticeText() const
+{
+    auto *bar = window()->findChild<QQuickItem *>(u"noticeBar"_s);
+    auto *label = window()->findChild<QQuickItem *>(u"noticeText"_s);
+    return bar && label && bar->isVisible() ? label->property("text").toString() : QString();
+}
+
+void TestHistoryPage::openHistory(const QString &language, QSize size)
+{
+    m_root = std::make_unique<AppRoot>(AppRoot::Options{
+        .clipboard = &m_clipboard, .folders = &m_folders, .openFolder = [this](const QString &folder) { m_openedFolders.append(folder); }});
+    QVERIFY(m_root->show());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTRY_VERIFY(m_root->store().isLoaded());
+    QTRY_VERIFY(m_root->localeController().isLoaded());
+    QVERIFY(m_root->localeController().setChoice(language));
+    QTRY_COMPARE(find(u"newButton"_s)->property("text").toString(), language == u"zh" ? u"新建"_s : u"New"_s);
+    window()->resize(size);
+    QTRY_COMPARE(window()->contentItem()->size(), QSizeF(size));
+    click(find(u"drawerButton"_s));
+    click(find(u"settingsEntry"_s));
+    QTRY_VERIFY(find(u"settingsPage"_s));
+    QQuickItem *row = find(u"settingsRowLabel:history"_s);
+    QVERIFY(row);
+    QCOMPARE(row->property("text").toString(), language == u"zh" ? u"词库历史"_s : u"Library history"_s);
+    QQuickItem *button = find(u"historyButton"_s);
+    QVERIFY(button);
+    QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), row->property("text").toString() + u": "_s + button->property("text").toString());
+    if (size.height() < 600) {
+        // Below the fold of a small window: the keyboard reaches it, and the page scrolls to it.
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window(), Qt::Key_Space);
+    } else {
+        click(button);
+    }
+    QVERIFY(waitForPopup(u"historyDialog"_s));
+    // Both copies are counted (on a worker) before the tests look.
+    QTRY_VERIFY(find(u"historyEntry:1"_s));
+    QTRY_VERIFY(!find(u"historyCount"_s, find(u"historyEntry:0"_s))->property("text").toString().contains(language == u"zh" ? u"正在读取"_s : u"Reading"_s));
+    QTRY_VERIFY(!find(u"historyCount"_s, find(u"historyEntry:1"_s))->property("text").toString().contains(language == u"zh" ? u"正在读取"_s : u"Reading"_s));
+    m_analytics->clear();
+}
+
+void TestHistoryPage::listsEveryKeptCopy_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("texts"); // each entry's two lines, newest first
+    QTest::newRow("English") << u"en"_s
+                             << QStringList{u"2024-03-09 21:05:31  ·  Before import"_s, u"2 prompts  ·  "_s, u"2024-03-08 18:00:00  ·  Unreadable file"_s,
+                                            u"Cannot be read  ·  "_s};
+    QTest::newRow("Chinese") << u"zh"_s
+                             << QStringList{u"2024-03-09 21:05:31  ·  导入前"_s, u"2 条提示词  ·  "_s, u"2024-03-08 18:00:00  ·  无法读取的文件"_s, u"无法读取  ·  "_s};
+}
+
+void TestHistoryPage::listsEveryKeptCopy()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, texts);
+    openHistory(language);
+    QCOMPARE(m_root->navigator().routes().last(), u"dialog:LibraryHistory"_s);
+    for (int i = 0; i < 2; ++i) {
+        QQuickItem *entry = find(u"historyEntry:%1"_s.arg(i));
+        QVERIFY(entry);
+        QCOMPARE(find(u"historyWhen"_s, entry)->property("text").toString(), texts[2 * i]);
+        const QString count = find(u"historyCount"_s, entry)->property("text").toString();
+        QVERIFY2(count.startsWith(texts[2 * i + 1]) && count.endsWith(u" bytes"_s), qPrintable(count));
+        // An unreadable copy cannot be restored or merged, but can be shown.
+        QCOMPARE(find(u"restoreButton"_s, entry)->isEnabled(), i == 0);
+        QCOMPARE(find(u"mergeButton"_s, entry)->isEnabled(), i == 0);
+        QVERIFY(find(u"showInFolderButton"_s, entry)->isEnabled());
+    }
+}
+
+void TestHistoryPage::restoreAndMergeFromThePage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("English, restore") << u"en"_s << u"restore"_s << u"Library restored"_s;
+    QTest::newRow("Chinese, restore") << u"zh"_s << u"restore"_s << u"已恢复词库"_s;
+    QTest::newRow("English, merge") << u"en"_s << u"merge"_s << u"The copy is merged into the library: 1 prompt added or changed."_s;
+    QTest::newRow("Chinese, merge") << u"zh"_s << u"merge"_s << u"已将副本合并到词库：新增或更改 1 条提示词。"_s;
+}
+
+void TestHistoryPage::restoreAndMergeFromThePage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, action);
+    QFETCH(QString, notice);
+    openHistory(language);
+    QQuickItem *entry = find(u"historyEntry:0"_s);
+    QVERIFY(entry);
+    const QByteArray libraryBytes = promptdocument::encode(library);
+
+    if (action == u"merge") {
+        click(find(u"mergeButton"_s, entry));
+        // The later change of a wins (the library's), and x joins it.
+        QTRY_COMPARE(m_root->store().prompts(), (QList<Prompt>{library[0], library[1], kept[1]}));
+        QCOMPARE(m_analytics->events(), QList<Event>{Event::event(u"library_history_merged"_s, {{u"kind"_s, u"before-import"_s}})});
+    } else {
+        click(find(u"restoreButton"_s, entry));
+        QPointer<QObject> confirm = waitForPopup(u"confirmDialog"_s);
+        QVERIFY(confirm);
+        const QString message = language == u"zh"
+            ? u"用 2024-03-09 21:05:31 保存的副本（2 条提示词）替换当前词库（2 条提示词）？当前词库会先保存为副本。"_s
+            : u"Replace the library (2 prompts) with the copy kept on 2024-03-09 21:05:31 (2 prompts)? The current library is kept as a copy first."_s;
+        QCOMPARE(confirm->property("title").toString(), language == u"zh" ? u"恢复词库"_s : u"Restore library"_s);
+        QObject *request = confirm->property("request").value<QObject *>();
+        QCOMPARE(request->property("arguments").toMap().value(u"message"_s).toString(), message);
+        QQuickItem *confirmButton = inPopup(confirm, u"confirmButton"_s);
+        click(confirmButton);
+        QTRY_COMPARE(m_root->store().prompts(), kept);
+        QCOMPARE(m_analytics->events(),
+                 QList<Event>{Event::event(u"library_restored"_s, {{u"kind"_s, u"before-import"_s}, {u"prompt_count"_s, 2}})});
+        // The library it replaced is kept first, and the page lists it at the top.
+        QTRY_VERIFY(!m_root->store().hasUnsavedChanges());
+        const QStringList copies = QDir(historyFolder()).entryList({u"prompts.before-restore-*.json"_s}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readBytes(historyFolder() + u'/' + copies[0]), libraryBytes);
+        QTRY_VERIFY(find(u"historyEntry:2"_s));
+        QVERIFY(find(u"historyWhen"_s, find(u"historyEntry:0"_s))->property("text").toString().endsWith(language == u"zh" ? u"恢复前"_s : u"Before restore"_s));
+    }
+    QTRY_COMPARE(noticeText(), notice);
+    QTRY_VERIFY(!m_root->store().hasUnsavedChanges());
+    QCOMPARE(promptfile::read(m_folders.applicationSupportFolder.value() + u"/lumarquill/prompts.json"_s, Timestamp::now()).prompts,
+             m_root->store().prompts());
+}
+
+void TestHistoryPage::keyboardAndSmallWindow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << u"en"_s;
+    QTest::newRow("Chinese") << u"zh"_s;
+}
+
+void TestHistoryPage::keyboardAndSmallWindow()
+{
+    QFETCH(QString, language);
+    openHistory(language, QSize(640, 480));
+    QPointer<QObject> dialog = waitForPopup(u"historyDialog"_s);
+    auto *frame = qobject_cast<QQuickItem *>(dialog->property("contentItem").value<QObject *>())->parentItem();
+    const QRectF inWindow = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    QVERIFY2(QRectF(0, 0, 640, 480).contains(inWindow), qPrintable(u"%1,%2 %3x%4"_s.arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())));
+    // Every action stands inside the page, its buttons wrapping in the narrow window.
+    for (const QString &name : {u"restoreButton"_s, u"mergeButton"_s, u"showInFolderButton"_s}) {
+        QQuickItem *button = find(name, find(u"historyEntry:0"_s));
+        const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        QVERIFY2(rect.right() <= inWindow.right() && rect.left() >= inWindow.left(), qPrintable(name));
+        // A screen reader hears the action and the copy it acts on.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(accessible->text(QAccessible::Name), button->property("text").toString());
+        QVERIFY2(accessible->text(QAccessible::Description).startsWith(u"2024-03-09 21:05:31"_s), qPrintable(accessible->text(QAccessible::Description)));
+    }
+
+    // The keyboard starts on the first entry's Restore; Tab walks to its Show in folder, Space presses it.
+    QQuickItem *first = find(u"historyEntry:0"_s);
+    QTRY_VERIFY(find(u"restoreButton"_s, first)->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(find(u"mergeButton"_s, first)->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(find(u"showInFolderButton"_s, first)->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTRY_COMPARE(m_openedFolders, QStringList{historyFolder()});
+    // On to the next entry (its unreadable copy offers Show in folder only), and Escape closes the page.
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(find(u"showInFolderButton"_s, find(u"historyEntry:1"_s))->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+    QCOMPARE(m_analytics->events(), QList<Event>{});
+}
+
+QTEST_MAIN(TestHistoryPage)
+#include "tst_historypage.moc"
