@@ -1,6 +1,5 @@
 #include "platform/processlauncher.h"
 
-#include <QCoroProcess>
 #include <QCoroSignal>
 #include <QProcess>
 
@@ -80,7 +79,7 @@ QCoro::Task<std::optional<ProcessLauncher::Output>> QProcessLauncher::capture(QS
         m_lastError = process.errorString();
         co_return std::nullopt;
     }
-    if (process.state() != QProcess::NotRunning && !co_await qCoro(process).waitForFinished(timeout)) {
+    if (process.state() != QProcess::NotRunning && !(co_await qCoro(&process, &QProcess::finished, timeout)).has_value()) {
         process.kill();
         process.waitForFinished(1000);
         m_lastError = QStringLiteral("%1 did not end within %2 ms").arg(program).arg(timeout.count());

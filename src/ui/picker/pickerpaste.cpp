@@ -2,10 +2,10 @@
 
 #include "l10n/texts.h"
 #include "platform/globalshortcut.h"
+#include "platform/nextturn.h"
 #include "platform/platform.h"
 #include "platform/settingsstore.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -81,7 +81,7 @@ QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept)
 {
     const QPointer<PickerPaste> self(this);
     // The window manager may hand the focus to another of our windows, or to none, as the picker goes.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(focusSettleMs));
+    co_await pauseFor(std::chrono::milliseconds(focusSettleMs));
     if (!self)
         co_return false;
     const auto notPasted = [this, &kept] {
