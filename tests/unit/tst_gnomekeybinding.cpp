@@ -2,10 +2,13 @@
 // back end in a temporary configuration folder, with the schemas Debian installs (gsettings-desktop-schemas,
 // gnome-settings-daemon-common). What the store holds is read back with gsettings, as GNOME would read it.
 #include "platform/desktop/gnomeaccelerator.h"
+#include "platform/desktop/desktopshortcut.h"
 #include "platform/desktop/gnomekeybinding.h"
 #include "platform/processlauncher.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -53,6 +56,8 @@ private slots:
     void combinationGnomeUsesIsRefused_data();
     void combinationGnomeUsesIsRefused();
     void unreachableStoreFails();
+    void commandNamesTheProgramAsTheCommandLineFindsIt_data();
+    void commandNamesTheProgramAsTheCommandLineFindsIt();
 
 private:
     std::unique_ptr<QTemporaryDir> m_store;
@@ -183,6 +188,30 @@ void TestGnomeKeybinding::unreachableStoreFails()
     const DesktopKeybinding::Answer answer = QCoro::waitFor(gnome.set(QStringLiteral("Ctrl+Alt+P"), command));
     QCOMPARE(answer.result, DesktopKeybinding::Result::Failed);
     QVERIFY(!answer.detail.isEmpty());
+}
+
+void TestGnomeKeybinding::commandNamesTheProgramAsTheCommandLineFindsIt_data()
+{
+    QTest::addColumn<QString>("linked"); // what the lumarquill on PATH is a link to
+    QTest::addColumn<bool>("viaPath");
+    QTest::newRow("a link to this program") << QCoreApplication::applicationFilePath() << true;
+    QTest::newRow("another program") << QStandardPaths::findExecutable(QStringLiteral("gsettings")) << false;
+}
+
+// An update puts a new version's folder in place and removes the old one; a link on PATH follows it.
+void TestGnomeKeybinding::commandNamesTheProgramAsTheCommandLineFindsIt()
+{
+    QFETCH(QString, linked);
+    QFETCH(bool, viaPath);
+    QTemporaryDir bin(QDir::tempPath() + QStringLiteral("/bin with space-XXXXXX"));
+    QVERIFY(QFile::link(linked, bin.filePath(QStringLiteral("lumarquill"))));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const QString command = lumarquill::pickerCommand();
+    qputenv("PATH", path);
+    // Quoted for GNOME, which splits the command as a shell would.
+    const QString program = viaPath ? bin.filePath(QStringLiteral("lumarquill")) : QCoreApplication::applicationFilePath();
+    QCOMPARE(command, (program.contains(u' ') ? u'\'' + program + u'\'' : program) + QStringLiteral(" --picker"));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeKeybinding)

@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QScreen>
 
 #include <xcb/xcb.h>
@@ -42,8 +44,14 @@ std::unique_ptr<DesktopKeybinding> makeDesktopKeybinding()
 
 QString pickerCommand()
 {
-    // GNOME splits the command as a shell would: a path with spaces or quotes is quoted.
+    // The program as the command line finds it (~/.local/bin/lumarquill, /usr/bin/lumarquill), when that is this
+    // program: a link there follows updates, where this program's own path names one version's folder, which
+    // the next update may remove.
     QString program = QCoreApplication::applicationFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("lumarquill"));
+    if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+        program = onPath;
+    // GNOME splits the command as a shell would: a path with spaces or quotes is quoted.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_/.+:=@%-]+$"));
     if (!plain.match(program).hasMatch())
         program = u'\'' + program.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
