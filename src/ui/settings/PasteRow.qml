@@ -16,7 +16,8 @@ ColumnLayout {
         AppSwitch {
             objectName: "pasteSwitch"
             enabled: PickerPaste.available
-            checked: PickerPaste.enabled
+            // Off where it cannot work, whatever was chosen on another desktop.
+            checked: PickerPaste.enabled && PickerPaste.available
             onToggled: PickerPaste.enabled = checked
             Accessible.name: Strings.pasteIntoPreviousWindow
             Accessible.description: note.text
