@@ -63,6 +63,8 @@ private slots:
     void restoreAndMergeFromThePage();
     void keyboardAndSmallWindow_data();
     void keyboardAndSmallWindow();
+    void conflictCopiesAreToldInTheWindow_data();
+    void conflictCopiesAreToldInTheWindow();
 
 private:
     void openHistory(const QString &language, QSize size = QSize(1000, 700));
@@ -212,7 +214,7 @@ void TestHistoryPage::listsEveryKeptCopy()
         QVERIFY(entry);
         QCOMPARE(find(u"historyWhen"_s, entry)->property("text").toString(), texts[2 * i]);
         const QString count = find(u"historyCount"_s, entry)->property("text").toString();
-        QVERIFY2(count.startsWith(texts[2 * i + 1]) && count.endsWith(u" bytes"_s), qPrintable(count));
+        QVERIFY2(count.startsWith(texts[2 * i + 1]) && count.endsWith(language == u"zh" ? u" 字节"_s : u" bytes"_s), qPrintable(count));
         // An unreadable copy cannot be restored or merged, but can be shown.
         QCOMPARE(find(u"restoreButton"_s, entry)->isEnabled(), i == 0);
         QCOMPARE(find(u"mergeButton"_s, entry)->isEnabled(), i == 0);
@@ -316,6 +318,38 @@ void TestHistoryPage::keyboardAndSmallWindow()
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
     QCOMPARE(m_analytics->events(), QList<Event>{});
+}
+
+void TestHistoryPage::conflictCopiesAreToldInTheWindow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("merged");
+    QTest::addColumn<QString>("unreadable");
+    QTest::newRow("English") << u"en"_s
+                             << u"Merged the Syncthing conflict copy (LAPTOP7): 1 prompt added or changed; the copy is kept in the library history."_s
+                             << u"The conflict copy prompts_conflict-20240309-140531.json cannot be read, so it is not merged; it stays where it is."_s;
+    QTest::newRow("Chinese") << u"zh"_s << u"已合并 Syncthing 的冲突副本（LAPTOP7）：新增或更改 1 条提示词，副本已保存在词库历史中。"_s
+                             << u"无法读取冲突副本 prompts_conflict-20240309-140531.json，未合并，已保留在原处。"_s;
+}
+
+void TestHistoryPage::conflictCopiesAreToldInTheWindow()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, merged);
+    QFETCH(QString, unreadable);
+    openHistory(language);
+    const QString folder = m_folders.applicationSupportFolder.value() + u"/lumarquill"_s;
+    QVERIFY(writeBytes(folder + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s, promptdocument::encode({record(u"y"_s, u"y there"_s)})));
+    QTRY_COMPARE(noticeText(), merged);
+    QCOMPARE(m_analytics->events(), QList<Event>{Event::event(u"conflict_copy_merged"_s, {{u"sync_client"_s, u"syncthing"_s}})});
+    QCOMPARE(m_root->store().prompts().size(), library.size() + 1);
+    // The open page lists the copy among the others once the library is saved.
+    QTRY_VERIFY(find(u"historyEntry:2"_s));
+    QTRY_VERIFY(find(u"historyWhen"_s, find(u"historyEntry:0"_s))->property("text").toString().endsWith(
+        language == u"zh" ? u"同步客户端的冲突副本"_s : u"Conflict copy from a sync client"_s));
+
+    QVERIFY(writeBytes(folder + u"/prompts_conflict-20240309-140531.json"_s, "[{"));
+    QTRY_COMPARE(noticeText(), unreadable);
 }
 
 QTEST_MAIN(TestHistoryPage)

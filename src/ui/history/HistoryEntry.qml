@@ -19,13 +19,18 @@ Column {
 
     signal revealed(Item item)
 
+    // Room at the sides for the focus ring of a button at the edge.
+    readonly property real innerWidth: width - leftPadding - rightPadding
+
     spacing: 4
     topPadding: 12
     bottomPadding: 12
+    leftPadding: 6
+    rightPadding: 6
 
     Label {
         objectName: "historyWhen"
-        width: entry.width
+        width: entry.innerWidth
         text: entry.when + "  ·  " + entry.why
         wrapMode: Text.Wrap
         font.pixelSize: 15
@@ -36,7 +41,7 @@ Column {
     }
     Label {
         objectName: "historyCount"
-        width: entry.width
+        width: entry.innerWidth
         text: entry.countText + "  ·  " + entry.sizeText
         wrapMode: Text.Wrap
         font.pixelSize: 14
@@ -44,7 +49,7 @@ Column {
         Accessible.ignored: true
     }
     Flow {
-        width: entry.width
+        width: entry.innerWidth
         spacing: 8
         AppButton {
             id: restoreButton
@@ -72,7 +77,7 @@ Column {
         }
     }
     Rectangle {
-        width: entry.width
+        width: entry.innerWidth
         height: 1
         color: Theme.colors.outlineVariant
     }

@@ -31,6 +31,14 @@ QCoro::Task<std::optional<QList<Prompt>>> readCopy(QString path)
     co_return co_await reading;
 }
 
+// "296 bytes" / "296 字节", then "3.1 KB", "12.4 MB" alike in both languages.
+QString sizeText(qint64 size, bool chinese)
+{
+    if (size < 1024)
+        return QString::number(size) + (chinese ? QStringLiteral(" 字节") : QStringLiteral(" bytes"));
+    return QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+}
+
 TextId whyOf(const QString &kind)
 {
     if (kind == u"before-import")
@@ -52,10 +60,13 @@ LibraryHistory::LibraryHistory(Dependencies dependencies, QObject *parent)
     // A few copies at a time: the window and the store's writer keep their share of the machine.
     m_counting.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
     // A restore, a merge or an import keeps a copy with its save: the page shows it once it is there.
-    connect(m_dependencies.store, &PromptStore::saveFinished, this, [this] {
+    const auto follow = [this] {
         if (m_shown)
             refresh();
-    });
+    };
+    connect(m_dependencies.store, &PromptStore::saveFinished, this, follow);
+    // A merged conflict copy joins the history after the save that holds its records.
+    connect(m_dependencies.store, &PromptStore::conflictCopyMerged, this, follow);
 }
 
 LibraryHistory::~LibraryHistory()
@@ -102,8 +113,7 @@ QString LibraryHistory::countText(const Entry &entry) const
 QString LibraryHistory::summary(const Entry &entry) const
 {
     const QString separator = chinese() ? QStringLiteral("，") : QStringLiteral(", ");
-    return whenText(entry) + separator + whyText(entry) + separator + countText(entry) + separator
-        + QLocale::c().formattedDataSize(entry.copy.size, 1, QLocale::DataSizeTraditionalFormat);
+    return whenText(entry) + separator + whyText(entry) + separator + countText(entry) + separator + sizeText(entry.copy.size, chinese());
 }
 
 QVariant LibraryHistory::data(const QModelIndex &index, int role) const
@@ -122,7 +132,7 @@ QVariant LibraryHistory::data(const QModelIndex &index, int role) const
     case CountTextRole:
         return countText(entry);
     case SizeTextRole:
-        return QLocale::c().formattedDataSize(entry.copy.size, 1, QLocale::DataSizeTraditionalFormat);
+        return sizeText(entry.copy.size, chinese());
     case ReadableRole:
         return entry.prompts.value_or(-1) >= 0;
     case SummaryRole:
