@@ -60,9 +60,12 @@ constexpr char holdArgument[] = "--hold";
 int holdLibrary(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const QString mode = QString::fromLocal8Bit(argv[2]);
-    const QString folder = QString::fromLocal8Bit(argv[3]);
-    const QString reason = argc > 4 ? QString::fromUtf8(argv[4]) : QString();
+    // Qt's arguments, not argv: on Windows argv holds them in the ANSI code page, which has no room for most
+    // Chinese characters.
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString mode = arguments.at(2);
+    const QString folder = arguments.at(3);
+    const QString reason = arguments.size() > 4 ? arguments.at(4) : QString();
     SingleInstance instance(folder);
     QLockFile lock(instance.lockFilePath());
     QLocalServer older;
