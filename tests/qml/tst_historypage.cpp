@@ -13,6 +13,7 @@
 #include "storetesthelpers.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -46,6 +47,12 @@ const QList<Prompt> library{record(u"a"_s, u"a now"_s, 3), record(u"b"_s, u"b no
 const QList<Prompt> kept{record(u"a"_s, u"a kept"_s, 2), record(u"x"_s, u"x kept"_s)};
 const QString keptName = u"prompts.before-import-2024-03-09T13-05-31.000Z.json"_s;
 const QString unreadableName = u"prompts.unreadable-2024-03-08T10-00-00.000Z.json"_s;
+
+// How the page shows a moment of UTC: this machine's local time (Asia/Shanghai on Linux: 8 hours on).
+QString local(const QString &utc)
+{
+    return QDateTime::fromString(utc, Qt::ISODate).toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
 }
 
 class TestHistoryPage : public QObject
@@ -88,8 +95,11 @@ private:
 void TestHistoryPage::initTestCase()
 {
     // Copies are named in UTC and shown in local time: a zone away from UTC shows the difference.
+#ifdef Q_OS_UNIX
     qputenv("TZ", "Asia/Shanghai");
     tzset();
+    QCOMPARE(local(u"2024-03-09T13:05:31Z"_s), u"2024-03-09 21:05:31"_s);
+#endif
     QQuickStyle::setStyle(u"Material"_s);
     Platform::instance().registerSystemFacilities();
     LogService::instance().init();
@@ -197,10 +207,11 @@ void TestHistoryPage::listsEveryKeptCopy_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("texts"); // each entry's two lines, newest first
     QTest::newRow("English") << u"en"_s
-                             << QStringList{u"2024-03-09 21:05:31  ·  Before import"_s, u"2 prompts  ·  "_s, u"2024-03-08 18:00:00  ·  Unreadable file"_s,
-                                            u"Cannot be read  ·  "_s};
+                             << QStringList{local(u"2024-03-09T13:05:31Z"_s) + u"  ·  Before import"_s, u"2 prompts  ·  "_s,
+                                            local(u"2024-03-08T10:00:00Z"_s) + u"  ·  Unreadable file"_s, u"Cannot be read  ·  "_s};
     QTest::newRow("Chinese") << u"zh"_s
-                             << QStringList{u"2024-03-09 21:05:31  ·  导入前"_s, u"2 条提示词  ·  "_s, u"2024-03-08 18:00:00  ·  无法读取的文件"_s, u"无法读取  ·  "_s};
+                             << QStringList{local(u"2024-03-09T13:05:31Z"_s) + u"  ·  导入前"_s, u"2 条提示词  ·  "_s,
+                                            local(u"2024-03-08T10:00:00Z"_s) + u"  ·  无法读取的文件"_s, u"无法读取  ·  "_s};
 }
 
 void TestHistoryPage::listsEveryKeptCopy()
@@ -253,8 +264,9 @@ void TestHistoryPage::restoreAndMergeFromThePage()
         QPointer<QObject> confirm = waitForPopup(u"confirmDialog"_s);
         QVERIFY(confirm);
         const QString message = language == u"zh"
-            ? u"用 2024-03-09 21:05:31 保存的副本（2 条提示词）替换当前词库（2 条提示词）？当前词库会先保存为副本。"_s
-            : u"Replace the library (2 prompts) with the copy kept on 2024-03-09 21:05:31 (2 prompts)? The current library is kept as a copy first."_s;
+            ? u"用 "_s + local(u"2024-03-09T13:05:31Z"_s) + u" 保存的副本（2 条提示词）替换当前词库（2 条提示词）？当前词库会先保存为副本。"_s
+            : u"Replace the library (2 prompts) with the copy kept on "_s + local(u"2024-03-09T13:05:31Z"_s)
+                + u" (2 prompts)? The current library is kept as a copy first."_s;
         QCOMPARE(confirm->property("title").toString(), language == u"zh" ? u"恢复词库"_s : u"Restore library"_s);
         QObject *request = confirm->property("request").value<QObject *>();
         QCOMPARE(request->property("arguments").toMap().value(u"message"_s).toString(), message);
@@ -300,7 +312,7 @@ void TestHistoryPage::keyboardAndSmallWindow()
         // A screen reader hears the action and the copy it acts on.
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
         QCOMPARE(accessible->text(QAccessible::Name), button->property("text").toString());
-        QVERIFY2(accessible->text(QAccessible::Description).startsWith(u"2024-03-09 21:05:31"_s), qPrintable(accessible->text(QAccessible::Description)));
+        QVERIFY2(accessible->text(QAccessible::Description).startsWith(local(u"2024-03-09T13:05:31Z"_s)), qPrintable(accessible->text(QAccessible::Description)));
     }
 
     // The keyboard starts on the first entry's Restore; Tab walks to its Show in folder, Space presses it.
