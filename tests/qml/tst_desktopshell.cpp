@@ -1,8 +1,10 @@
-// The settings rows of the desktop side (the quick picker's global shortcut, keeping running in the tray) and
+// The settings rows of the desktop side (the quick picker's global shortcut and its paste, keeping running in the tray) and
 // what closing the window does, in the real window with a settings store in memory and a global shortcut that
 // only records.
 #include "approot.h"
+#include "pickerpaste.h"
 #include "fakeglobalshortcut.h"
+#include "fakewindowpaster.h"
 #include "memorysettingsstore.h"
 #include "shellsettings.h"
 
@@ -29,11 +31,13 @@
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
 
 using namespace lumarquill;
+Q_DECLARE_METATYPE(WindowPaster::Availability)
 
 namespace
 {
 const QString shortcutKey = QStringLiteral("picker.shortcut");
 const QString trayKey = QStringLiteral("window.keepInTray");
+const QString pasteKey = QStringLiteral("picker.pasteIntoPreviousWindow");
 }
 
 class TestDesktopShell : public QObject
@@ -61,6 +65,8 @@ private slots:
     void closingTheWindow_data();
     void closingTheWindow();
     void rowsSpeakBothLanguages();
+    void pasteRowSaysWhetherItCanPaste_data();
+    void pasteRowSaysWhetherItCanPaste();
     void drawerShowsItsSheet();
     void keyboardWalksTheDrawerToEverySetting_data();
     void keyboardWalksTheDrawerToEverySetting();
@@ -79,6 +85,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     MemorySettingsStore *m_settings = nullptr;
     FakeGlobalShortcut m_shortcut;
+    FakeWindowPaster m_paster;
     std::shared_ptr<RecordingAnalyticsClient> m_analytics;
     std::unique_ptr<UpdateService> m_updates;
     std::unique_ptr<AppRoot> m_root;
@@ -106,6 +113,7 @@ void TestDesktopShell::init()
     m_shortcut.bound.clear();
     m_shortcut.binds.clear();
     m_shortcut.pending.clear();
+    m_paster = {};
     m_analytics = RecordingAnalyticsClient::install();
     m_updates = std::make_unique<UpdateService>();
 }
@@ -119,7 +127,7 @@ void TestDesktopShell::cleanup()
 void TestDesktopShell::start(bool openSettings)
 {
     m_root = std::make_unique<AppRoot>(
-        AppRoot::Options {.clipboard = &m_clipboard, .folders = &m_folders, .updates = m_updates.get(), .shortcut = &m_shortcut});
+        AppRoot::Options {.clipboard = &m_clipboard, .folders = &m_folders, .updates = m_updates.get(), .shortcut = &m_shortcut, .paster = &m_paster});
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     QTRY_VERIFY(m_root->localeController().isLoaded());
@@ -477,6 +485,65 @@ void TestDesktopShell::rowsSpeakBothLanguages()
     }
 }
 
+void TestDesktopShell::pasteRowSaysWhetherItCanPaste_data()
+{
+    QTest::addColumn<WindowPaster::Availability>("why");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("X11") << WindowPaster::Availability::Available << QStringLiteral("en")
+                         << QStringLiteral("Paste into the previous window after choosing")
+                         << QStringLiteral("The chosen prompt is pasted into the window you were in before the quick picker opened; what "
+                                           "the clipboard held before comes back a moment later.");
+    QTest::newRow("X11, Chinese") << WindowPaster::Availability::Available << QStringLiteral("zh") << QStringLiteral("选择后粘贴到原窗口")
+                                  << QStringLiteral("选中的提示词会粘贴到打开快速选择前所在的窗口；剪贴板原有的内容稍后会恢复。");
+    QTest::newRow("Wayland") << WindowPaster::Availability::Wayland << QStringLiteral("en")
+                             << QStringLiteral("Paste into the previous window after choosing")
+                             << QStringLiteral("Wayland does not let programs paste into other windows; the quick picker copies the prompt, "
+                                               "and you paste it with Ctrl+V.");
+    QTest::newRow("Wayland, Chinese") << WindowPaster::Availability::Wayland << QStringLiteral("zh") << QStringLiteral("选择后粘贴到原窗口")
+                                      << QStringLiteral("Wayland 不允许程序向其他窗口粘贴；快速选择会复制提示词，请按 Ctrl+V 粘贴。");
+    QTest::newRow("no display") << WindowPaster::Availability::UnsupportedDisplay << QStringLiteral("en")
+                                << QStringLiteral("Paste into the previous window after choosing")
+                                << QStringLiteral("This display cannot paste into other windows; the quick picker copies the prompt, and you "
+                                                  "paste it yourself.");
+}
+
+// Off until chosen; the choice is saved. Where pasting cannot work the switch is off and cannot be turned on, and
+// the row says why, in the current language, whatever was chosen on another desktop.
+void TestDesktopShell::pasteRowSaysWhetherItCanPaste()
+{
+    QFETCH(WindowPaster::Availability, why);
+    QFETCH(QString, language);
+    QFETCH(QString, label);
+    QFETCH(QString, note);
+    const bool available = why == WindowPaster::Availability::Available;
+    m_paster.why = why;
+    m_settings->values.insert(QStringLiteral("i18n.locale"), language);
+    if (!available)
+        m_settings->values.insert(pasteKey, QStringLiteral("true"));
+    start();
+    QTRY_COMPARE(text(QStringLiteral("settingsRowLabel:paste")), label);
+    QCOMPARE(text(QStringLiteral("pasteNote")), note);
+    QQuickItem *control = find(QStringLiteral("pasteSwitch"));
+    QVERIFY(control);
+    QCOMPARE(control->isEnabled(), available);
+    QVERIFY(!control->property("checked").toBool());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(accessible && accessible->text(QAccessible::Name) == label);
+    if (!available) {
+        QVERIFY(!m_root->pickerPaste().wanted());
+        return;
+    }
+    QVERIFY(!m_settings->value(pasteKey));
+    click(control);
+    QTRY_COMPARE(m_settings->value(pasteKey), std::optional(QStringLiteral("true")));
+    QVERIFY(m_root->pickerPaste().wanted());
+    click(control);
+    QTRY_COMPARE(m_settings->value(pasteKey), std::optional(QStringLiteral("false")));
+}
+
 // The drawer's sheet is drawn under its entries, whatever the renderer (the software one here), in the theme's
 // colour for it.
 void TestDesktopShell::drawerShowsItsSheet()
@@ -541,7 +608,7 @@ void TestDesktopShell::keyboardWalksTheDrawerToEverySetting()
 
     const QStringList rows {QStringLiteral("languageChip:system"), QStringLiteral("languageChip:en"), QStringLiteral("languageChip:zh"),
                             QStringLiteral("updateButton"),        QStringLiteral("contactButton"),   QStringLiteral("shortcutField"),
-                            QStringLiteral("traySwitch")};
+                            QStringLiteral("pasteSwitch"),         QStringLiteral("traySwitch")};
     for (const QString &row : rows) {
         QTest::keyClick(window(), Qt::Key_Tab);
         QCOMPARE(focused(), row);
