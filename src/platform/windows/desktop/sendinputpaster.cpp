@@ -20,6 +20,10 @@ std::optional<WindowPaster::Target> SendInputPaster::focusedWindow()
     wchar_t name[256] = {};
     const int length = GetClassNameW(foreground, name, int(std::size(name)));
     const QString windowClass = length > 0 ? QString::fromWCharArray(name, length) : QString();
+    // Opened from the tray icon, the task bar has the foreground: nothing to paste into there.
+    if (windowClass == QStringLiteral("Shell_TrayWnd") || windowClass == QStringLiteral("NotifyIconOverflowWindow")
+        || windowClass == QStringLiteral("TopLevelWindowForOverflowXamlIsland"))
+        return std::nullopt;
     return Target{windowClass, pasteKeysForWindowClass(windowClass)};
 }
 
