@@ -604,7 +604,9 @@ QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
             int changed = 0;
         };
         QFuture<Merged> merging = QtConcurrent::run([library, theirs] {
-            QList<Prompt> merged = mergeLibraries(library, theirs);
+            // The library in its order, a conflict copy's record only where it changed later (at the same
+            // moment, as with a favourite mark set on one side, the library's stays).
+            QList<Prompt> merged = mergeLibraries(library, theirs, MergeTie::File);
             // The library's order is kept: a record differs where the copy's version won, and the copy's own
             // records follow.
             int differing = int(merged.size() - library.size());

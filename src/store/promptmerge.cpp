@@ -26,7 +26,7 @@ bool later(const Timestamp &a, const Timestamp &b)
 }
 }
 
-QList<Prompt> mergeLibraries(const QList<Prompt> &file, const QList<Prompt> &local)
+QList<Prompt> mergeLibraries(const QList<Prompt> &file, const QList<Prompt> &local, MergeTie tie)
 {
     // For each id, the positions in memory of its occurrences, taken one by one as the file's occurrences come.
     QHash<QString, std::vector<qsizetype>> inMemory;
@@ -48,7 +48,8 @@ QList<Prompt> mergeLibraries(const QList<Prompt> &file, const QList<Prompt> &loc
         const qsizetype index = (*positions)[next++];
         used[size_t(index)] = true;
         const Prompt &ours = local[index];
-        merged.append(later(lastChange(theirs), lastChange(ours)) ? theirs : ours);
+        const bool theirsWins = tie == MergeTie::File ? !later(lastChange(ours), lastChange(theirs)) : later(lastChange(theirs), lastChange(ours));
+        merged.append(theirsWins ? theirs : ours);
     }
     for (qsizetype i = 0; i < local.size(); ++i) {
         if (!used[size_t(i)])

@@ -10,9 +10,12 @@ namespace lumarquill
 // changes of its own (local), record by id, losing neither side's records:
 // - a record on one side only is kept;
 // - for an id on both sides, the record changed last wins: the later updatedAt, or createdAt where a record has
-//   none; when both times are equal the one in memory wins (a favourite mark changes no time);
+//   none; when both times are equal the one in memory wins (a favourite mark changes no time), or the file's one
+//   when tie says so;
 // - the order is the file's, followed by the records that only memory has, in their order.
 // An id that occurs several times is matched occurrence by occurrence (the second in the file with the second
 // in memory).
-[[nodiscard]] QList<Prompt> mergeLibraries(const QList<Prompt> &file, const QList<Prompt> &local);
+// Which side an id's two records of the same moment come from.
+enum class MergeTie { Local, File };
+[[nodiscard]] QList<Prompt> mergeLibraries(const QList<Prompt> &file, const QList<Prompt> &local, MergeTie tie = MergeTie::Local);
 }

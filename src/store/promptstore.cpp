@@ -359,7 +359,8 @@ void PromptStore::restoreLibrary(const QList<Prompt> &records)
 
 int PromptStore::mergeIntoLibrary(const QList<Prompt> &records)
 {
-    QList<Prompt> merged = mergeLibraries(m_prompts, records);
+    // The library's record stays where both changed at the same moment.
+    QList<Prompt> merged = mergeLibraries(m_prompts, records, MergeTie::File);
     // The library's order is kept: a record differs where the kept version won, and the kept copy's own
     // records follow.
     int changed = int(merged.size() - m_prompts.size());

@@ -37,6 +37,7 @@ private slots:
     void twoMachinesEditedApart();
     void copyArrivingWhileASaveRuns();
     void unreadableCopyStaysAndIsToldOnce();
+    void aRecordOfTheSameMomentStaysTheLibrarys();
 };
 
 void TestConflictCopies::recognisedNames_data()
@@ -167,6 +168,21 @@ void TestConflictCopies::unreadableCopyStaysAndIsToldOnce()
     QCOMPARE(merged.size(), 0);
     QCOMPARE(readBytes(conflict), QByteArray("[{\"id\": "));
     QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList{u"a"_s, u"b"_s}));
+}
+
+void TestConflictCopies::aRecordOfTheSameMomentStaysTheLibrarys()
+{
+    // A favourite mark changes no time: set here, and not in the copy, it stays set; the copy's own record joins.
+    StoreFixture fixture;
+    const Prompt marked = record(u"a"_s, u"a"_s, 4).copyWith({.favorite = true});
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({marked})));
+    const QString conflict = QFileInfo(fixture.promptFile()).path() + u"/prompts (conflicted copy 2024-03-09 140531).json"_s;
+    QVERIFY(writeBytes(conflict, promptdocument::encode({record(u"a"_s, u"a"_s, 4), record(u"z"_s, u"z there"_s)})));
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    fixture.load();
+    QTRY_COMPARE(merged.size(), 1);
+    QCOMPARE(fixture.store->prompts(), (QList<Prompt>{marked, record(u"z"_s, u"z there"_s)}));
+    QCOMPARE(merged[0][3].toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestConflictCopies)
