@@ -91,13 +91,18 @@ void TestPickerPaste::pastesWithTheKeysOfTheWindow_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("prompt");
+    QTest::addColumn<bool>("byCommand");
 
     QTest::newRow("an editor") << QStringLiteral("editor") << QStringLiteral("Editor") << QStringLiteral("review")
-                               << QStringLiteral("ctrl+v") << QStringLiteral("Review this code for bugs");
+                               << QStringLiteral("ctrl+v") << QStringLiteral("Review this code for bugs") << false;
     QTest::newRow("a terminal") << QStringLiteral("gnome-terminal-server") << QStringLiteral("Gnome-terminal")
-                                << QStringLiteral("fy") << QStringLiteral("ctrl+shift+v") << QStringLiteral("把下面的内容翻译成英文：");
+                                << QStringLiteral("fy") << QStringLiteral("ctrl+shift+v") << QStringLiteral("把下面的内容翻译成英文：") << false;
     QTest::newRow("xterm, from the primary selection") << QStringLiteral("xterm") << QStringLiteral("XTerm") << QStringLiteral("review")
-                                                       << QStringLiteral("shift+Insert") << QStringLiteral("Review this code for bugs");
+                                                       << QStringLiteral("shift+Insert") << QStringLiteral("Review this code for bugs") << false;
+    // As a key of the desktop's own runs it (GNOME's custom shortcuts): the window with the focus is noted as the
+    // command arrives.
+    QTest::newRow("opened by lumarquill --picker") << QStringLiteral("editor") << QStringLiteral("Editor") << QStringLiteral("review")
+                                                   << QStringLiteral("ctrl+v") << QStringLiteral("Review this code for bugs") << true;
 }
 
 void TestPickerPaste::pastesWithTheKeysOfTheWindow()
@@ -107,6 +112,7 @@ void TestPickerPaste::pastesWithTheKeysOfTheWindow()
     QFETCH(QString, query);
     QFETCH(QString, keys);
     QFETCH(QString, prompt);
+    QFETCH(bool, byCommand);
     const QString earlier = QStringLiteral("copied earlier in ") + instance;
 
     QProcess target;
@@ -123,7 +129,15 @@ void TestPickerPaste::pastesWithTheKeysOfTheWindow()
     QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
                               earlier, 10000);
 
-    x11(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+p")});
+    if (byCommand) {
+        QProcess command;
+        command.setProcessEnvironment(environment());
+        command.start(QStringLiteral(LUMARQUILL_EXECUTABLE), {QStringLiteral("--picker")});
+        QVERIFY(command.waitForFinished(30000));
+        QCOMPARE(command.exitCode(), 0);
+    } else {
+        x11(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+p")});
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!x11(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                               QStringLiteral("^Quick picker")})
                                   .isEmpty(),
