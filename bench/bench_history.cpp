@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,6 +102,48 @@ void BM_HistoryOfFiftyCopies(benchmark::State &state)
     state.counters["copy_MB"] = double(bytes.size()) / 1e6;
 }
 BENCHMARK(BM_HistoryOfFiftyCopies)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Restoring a kept copy replaces the library in one step on the UI thread (its records were read on a worker):
+// how long that step holds the window for a large library. Merging one runs on a worker: the longest the window's
+// event loop waits meanwhile.
+void BM_RestoreAndMergeLargeCopy(benchmark::State &state)
+{
+    const int prompts = int(state.range(0));
+    QTemporaryDir home;
+    BenchFolders folders(home.path());
+    PromptStore store(PromptStore::Dependencies{.folders = &folders});
+    const QList<Prompt> current = librarygenerator::generate(prompts, 1);
+    const QList<Prompt> kept = librarygenerator::generate(prompts, 2);
+    store.restoreLibrary(current);
+    double restoreMs = 0;
+    double mergeMs = 0;
+    qint64 longestStallUs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        store.restoreLibrary(kept);
+        restoreMs = double(clock.nsecsElapsed()) / 1e6;
+
+        qint64 lastTurn = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed() / 1000;
+            longestStallUs = std::max(longestStallUs, now - lastTurn);
+            lastTurn = now;
+        });
+        clock.restart();
+        ticker.start();
+        static_cast<void>(QCoro::waitFor(store.mergeIntoLibrary(current)));
+        mergeMs = double(clock.nsecsElapsed()) / 1e6;
+        ticker.stop();
+        store.restoreLibrary(current);
+    }
+    state.counters["restore_ui_ms"] = restoreMs;
+    state.counters["merge_and_save_ms"] = mergeMs;
+    state.counters["merge_longest_ui_stall_ms"] = double(longestStallUs) / 1000.0;
+}
+BENCHMARK(BM_RestoreAndMergeLargeCopy)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 int main(int argc, char **argv)

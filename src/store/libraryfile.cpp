@@ -142,6 +142,11 @@ void LibraryFile::writeOnClose()
                     result.error);
 }
 
+bool LibraryFile::hasWritten(quint64 serial) const
+{
+    return m_writer->writtenSerial() >= serial;
+}
+
 bool LibraryFile::hasUnsavedChanges() const
 {
     return m_writer->writtenSerial() != m_changeSerial;
@@ -594,49 +599,13 @@ QCoro::Task<> LibraryFile::takeInConflictCopies()
 QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
 {
     QPointer<LibraryFile> self(this);
-    const QList<Prompt> theirs = conflict.read.prompts;
-    int changed = 0;
-    for (;;) {
-        const QList<Prompt> library = m_store.m_prompts;
-        const quint64 serial = m_changeSerial;
-        struct Merged {
-            Prepared prepared;
-            int changed = 0;
-        };
-        QFuture<Merged> merging = QtConcurrent::run([library, theirs] {
-            // The library in its order, a conflict copy's record only where it changed later (at the same
-            // moment, as with a favourite mark set on one side, the library's stays).
-            QList<Prompt> merged = mergeLibraries(library, theirs, MergeTie::File);
-            // The library's order is kept: a record differs where the copy's version won, and the copy's own
-            // records follow.
-            int differing = int(merged.size() - library.size());
-            for (qsizetype i = 0; i < library.size(); ++i)
-                differing += merged[i] == library[i] ? 0 : 1;
-            Merged result{PromptStore::prepare(merged), differing};
-            result.prepared.read.prompts = std::move(merged);
-            return result;
-        });
-        Merged merged = co_await merging;
-        if (!self || m_destroying)
-            co_return false;
-        if (serial != m_changeSerial)
-            continue; // the list changed meanwhile: merged again with the list as it is now
-        changed = merged.changed;
-        if (changed > 0) {
-            m_store.replaceLibrary(std::move(merged.prepared.read.prompts), std::move(*merged.prepared.index), std::move(merged.prepared.tags));
-            libraryChanged();
-        }
-        break;
-    }
-    const quint64 mergedSerial = m_changeSerial;
-    if (hasUnsavedChanges()) {
-        QCoro::Task<> saving = save();
-        co_await saving;
-        if (!self || m_destroying)
-            co_return false;
-    }
+    QCoro::Task<PromptStore::MergeOutcome> merging = m_store.mergeIntoLibrary(conflict.read.prompts);
+    const PromptStore::MergeOutcome merged = co_await merging;
+    if (!self || m_destroying)
+        co_return false;
+    const int changed = merged.changed;
     const std::optional<QString> path = promptFilePath();
-    if (!path || m_writer->writtenSerial() < mergedSerial) {
+    if (!path || !merged.saved) {
         log().info(QStringLiteral("The conflict copy %1 is merged but the library is not saved yet; the copy stays until it is").arg(conflict.path));
         co_return false;
     }

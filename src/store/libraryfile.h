@@ -40,6 +40,9 @@ public:
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
     [[nodiscard]] bool isClosing() const { return m_destroying; }
     [[nodiscard]] bool hasUnsavedChanges() const;
+    // The number of the library's latest change, and whether the file holds that change (or a later one).
+    [[nodiscard]] quint64 changeSerial() const { return m_changeSerial; }
+    [[nodiscard]] bool hasWritten(quint64 serial) const;
 
     // The list in memory changed: the file lacks it until a save writes it.
     void libraryChanged();

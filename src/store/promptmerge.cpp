@@ -57,4 +57,14 @@ QList<Prompt> mergeLibraries(const QList<Prompt> &file, const QList<Prompt> &loc
     }
     return merged;
 }
+
+MergedInto mergeInto(const QList<Prompt> &library, const QList<Prompt> &records)
+{
+    MergedInto result{mergeLibraries(library, records, MergeTie::File), 0};
+    // The library's order is kept: a record differs where the other version won, and the new ones follow.
+    result.changed = int(result.library.size() - library.size());
+    for (qsizetype i = 0; i < library.size(); ++i)
+        result.changed += result.library[i] == library[i] ? 0 : 1;
+    return result;
+}
 }

@@ -18,4 +18,12 @@ namespace lumarquill
 // Which side an id's two records of the same moment come from.
 enum class MergeTie { Local, File };
 [[nodiscard]] QList<Prompt> mergeLibraries(const QList<Prompt> &file, const QList<Prompt> &local, MergeTie tie = MergeTie::Local);
+
+// Records kept elsewhere (a conflict copy, a kept copy) merged into the library by the same rule: the library in
+// its order, then the records only they have; where both changed at the same moment the library's record stays.
+struct MergedInto {
+    QList<Prompt> library;
+    int changed = 0; // records added, or replaced by a later version
+};
+[[nodiscard]] MergedInto mergeInto(const QList<Prompt> &library, const QList<Prompt> &records);
 }

@@ -357,25 +357,39 @@ void PromptStore::restoreLibrary(const QList<Prompt> &records)
     static_cast<void>(save());
 }
 
-int PromptStore::mergeIntoLibrary(const QList<Prompt> &records)
+QCoro::Task<PromptStore::MergeOutcome> PromptStore::mergeIntoLibrary(QList<Prompt> records)
 {
-    // The library's record stays where both changed at the same moment.
-    QList<Prompt> merged = mergeLibraries(m_prompts, records, MergeTie::File);
-    // The library's order is kept: a record differs where the kept version won, and the kept copy's own
-    // records follow.
-    int changed = int(merged.size() - m_prompts.size());
-    for (qsizetype i = 0; i < m_prompts.size(); ++i)
-        changed += merged[i] == m_prompts[i] ? 0 : 1;
-    log().info(QStringLiteral("Merging %1 prompts kept before into the library: %2 added or changed").arg(records.size()).arg(changed));
-    if (changed == 0)
-        return 0;
-    SearchIndex index;
-    index.append(merged);
-    QStringList tags = sortedTags(merged);
-    replaceLibrary(std::move(merged), std::move(index), std::move(tags));
-    changedLibrary();
-    static_cast<void>(save());
-    return changed;
+    QPointer<PromptStore> self(this);
+    for (;;) {
+        const QList<Prompt> library = m_prompts;
+        const quint64 revision = m_revision;
+        struct Merged {
+            Prepared prepared;
+            int changed = 0;
+        };
+        QFuture<Merged> merging = QtConcurrent::run([library, records] {
+            MergedInto merged = mergeInto(library, records);
+            Merged result{prepare(merged.library), merged.changed};
+            result.prepared.read.prompts = std::move(merged.library);
+            return result;
+        });
+        Merged merged = co_await merging;
+        if (!self || m_destroying)
+            co_return MergeOutcome{};
+        if (revision != m_revision)
+            continue; // the library changed meanwhile: merged again with it as it is now
+        log().info(QStringLiteral("Merging %1 prompts kept elsewhere into the library: %2 added or changed").arg(records.size()).arg(merged.changed));
+        if (merged.changed == 0)
+            co_return MergeOutcome{0, true};
+        replaceLibrary(std::move(merged.prepared.read.prompts), std::move(*merged.prepared.index), std::move(merged.prepared.tags));
+        changedLibrary();
+        const quint64 serial = m_file->changeSerial();
+        QCoro::Task<> saving = save();
+        co_await saving;
+        if (!self || m_destroying)
+            co_return MergeOutcome{merged.changed, false};
+        co_return MergeOutcome{merged.changed, m_file->hasWritten(serial)};
+    }
 }
 
 QCoro::Task<ExportResult> PromptStore::exportJson()

@@ -130,9 +130,14 @@ public:
     // Replaces the whole library by records kept before (an import undone, a kept copy restored), keeping the
     // library it replaces as a "before-restore" copy first (unless it is empty); page 1; saves.
     void restoreLibrary(const QList<Prompt> &records);
-    // Merges records kept before into the library by the rule of another program's change (by id, the later
-    // change wins, records of one side only are kept); saves. Gives how many records were added or changed.
-    int mergeIntoLibrary(const QList<Prompt> &records);
+    // Merges records kept elsewhere into the library by the rule of another program's change (by id, the later
+    // change wins, records of one side only are kept; see mergeInto), on a worker; then saves and waits for the
+    // save. Gives how many records were added or changed, and whether the file holds them now.
+    struct MergeOutcome {
+        int changed = 0;
+        bool saved = false;
+    };
+    QCoro::Task<MergeOutcome> mergeIntoLibrary(QList<Prompt> records);
     // Puts the library's JSON document on the clipboard and writes it to a time-stamped file in the exports
     // folder. A failure to build the document or to write the clipboard comes back in ExportResult::error;
     // a failure of the file steps only leaves filePath absent.

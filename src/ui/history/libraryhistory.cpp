@@ -270,7 +270,11 @@ QCoro::Task<> LibraryHistory::mergeFlow(int row)
         m_dependencies.notices->show(Texts::get(TextId::CopyCannotBeRead, chinese()));
         co_return;
     }
-    const int changed = m_dependencies.store->mergeIntoLibrary(*records);
+    QCoro::Task<PromptStore::MergeOutcome> merging = m_dependencies.store->mergeIntoLibrary(*records);
+    const PromptStore::MergeOutcome merged = co_await merging;
+    if (!self)
+        co_return;
+    const int changed = merged.changed;
     AnalyticsService::instance().capture(QStringLiteral("library_history_merged"), {{QStringLiteral("kind"), entry->copy.kind}});
     m_dependencies.notices->show(Texts::historyMergedNotice(changed, chinese()));
 }
