@@ -81,21 +81,23 @@ windows=$(xwininfo -root -children | grep -c '^ *0x')
 [ "$windows" -eq 1 ] || fail "the program has a window on the X server (through X11, not Wayland): $(xwininfo -root -children)"
 grep -qi "software" <(grep -i "backend" "$work/app.out") || fail "not drawn with the software renderer: $(grep -i 'backend\|renderer' "$work/app.out")"
 
-# 4. The quick picker from the window; Enter puts the prompt on the Wayland clipboard.
-# Keys pressed through XTest reach weston's window, which hands them to the Wayland window with the focus (sent
-# events would be ignored).
+# 4. The quick picker from the window; Enter puts the prompt on the Wayland clipboard. Keys pressed through XTest
+# reach weston's window, which hands them to the Wayland window with the focus (sent events would be ignored). On
+# a busy machine a key may come before the window is ready for it, so the steps are tried again from the start.
+clipboard_holds() { [ "$(timeout 5 wl-paste --no-newline 2>/dev/null)" = "$1" ]; }
 sleep 1
-# weston's window lies at the X server's origin; the click lands on the library window's title bar.
-xdotool mousemove 600 90 click 1
-sleep 0.5
-xdotool key ctrl+k
-sleep 1
-xdotool type --delay 50 review
-sleep 0.5
-xdotool key Return
-within 10 bash -c '[ "$(timeout 5 wl-paste --no-newline 2>/dev/null)" = "Review this code for bugs" ]' ||
-    fail "the Wayland clipboard holds '$(timeout 5 wl-paste 2>&1)'"
-
+for attempt in 1 2 3; do
+    # weston's window lies at the X server's origin; the click lands on the library window's title bar.
+    xdotool mousemove 600 90 click 1
+    sleep 0.5
+    xdotool key Escape key ctrl+k
+    sleep $attempt
+    xdotool type --delay 50 review
+    sleep 0.5
+    xdotool key Return
+    within 5 clipboard_holds "Review this code for bugs" && break
+done
+clipboard_holds "Review this code for bugs" || fail "the Wayland clipboard holds '$(timeout 5 wl-paste 2>&1)'"
 [ -n "${LUMARQUILL_WAYLAND_SCREENSHOT:-}" ] && sleep 1 && import -window root "${LUMARQUILL_WAYLAND_SCREENSHOT%.png}-copied.png"
 # 5. The command opens the picker of the running program.
 if "$program" --help 2>/dev/null | grep -q -- "--picker"; then
