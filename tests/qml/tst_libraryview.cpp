@@ -1133,12 +1133,15 @@ void TestLibraryView::tagRowFollowsFocusAndWheel()
             turnWheel(window(), overChip, 120, modifiers);
         QTRY_COMPARE(contentX(), 0.0);
     }
-    // It stops at either end.
-    for (int i = 0; i < 200 && contentX() < end; ++i)
+    // It stops at either end. The row has grown since: the selected chip carries its check mark.
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    const qreal endWithTheMark = bar->property("contentWidth").toReal() - bar->width();
+    QVERIFY(endWithTheMark > end);
+    for (int i = 0; i < 200 && contentX() < endWithTheMark; ++i)
         turnWheel(window(), overChip, -120, Qt::NoModifier);
-    QCOMPARE(contentX(), end);
+    QCOMPARE(contentX(), endWithTheMark);
     turnWheel(window(), overChip, -120, Qt::NoModifier);
-    QCOMPARE(contentX(), end);
+    QCOMPARE(contentX(), endWithTheMark);
     QQuickItem *selected = find(QStringLiteral("tagChip:") + tags.last());
     QCOMPARE(shownRect(selected), sceneRect(selected));
     turnWheel(window(), overChip, 120 * 200, Qt::ShiftModifier);
