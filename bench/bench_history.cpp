@@ -2,8 +2,8 @@
 // every copy counted on workers; what matters to the person is that the window never waits, so besides the
 // time until the list shows and until every count is in, the benchmark reports the longest the UI thread's
 // event loop went without turning meanwhile.
-#include "libraryhistory.h"
 #include "librarygenerator.h"
+#include "libraryhistory.h"
 
 #include "platform/knownfolders.h"
 #include "store/promptdocument.h"
@@ -29,10 +29,7 @@ namespace
 class BenchFolders : public KnownFolders
 {
 public:
-    explicit BenchFolders(QString support)
-        : m_support(std::move(support))
-    {
-    }
+    explicit BenchFolders(QString support) : m_support(std::move(support)) { }
     std::optional<QString> applicationSupport() const override { return m_support; }
     std::optional<QString> documents() const override { return std::nullopt; }
     std::optional<QString> downloads() const override { return std::nullopt; }
@@ -60,20 +57,22 @@ void BM_HistoryOfFiftyCopies(benchmark::State &state)
     }
     // Fifty names for the same bytes: each is read and counted as a copy of its own, without 50 times the disk.
     for (int i = 1; i < copies; ++i) {
-        const QString name = folder + QStringLiteral("/prompts.before-import-2024-03-01T10-%1-00.000Z.json").arg(i, 2, 10, QLatin1Char('0'));
+        const QString name
+            = folder + QStringLiteral("/prompts.before-import-2024-03-01T10-%1-00.000Z.json").arg(i, 2, 10, QLatin1Char('0'));
         if (!QFile::link(first, name) && !QFile::copy(first, name)) {
             state.SkipWithError("cannot make the copies");
             return;
         }
     }
     BenchFolders folders(home.path());
-    PromptStore store(PromptStore::Dependencies{.folders = &folders});
+    PromptStore store(PromptStore::Dependencies { .folders = &folders });
 
     double listedMs = 0;
     double countedMs = 0;
     qint64 longestStallUs = 0;
     for (auto _ : state) {
-        LibraryHistory history({.store = &store, .dialogs = nullptr, .notices = nullptr, .isChinese = {}, .openFolder = {}, .showPage = {}});
+        LibraryHistory history(
+            { .store = &store, .dialogs = nullptr, .notices = nullptr, .isChinese = {}, .openFolder = {}, .showPage = {} });
         // A timer that wants to run every millisecond: the gaps between its turns are how long the loop was held.
         QElapsedTimer clock;
         clock.start();
@@ -111,7 +110,7 @@ void BM_RestoreAndMergeLargeCopy(benchmark::State &state)
     const int prompts = int(state.range(0));
     QTemporaryDir home;
     BenchFolders folders(home.path());
-    PromptStore store(PromptStore::Dependencies{.folders = &folders});
+    PromptStore store(PromptStore::Dependencies { .folders = &folders });
     const QList<Prompt> current = librarygenerator::generate(prompts, 1);
     const QList<Prompt> kept = librarygenerator::generate(prompts, 2);
     store.restoreLibrary(current);

@@ -12,11 +12,10 @@ namespace lumarquill
 void connectHistoryNotices(PromptStore &store, Notices &notices, QObject *context, std::function<bool()> chinese)
 {
     QObject::connect(&store, &PromptStore::conflictCopyMerged, context,
-                     [&notices, chinese](const QString &syncClient, const QString &clientName, const QString &from, int changed) {
-                         notices.show(Texts::conflictMergedNotice(clientName, from, changed, chinese()));
-                         AnalyticsService::instance().capture(QStringLiteral("conflict_copy_merged"),
-                                                              {{QStringLiteral("sync_client"), syncClient}});
-                     });
+        [&notices, chinese](const QString &syncClient, const QString &clientName, const QString &from, int changed) {
+            notices.show(Texts::conflictMergedNotice(clientName, from, changed, chinese()));
+            AnalyticsService::instance().capture(QStringLiteral("conflict_copy_merged"), { { QStringLiteral("sync_client"), syncClient } });
+        });
     QObject::connect(&store, &PromptStore::conflictCopyUnreadable, context, [&notices, chinese](const QString &filePath) {
         notices.show(Texts::conflictUnreadableNotice(QFileInfo(filePath).fileName(), chinese()));
     });

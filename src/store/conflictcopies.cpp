@@ -18,12 +18,12 @@ struct NameRule {
 };
 
 // The one table of recognised names.
-constexpr std::array<NameRule, 4> rules{{
-    {u"syncthing", u"Syncthing", uR"(\.sync-conflict-\d{8}-\d{6}-(?<device>[A-Z0-9]{7}))"},
-    {u"nextcloud", u"Nextcloud", uR"( \(conflicted copy (?:(?<device>[^()]+) )?\d{4}-\d\d-\d\d \d{6}\))"},
-    {u"owncloud", u"ownCloud", uR"(_conflict-\d{8}-\d{6})"},
-    {u"dropbox", u"Dropbox", uR"( \((?<device>[^()]+)['’]s conflicted copy \d{4}-\d\d-\d\d(?: \(\d+\))?\))"},
-}};
+constexpr std::array<NameRule, 4> rules { {
+    { u"syncthing", u"Syncthing", uR"(\.sync-conflict-\d{8}-\d{6}-(?<device>[A-Z0-9]{7}))" },
+    { u"nextcloud", u"Nextcloud", uR"( \(conflicted copy (?:(?<device>[^()]+) )?\d{4}-\d\d-\d\d \d{6}\))" },
+    { u"owncloud", u"ownCloud", uR"(_conflict-\d{8}-\d{6})" },
+    { u"dropbox", u"Dropbox", uR"( \((?<device>[^()]+)['’]s conflicted copy \d{4}-\d\d-\d\d(?: \(\d+\))?\))" },
+} };
 }
 
 std::optional<ConflictCopy> recogniseConflictCopy(const QString &path, const QString &fileName)
@@ -35,7 +35,7 @@ std::optional<ConflictCopy> recogniseConflictCopy(const QString &path, const QSt
         const QRegularExpression name(u'^' + base + QString::fromUtf16(rule.pattern) + suffix + u'$');
         const QRegularExpressionMatch match = name.match(fileName);
         if (match.hasMatch())
-            return ConflictCopy{QString::fromUtf16(rule.syncClient), QString::fromUtf16(rule.clientName), match.captured(u"device")};
+            return ConflictCopy { QString::fromUtf16(rule.syncClient), QString::fromUtf16(rule.clientName), match.captured(u"device") };
     }
     return std::nullopt;
 }

@@ -15,7 +15,7 @@ namespace lumarquill::promptfile
 struct ConflictCopy {
     QString syncClient; // "syncthing", "nextcloud", "owncloud", "dropbox": the analytics value
     QString clientName; // as the person knows it: "Syncthing", "Nextcloud", "ownCloud", "Dropbox"
-    QString device;     // the device or person the copy came from, when the name tells (else empty)
+    QString device; // the device or person the copy came from, when the name tells (else empty)
 };
 
 // Whether fileName (a plain name in the folder of the file at path) is a sync client's conflict copy of that

@@ -134,12 +134,13 @@ void LibraryFile::writeOnClose()
         else if (external.read.status == promptfile::ReadResult::Status::Loaded)
             m_writer->keepBeforeMergeOnNextWrite();
         m_fileGeneration = external.generation;
-        log().info(QStringLiteral("The prompt file was changed by another program; the changes in memory are merged with it before closing"));
+        log().info(
+            QStringLiteral("The prompt file was changed by another program; the changes in memory are merged with it before closing"));
     }
     if (!result.written)
         log().error(QStringLiteral("The prompt library could not be saved to %1 before closing; its latest changes are lost")
                         .arg(path.value_or(QString())),
-                    result.error);
+            result.error);
 }
 
 bool LibraryFile::hasWritten(quint64 serial) const
@@ -211,11 +212,11 @@ void LibraryFile::reportWrite(const PromptFileWriter::Result &result, const std:
         if (result.keepAsideError)
             log().error(QStringLiteral("The prompt file that could not be read was not overwritten; changes stay unsaved until it can "
                                        "be kept aside"),
-                        reason);
+                reason);
         else
-            log().error(QStringLiteral("The prompt library could not be saved to %1; changes stay in memory and saving is retried")
-                            .arg(file),
-                        reason);
+            log().error(
+                QStringLiteral("The prompt library could not be saved to %1; changes stay in memory and saving is retried").arg(file),
+                reason);
         Q_EMIT m_store.savingFailed(reason, file);
     }
     if (!m_retryTimer.isActive() && hasUnsavedChanges()) {
@@ -254,7 +255,7 @@ QCoro::Task<> LibraryFile::load()
     const std::optional<QString> path = promptFilePath();
     if (!path) {
         log().error(QStringLiteral("Error initializing PromptStore"), QStringLiteral("the system reports no application-support folder"),
-                    QStringLiteral("PromptStore::load"));
+            QStringLiteral("PromptStore::load"));
         finishLoading();
         co_return;
     }
@@ -322,7 +323,7 @@ void LibraryFile::finishLoading()
 QCoro::Task<> LibraryFile::save()
 {
     QPointer<LibraryFile> self(this);
-    LoadWait loaded{this};
+    LoadWait loaded { this };
     co_await loaded;
     if (!self || m_destroying)
         co_return;
@@ -338,7 +339,7 @@ QCoro::Task<> LibraryFile::save()
         Prepared external; // the search text and tags of a changed file handed back
     };
     QFuture<Written> writing = QtConcurrent::run(&m_writerPool, [writer, path, snapshot, serial, basedOn, savedAt] {
-        Written written{writer->write(path, snapshot, serial, basedOn, savedAt), {}};
+        Written written { writer->write(path, snapshot, serial, basedOn, savedAt), {} };
         if (written.result.external)
             written.external = PromptStore::prepare(written.result.external->read.prompts);
         return written;
@@ -361,7 +362,7 @@ QCoro::Task<> LibraryFile::save()
 QCoro::Task<> LibraryFile::scheduleSave()
 {
     QPointer<LibraryFile> self(this);
-    DelayWait delay{this, m_dependencies.saveDelay};
+    DelayWait delay { this, m_dependencies.saveDelay };
     co_await delay;
     if (!self || m_destroying)
         co_return;
@@ -410,7 +411,7 @@ QCoro::Task<> LibraryFile::checkFile()
         const Timestamp readingTime = now();
         // On the writer's thread, so a check never runs between a save's look at the file and its write.
         QFuture<ExternalPrepared> checking = QtConcurrent::run(&m_writerPool, [writer, filePath, readingTime] {
-            ExternalPrepared checked{writer->check(filePath, readingTime), {}};
+            ExternalPrepared checked { writer->check(filePath, readingTime), {} };
             if (checked.external)
                 checked.prepared = PromptStore::prepare(checked.external->read.prompts);
             return checked;
@@ -459,9 +460,10 @@ QCoro::Task<> LibraryFile::takeInExternal(PromptFileWriter::External external, P
     if (read.status == promptfile::ReadResult::Status::Failed) {
         // Perhaps still being written: read again shortly, writing nothing meanwhile.
         if (!m_unreadable || m_unreadable->generation != external.generation) {
-            log().info(QStringLiteral("The prompt file was changed by another program but cannot be read yet (%1); it is read again shortly")
-                           .arg(read.error));
-            m_unreadable = Unreadable{external.generation, std::move(read.prompts), 0};
+            log().info(
+                QStringLiteral("The prompt file was changed by another program but cannot be read yet (%1); it is read again shortly")
+                    .arg(read.error));
+            m_unreadable = Unreadable { external.generation, std::move(read.prompts), 0 };
         }
         m_unreadableTimer.start(m_dependencies.unreadableRetryDelay);
         co_return;
@@ -484,11 +486,12 @@ QCoro::Task<> LibraryFile::takeInExternal(PromptFileWriter::External external, P
     const bool merged = co_await merging;
     if (!self || m_destroying || !merged)
         co_return;
-    log().info(QStringLiteral("The prompt file was changed by another program while changes here were unsaved; its %1 prompts and the %2 in "
-                              "memory are merged into %3")
-                   .arg(theirs)
-                   .arg(ours)
-                   .arg(m_store.m_prompts.size()));
+    log().info(
+        QStringLiteral("The prompt file was changed by another program while changes here were unsaved; its %1 prompts and the %2 in "
+                       "memory are merged into %3")
+            .arg(theirs)
+            .arg(ours)
+            .arg(m_store.m_prompts.size()));
     // The merged library is written, after the file as it is now has been kept beside it.
     m_writer->keepBeforeMergeOnNextWrite();
     static_cast<void>(save());
@@ -545,11 +548,11 @@ std::vector<LibraryFile::FoundConflict> LibraryFile::findConflictCopies(const QS
 {
     std::vector<FoundConflict> found;
     const QFileInfo file(promptFile);
-    const QStringList names = QDir(file.path()).entryList({file.completeBaseName() + QStringLiteral("*")}, QDir::Files, QDir::Name);
+    const QStringList names = QDir(file.path()).entryList({ file.completeBaseName() + QStringLiteral("*") }, QDir::Files, QDir::Name);
     for (const QString &name : names) {
         if (std::optional<promptfile::ConflictCopy> copy = promptfile::recogniseConflictCopy(promptFile, name)) {
             const QString path = file.path() + u'/' + name;
-            found.push_back({path, std::move(*copy), promptfile::read(path, readingTime)});
+            found.push_back({ path, std::move(*copy), promptfile::read(path, readingTime) });
         }
     }
     return found;
@@ -570,9 +573,8 @@ QCoro::Task<> LibraryFile::takeInConflictCopies()
         m_conflictsAgain = false;
         const QString promptFile = *path;
         const Timestamp readingTime = now();
-        QFuture<std::vector<FoundConflict>> finding = QtConcurrent::run([promptFile, readingTime] {
-            return findConflictCopies(promptFile, readingTime);
-        });
+        QFuture<std::vector<FoundConflict>> finding
+            = QtConcurrent::run([promptFile, readingTime] { return findConflictCopies(promptFile, readingTime); });
         std::vector<FoundConflict> found = co_await finding;
         if (!self || m_destroying)
             co_return;
@@ -606,7 +608,8 @@ QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
     const int changed = merged.changed;
     const std::optional<QString> path = promptFilePath();
     if (!path || !merged.saved) {
-        log().info(QStringLiteral("The conflict copy %1 is merged but the library is not saved yet; the copy stays until it is").arg(conflict.path));
+        log().info(QStringLiteral("The conflict copy %1 is merged but the library is not saved yet; the copy stays until it is")
+                       .arg(conflict.path));
         co_return false;
     }
     const QString keptAs = promptfile::historyPath(*path, QStringLiteral("conflict"), utcClockOf(m_dependencies)());

@@ -39,12 +39,12 @@ namespace
 Prompt record(const QString &id, const QString &title, std::optional<int> updatedHour = std::nullopt)
 {
     return Prompt(id, title, title + u" content"_s, {}, stamp(2024, 3, 1, 1, 0, 0),
-                  updatedHour ? std::optional<Timestamp>(stamp(2024, 3, 1, *updatedHour, 0, 0)) : std::nullopt, false);
+        updatedHour ? std::optional<Timestamp>(stamp(2024, 3, 1, *updatedHour, 0, 0)) : std::nullopt, false);
 }
 
-const QList<Prompt> library{record(u"a"_s, u"a now"_s, 3), record(u"b"_s, u"b now"_s)};
+const QList<Prompt> library { record(u"a"_s, u"a now"_s, 3), record(u"b"_s, u"b now"_s) };
 // Kept before an import: an older a, and x that the library lacks.
-const QList<Prompt> kept{record(u"a"_s, u"a kept"_s, 2), record(u"x"_s, u"x kept"_s)};
+const QList<Prompt> kept { record(u"a"_s, u"a kept"_s, 2), record(u"x"_s, u"x kept"_s) };
 const QString keptName = u"prompts.before-import-2024-03-09T13-05-31.000Z.json"_s;
 const QString unreadableName = u"prompts.unreadable-2024-03-08T10-00-00.000Z.json"_s;
 
@@ -137,10 +137,12 @@ QQuickItem *TestHistoryPage::find(const QString &name, QQuickItem *below) const
 QPointer<QObject> TestHistoryPage::waitForPopup(const QString &name)
 {
     QObject *popup = nullptr;
-    const bool opened = QTest::qWaitFor([&] {
-        popup = windowtree::findPopup(window()->contentItem(), name);
-        return popup && popup->property("opened").toBool();
-    }, 5000);
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            popup = windowtree::findPopup(window()->contentItem(), name);
+            return popup && popup->property("opened").toBool();
+        },
+        5000);
     return opened ? QPointer<QObject>(popup) : QPointer<QObject>();
 }
 
@@ -168,8 +170,9 @@ QString TestHistoryPage::noticeText() const
 
 void TestHistoryPage::openHistory(const QString &language, QSize size)
 {
-    m_root = std::make_unique<AppRoot>(AppRoot::Options{
-        .clipboard = &m_clipboard, .folders = &m_folders, .openFolder = [this](const QString &folder) { m_openedFolders.append(folder); }});
+    m_root = std::make_unique<AppRoot>(AppRoot::Options { .clipboard = &m_clipboard,
+        .folders = &m_folders,
+        .openFolder = [this](const QString &folder) { m_openedFolders.append(folder); } });
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     QTRY_VERIFY(m_root->store().isLoaded());
@@ -186,7 +189,8 @@ void TestHistoryPage::openHistory(const QString &language, QSize size)
     QCOMPARE(row->property("text").toString(), language == u"zh" ? u"词库历史"_s : u"Library history"_s);
     QQuickItem *button = find(u"historyButton"_s);
     QVERIFY(button);
-    QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), row->property("text").toString() + u": "_s + button->property("text").toString());
+    QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+        row->property("text").toString() + u": "_s + button->property("text").toString());
     if (size.height() < 600) {
         // Below the fold of a small window: the keyboard reaches it, and the page scrolls to it.
         button->forceActiveFocus(Qt::TabFocusReason);
@@ -197,8 +201,14 @@ void TestHistoryPage::openHistory(const QString &language, QSize size)
     QVERIFY(waitForPopup(u"historyDialog"_s));
     // Both copies are counted (on a worker) before the tests look.
     QTRY_VERIFY(find(u"historyEntry:1"_s));
-    QTRY_VERIFY(!find(u"historyCount"_s, find(u"historyEntry:0"_s))->property("text").toString().contains(language == u"zh" ? u"正在读取"_s : u"Reading"_s));
-    QTRY_VERIFY(!find(u"historyCount"_s, find(u"historyEntry:1"_s))->property("text").toString().contains(language == u"zh" ? u"正在读取"_s : u"Reading"_s));
+    QTRY_VERIFY(!find(u"historyCount"_s, find(u"historyEntry:0"_s))
+                     ->property("text")
+                     .toString()
+                     .contains(language == u"zh" ? u"正在读取"_s : u"Reading"_s));
+    QTRY_VERIFY(!find(u"historyCount"_s, find(u"historyEntry:1"_s))
+                     ->property("text")
+                     .toString()
+                     .contains(language == u"zh" ? u"正在读取"_s : u"Reading"_s));
     m_analytics->clear();
 }
 
@@ -207,11 +217,11 @@ void TestHistoryPage::listsEveryKeptCopy_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("texts"); // each entry's two lines, newest first
     QTest::newRow("English") << u"en"_s
-                             << QStringList{local(u"2024-03-09T13:05:31Z"_s) + u"  ·  Before import"_s, u"2 prompts  ·  "_s,
-                                            local(u"2024-03-08T10:00:00Z"_s) + u"  ·  Unreadable file"_s, u"Cannot be read  ·  "_s};
+                             << QStringList { local(u"2024-03-09T13:05:31Z"_s) + u"  ·  Before import"_s, u"2 prompts  ·  "_s,
+                                    local(u"2024-03-08T10:00:00Z"_s) + u"  ·  Unreadable file"_s, u"Cannot be read  ·  "_s };
     QTest::newRow("Chinese") << u"zh"_s
-                             << QStringList{local(u"2024-03-09T13:05:31Z"_s) + u"  ·  导入前"_s, u"2 条提示词  ·  "_s,
-                                            local(u"2024-03-08T10:00:00Z"_s) + u"  ·  无法读取的文件"_s, u"无法读取  ·  "_s};
+                             << QStringList { local(u"2024-03-09T13:05:31Z"_s) + u"  ·  导入前"_s, u"2 条提示词  ·  "_s,
+                                    local(u"2024-03-08T10:00:00Z"_s) + u"  ·  无法读取的文件"_s, u"无法读取  ·  "_s };
 }
 
 void TestHistoryPage::listsEveryKeptCopy()
@@ -257,16 +267,16 @@ void TestHistoryPage::restoreAndMergeFromThePage()
     if (action == u"merge") {
         click(find(u"mergeButton"_s, entry));
         // The later change of a wins (the library's), and x joins it.
-        QTRY_COMPARE(m_root->store().prompts(), (QList<Prompt>{library[0], library[1], kept[1]}));
-        QCOMPARE(m_analytics->events(), QList<Event>{Event::event(u"library_history_merged"_s, {{u"kind"_s, u"before-import"_s}})});
+        QTRY_COMPARE(m_root->store().prompts(), (QList<Prompt> { library[0], library[1], kept[1] }));
+        QCOMPARE(m_analytics->events(), QList<Event> { Event::event(u"library_history_merged"_s, { { u"kind"_s, u"before-import"_s } }) });
     } else {
         click(find(u"restoreButton"_s, entry));
         QPointer<QObject> confirm = waitForPopup(u"confirmDialog"_s);
         QVERIFY(confirm);
-        const QString message = language == u"zh"
-            ? u"用 "_s + local(u"2024-03-09T13:05:31Z"_s) + u" 保存的副本（2 条提示词）替换当前词库（2 条提示词）？当前词库会先保存为副本。"_s
-            : u"Replace the library (2 prompts) with the copy kept on "_s + local(u"2024-03-09T13:05:31Z"_s)
-                + u" (2 prompts)? The current library is kept as a copy first."_s;
+        const QString message = language == u"zh" ? u"用 "_s + local(u"2024-03-09T13:05:31Z"_s)
+                + u" 保存的副本（2 条提示词）替换当前词库（2 条提示词）？当前词库会先保存为副本。"_s
+                                                  : u"Replace the library (2 prompts) with the copy kept on "_s
+                + local(u"2024-03-09T13:05:31Z"_s) + u" (2 prompts)? The current library is kept as a copy first."_s;
         QCOMPARE(confirm->property("title").toString(), language == u"zh" ? u"恢复词库"_s : u"Restore library"_s);
         QObject *request = confirm->property("request").value<QObject *>();
         QCOMPARE(request->property("arguments").toMap().value(u"message"_s).toString(), message);
@@ -274,19 +284,22 @@ void TestHistoryPage::restoreAndMergeFromThePage()
         click(confirmButton);
         QTRY_COMPARE(m_root->store().prompts(), kept);
         QCOMPARE(m_analytics->events(),
-                 QList<Event>{Event::event(u"library_restored"_s, {{u"kind"_s, u"before-import"_s}, {u"prompt_count"_s, 2}})});
+            QList<Event> { Event::event(u"library_restored"_s, { { u"kind"_s, u"before-import"_s }, { u"prompt_count"_s, 2 } }) });
         // The library it replaced is kept first, and the page lists it at the top.
         QTRY_VERIFY(!m_root->store().hasUnsavedChanges());
-        const QStringList copies = QDir(historyFolder()).entryList({u"prompts.before-restore-*.json"_s}, QDir::Files);
+        const QStringList copies = QDir(historyFolder()).entryList({ u"prompts.before-restore-*.json"_s }, QDir::Files);
         QCOMPARE(copies.size(), 1);
         QCOMPARE(readBytes(historyFolder() + u'/' + copies[0]), libraryBytes);
         QTRY_VERIFY(find(u"historyEntry:2"_s));
-        QVERIFY(find(u"historyWhen"_s, find(u"historyEntry:0"_s))->property("text").toString().endsWith(language == u"zh" ? u"恢复前"_s : u"Before restore"_s));
+        QVERIFY(find(u"historyWhen"_s, find(u"historyEntry:0"_s))
+                    ->property("text")
+                    .toString()
+                    .endsWith(language == u"zh" ? u"恢复前"_s : u"Before restore"_s));
     }
     QTRY_COMPARE(noticeText(), notice);
     QTRY_VERIFY(!m_root->store().hasUnsavedChanges());
     QCOMPARE(promptfile::read(m_folders.applicationSupportFolder.value() + u"/lumarquill/prompts.json"_s, Timestamp::now()).prompts,
-             m_root->store().prompts());
+        m_root->store().prompts());
 }
 
 void TestHistoryPage::keyboardAndSmallWindow_data()
@@ -303,16 +316,18 @@ void TestHistoryPage::keyboardAndSmallWindow()
     QPointer<QObject> dialog = waitForPopup(u"historyDialog"_s);
     auto *frame = qobject_cast<QQuickItem *>(dialog->property("contentItem").value<QObject *>())->parentItem();
     const QRectF inWindow = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
-    QVERIFY2(QRectF(0, 0, 640, 480).contains(inWindow), qPrintable(u"%1,%2 %3x%4"_s.arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())));
+    QVERIFY2(QRectF(0, 0, 640, 480).contains(inWindow),
+        qPrintable(u"%1,%2 %3x%4"_s.arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())));
     // Every action stands inside the page, its buttons wrapping in the narrow window.
-    for (const QString &name : {u"restoreButton"_s, u"mergeButton"_s, u"showInFolderButton"_s}) {
+    for (const QString &name : { u"restoreButton"_s, u"mergeButton"_s, u"showInFolderButton"_s }) {
         QQuickItem *button = find(name, find(u"historyEntry:0"_s));
         const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
         QVERIFY2(rect.right() <= inWindow.right() && rect.left() >= inWindow.left(), qPrintable(name));
         // A screen reader hears the action and the copy it acts on.
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
         QCOMPARE(accessible->text(QAccessible::Name), button->property("text").toString());
-        QVERIFY2(accessible->text(QAccessible::Description).startsWith(local(u"2024-03-09T13:05:31Z"_s)), qPrintable(accessible->text(QAccessible::Description)));
+        QVERIFY2(accessible->text(QAccessible::Description).startsWith(local(u"2024-03-09T13:05:31Z"_s)),
+            qPrintable(accessible->text(QAccessible::Description)));
     }
 
     // The keyboard starts on the first entry's Restore; Tab walks to its Show in folder, Space presses it.
@@ -323,13 +338,13 @@ void TestHistoryPage::keyboardAndSmallWindow()
     QTest::keyClick(window(), Qt::Key_Tab);
     QTRY_VERIFY(find(u"showInFolderButton"_s, first)->hasActiveFocus());
     QTest::keyClick(window(), Qt::Key_Space);
-    QTRY_COMPARE(m_openedFolders, QStringList{historyFolder()});
+    QTRY_COMPARE(m_openedFolders, QStringList { historyFolder() });
     // On to the next entry (its unreadable copy offers Show in folder only), and Escape closes the page.
     QTest::keyClick(window(), Qt::Key_Tab);
     QTRY_VERIFY(find(u"showInFolderButton"_s, find(u"historyEntry:1"_s))->hasActiveFocus());
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
-    QCOMPARE(m_analytics->events(), QList<Event>{});
+    QCOMPARE(m_analytics->events(), QList<Event> {});
 }
 
 void TestHistoryPage::conflictCopiesAreToldInTheWindow_data()
@@ -337,9 +352,9 @@ void TestHistoryPage::conflictCopiesAreToldInTheWindow_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("merged");
     QTest::addColumn<QString>("unreadable");
-    QTest::newRow("English") << u"en"_s
-                             << u"Merged the Syncthing conflict copy (LAPTOP7): 1 prompt added or changed; the copy is kept in the library history."_s
-                             << u"The conflict copy prompts_conflict-20240309-140531.json cannot be read, so it is not merged; it stays where it is."_s;
+    QTest::newRow("English")
+        << u"en"_s << u"Merged the Syncthing conflict copy (LAPTOP7): 1 prompt added or changed; the copy is kept in the library history."_s
+        << u"The conflict copy prompts_conflict-20240309-140531.json cannot be read, so it is not merged; it stays where it is."_s;
     QTest::newRow("Chinese") << u"zh"_s << u"已合并 Syncthing 的冲突副本（LAPTOP7）：新增或更改 1 条提示词，副本已保存在词库历史中。"_s
                              << u"无法读取冲突副本 prompts_conflict-20240309-140531.json，未合并，已保留在原处。"_s;
 }
@@ -351,14 +366,17 @@ void TestHistoryPage::conflictCopiesAreToldInTheWindow()
     QFETCH(QString, unreadable);
     openHistory(language);
     const QString folder = m_folders.applicationSupportFolder.value() + u"/lumarquill"_s;
-    QVERIFY(writeBytes(folder + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s, promptdocument::encode({record(u"y"_s, u"y there"_s)})));
+    QVERIFY(writeBytes(
+        folder + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s, promptdocument::encode({ record(u"y"_s, u"y there"_s) })));
     QTRY_COMPARE(noticeText(), merged);
-    QCOMPARE(m_analytics->events(), QList<Event>{Event::event(u"conflict_copy_merged"_s, {{u"sync_client"_s, u"syncthing"_s}})});
+    QCOMPARE(m_analytics->events(), QList<Event> { Event::event(u"conflict_copy_merged"_s, { { u"sync_client"_s, u"syncthing"_s } }) });
     QCOMPARE(m_root->store().prompts().size(), library.size() + 1);
     // The open page lists the copy among the others once the library is saved.
     QTRY_VERIFY(find(u"historyEntry:2"_s));
-    QTRY_VERIFY(find(u"historyWhen"_s, find(u"historyEntry:0"_s))->property("text").toString().endsWith(
-        language == u"zh" ? u"同步客户端的冲突副本"_s : u"Conflict copy from a sync client"_s));
+    QTRY_VERIFY(find(u"historyWhen"_s, find(u"historyEntry:0"_s))
+                    ->property("text")
+                    .toString()
+                    .endsWith(language == u"zh" ? u"同步客户端的冲突副本"_s : u"Conflict copy from a sync client"_s));
 
     QVERIFY(writeBytes(folder + u"/prompts_conflict-20240309-140531.json"_s, "[{"));
     QTRY_COMPARE(noticeText(), unreadable);

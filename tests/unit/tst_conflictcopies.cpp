@@ -17,7 +17,7 @@ namespace
 Prompt record(const QString &id, const QString &title, std::optional<int> updatedHour = std::nullopt)
 {
     return Prompt(id, title, title + u" content"_s, {}, stamp(2024, 3, 1, 1, 0, 0),
-                  updatedHour ? std::optional<Timestamp>(stamp(2024, 3, 1, *updatedHour, 0, 0)) : std::nullopt, false);
+        updatedHour ? std::optional<Timestamp>(stamp(2024, 3, 1, *updatedHour, 0, 0)) : std::nullopt, false);
 }
 
 QStringList filesIn(const QString &folder)
@@ -87,7 +87,8 @@ void TestConflictCopies::twoMachinesEditedApart_data()
     QTest::newRow("Syncthing, while running") << u"prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s << u"LAPTOP7"_s << true;
     QTest::newRow("Nextcloud, at start") << u"prompts (conflicted copy 2024-03-09 140531).json"_s
                                          << u"prompts (conflicted copy 2024-03-09 140531).json"_s << false;
-    QTest::newRow("ownCloud, while running") << u"prompts_conflict-20240309-140531.json"_s << u"prompts_conflict-20240309-140531.json"_s << true;
+    QTest::newRow("ownCloud, while running") << u"prompts_conflict-20240309-140531.json"_s << u"prompts_conflict-20240309-140531.json"_s
+                                             << true;
     QTest::newRow("Dropbox, at start") << u"prompts (Alice's conflicted copy 2024-03-09).json"_s << u"Alice"_s << false;
 }
 
@@ -98,8 +99,9 @@ void TestConflictCopies::twoMachinesEditedApart()
     QFETCH(bool, whileRunning);
     // Both machines began with a, b, c. This one changed a and added d; the other changed b, removed c and
     // added e. The sync client kept this machine's file and set the other's aside.
-    const QList<Prompt> here{record(u"a"_s, u"a here"_s, 5), record(u"b"_s, u"b"_s), record(u"c"_s, u"c"_s), record(u"d"_s, u"d here"_s)};
-    const QList<Prompt> there{record(u"a"_s, u"a"_s), record(u"b"_s, u"b there"_s, 6), record(u"e"_s, u"e there"_s)};
+    const QList<Prompt> here { record(u"a"_s, u"a here"_s, 5), record(u"b"_s, u"b"_s), record(u"c"_s, u"c"_s),
+        record(u"d"_s, u"d here"_s) };
+    const QList<Prompt> there { record(u"a"_s, u"a"_s), record(u"b"_s, u"b there"_s, 6), record(u"e"_s, u"e there"_s) };
     StoreFixture fixture;
     QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode(here)));
     const QString folder = QFileInfo(fixture.promptFile()).path();
@@ -115,7 +117,7 @@ void TestConflictCopies::twoMachinesEditedApart()
     }
 
     QTRY_COMPARE(merged.size(), 1);
-    const QList<Prompt> expected{here[0], there[1], here[2], here[3], there[2]};
+    const QList<Prompt> expected { here[0], there[1], here[2], here[3], there[2] };
     QCOMPARE(fixture.store->prompts(), expected);
     QCOMPARE(promptfile::read(fixture.promptFile(), fixture.now).prompts, expected);
     // The copy is out of the sync client's way, kept whole among the kept copies, and the notice says whose.
@@ -139,11 +141,11 @@ void TestConflictCopies::copyArrivingWhileASaveRuns()
     const QString conflict = QFileInfo(fixture.promptFile()).path() + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s;
     QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
     // The copy lands while the store writes its next change.
-    fixture.disk.interfereOnce([conflict] { QVERIFY(writeBytes(conflict, promptdocument::encode({record(u"e"_s, u"e there"_s)}))); });
+    fixture.disk.interfereOnce([conflict] { QVERIFY(writeBytes(conflict, promptdocument::encode({ record(u"e"_s, u"e there"_s) }))); });
     fixture.store->addPrompt(record(u"d"_s, u"d here"_s));
     QTRY_COMPARE(merged.size(), 1);
     fixture.settle();
-    const QStringList titles{u"a here"_s, u"d here"_s, u"e there"_s};
+    const QStringList titles { u"a here"_s, u"d here"_s, u"e there"_s };
     QCOMPARE(titlesOf(fixture.store->prompts()), titles);
     QCOMPARE(titlesOf(promptfile::read(fixture.promptFile(), fixture.now).prompts), titles);
     QVERIFY(!QFileInfo::exists(conflict));
@@ -152,7 +154,7 @@ void TestConflictCopies::copyArrivingWhileASaveRuns()
 void TestConflictCopies::unreadableCopyStaysAndIsToldOnce()
 {
     StoreFixture fixture;
-    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({record(u"a"_s, u"a"_s)})));
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({ record(u"a"_s, u"a"_s) })));
     const QString folder = QFileInfo(fixture.promptFile()).path();
     const QString conflict = folder + u"/prompts_conflict-20240309-140531.json"_s;
     QVERIFY(writeBytes(conflict, "[{\"id\": "));
@@ -167,21 +169,21 @@ void TestConflictCopies::unreadableCopyStaysAndIsToldOnce()
     QCOMPARE(unreadable.size(), 1);
     QCOMPARE(merged.size(), 0);
     QCOMPARE(readBytes(conflict), QByteArray("[{\"id\": "));
-    QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList{u"a"_s, u"b"_s}));
+    QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList { u"a"_s, u"b"_s }));
 }
 
 void TestConflictCopies::aRecordOfTheSameMomentStaysTheLibrarys()
 {
     // A favourite mark changes no time: set here, and not in the copy, it stays set; the copy's own record joins.
     StoreFixture fixture;
-    const Prompt marked = record(u"a"_s, u"a"_s, 4).copyWith({.favorite = true});
-    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({marked})));
+    const Prompt marked = record(u"a"_s, u"a"_s, 4).copyWith({ .favorite = true });
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({ marked })));
     const QString conflict = QFileInfo(fixture.promptFile()).path() + u"/prompts (conflicted copy 2024-03-09 140531).json"_s;
-    QVERIFY(writeBytes(conflict, promptdocument::encode({record(u"a"_s, u"a"_s, 4), record(u"z"_s, u"z there"_s)})));
+    QVERIFY(writeBytes(conflict, promptdocument::encode({ record(u"a"_s, u"a"_s, 4), record(u"z"_s, u"z there"_s) })));
     QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
     fixture.load();
     QTRY_COMPARE(merged.size(), 1);
-    QCOMPARE(fixture.store->prompts(), (QList<Prompt>{marked, record(u"z"_s, u"z there"_s)}));
+    QCOMPARE(fixture.store->prompts(), (QList<Prompt> { marked, record(u"z"_s, u"z there"_s) }));
     QCOMPARE(merged[0][3].toInt(), 1);
 }
 

@@ -54,8 +54,7 @@ TextId whyOf(const QString &kind)
 }
 
 LibraryHistory::LibraryHistory(Dependencies dependencies, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_dependencies(std::move(dependencies))
+    : QAbstractListModel(parent), m_dependencies(std::move(dependencies))
 {
     // A few copies at a time: the window and the store's writer keep their share of the machine.
     m_counting.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
@@ -87,13 +86,15 @@ int LibraryHistory::rowCount(const QModelIndex &parent) const
 
 QHash<int, QByteArray> LibraryHistory::roleNames() const
 {
-    return {{WhenRole, "when"},         {WhyRole, "why"},           {KindRole, "kind"},         {CountTextRole, "countText"},
-            {SizeTextRole, "sizeText"}, {ReadableRole, "readable"}, {SummaryRole, "summary"}, {FilePathRole, "filePath"}};
+    return { { WhenRole, "when" }, { WhyRole, "why" }, { KindRole, "kind" }, { CountTextRole, "countText" }, { SizeTextRole, "sizeText" },
+        { ReadableRole, "readable" }, { SummaryRole, "summary" }, { FilePathRole, "filePath" } };
 }
 
 QString LibraryHistory::whenText(const Entry &entry) const
 {
-    return QDateTime::fromMSecsSinceEpoch(entry.copy.utcMicroseconds / 1000, Qt::UTC).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::fromMSecsSinceEpoch(entry.copy.utcMicroseconds / 1000, Qt::UTC)
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString LibraryHistory::whyText(const Entry &entry) const
@@ -168,9 +169,8 @@ QCoro::Task<> LibraryHistory::refreshFlow()
     do {
         m_listAgain = false;
         const std::optional<QString> path = m_dependencies.store->promptFilePath();
-        QFuture<std::vector<promptfile::KeptCopy>> listing = QtConcurrent::run([path] {
-            return path ? promptfile::listKeptCopies(*path) : std::vector<promptfile::KeptCopy>{};
-        });
+        QFuture<std::vector<promptfile::KeptCopy>> listing
+            = QtConcurrent::run([path] { return path ? promptfile::listKeptCopies(*path) : std::vector<promptfile::KeptCopy> {}; });
         std::vector<promptfile::KeptCopy> copies = co_await listing;
         if (!self)
             co_return;
@@ -178,7 +178,7 @@ QCoro::Task<> LibraryHistory::refreshFlow()
         std::vector<Entry> entries;
         entries.reserve(copies.size());
         for (promptfile::KeptCopy &copy : copies) {
-            Entry entry{std::move(copy), std::nullopt};
+            Entry entry { std::move(copy), std::nullopt };
             for (const Entry &known : m_entries) {
                 if (known.copy.filePath == entry.copy.filePath && known.copy.size == entry.copy.size)
                     entry.prompts = known.prompts;
@@ -215,7 +215,7 @@ void LibraryHistory::startCounting()
                     continue;
                 m_entries[i].prompts = prompts;
                 const QModelIndex changed = index(int(i));
-                Q_EMIT dataChanged(changed, changed, {CountTextRole, ReadableRole, SummaryRole});
+                Q_EMIT dataChanged(changed, changed, { CountTextRole, ReadableRole, SummaryRole });
             }
             Q_EMIT counted();
         });
@@ -252,7 +252,7 @@ QCoro::Task<> LibraryHistory::restoreFlow(int row)
         co_return;
     m_dependencies.store->restoreLibrary(*records);
     AnalyticsService::instance().capture(QStringLiteral("library_restored"),
-                                         {{QStringLiteral("kind"), entry->copy.kind}, {QStringLiteral("prompt_count"), records->size()}});
+        { { QStringLiteral("kind"), entry->copy.kind }, { QStringLiteral("prompt_count"), records->size() } });
     m_dependencies.notices->show(Texts::get(TextId::LibraryRestored, chinese()));
 }
 
@@ -275,7 +275,7 @@ QCoro::Task<> LibraryHistory::mergeFlow(int row)
     if (!self)
         co_return;
     const int changed = merged.changed;
-    AnalyticsService::instance().capture(QStringLiteral("library_history_merged"), {{QStringLiteral("kind"), entry->copy.kind}});
+    AnalyticsService::instance().capture(QStringLiteral("library_history_merged"), { { QStringLiteral("kind"), entry->copy.kind } });
     m_dependencies.notices->show(Texts::historyMergedNotice(changed, chinese()));
 }
 

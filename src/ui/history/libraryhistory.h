@@ -30,12 +30,12 @@ class LibraryHistory : public QAbstractListModel
 public:
     enum Role {
         WhenRole = Qt::UserRole + 1, // "yyyy-MM-dd HH:mm:ss", local time
-        WhyRole,                     // the kind, in words
-        KindRole,                    // "before-import", "before-merge", "unreadable", "conflict", "before-restore"
-        CountTextRole,               // "12 prompts", "Reading…" or "Cannot be read"
-        SizeTextRole,                // "3.1 KB"
-        ReadableRole,                // counted and readable: it can be restored or merged
-        SummaryRole,                 // the entry in one line, for screen readers
+        WhyRole, // the kind, in words
+        KindRole, // "before-import", "before-merge", "unreadable", "conflict", "before-restore"
+        CountTextRole, // "12 prompts", "Reading…" or "Cannot be read"
+        SizeTextRole, // "3.1 KB"
+        ReadableRole, // counted and readable: it can be restored or merged
+        SummaryRole, // the entry in one line, for screen readers
         FilePathRole,
     };
 
@@ -45,7 +45,7 @@ public:
         Notices *notices = nullptr;
         std::function<bool()> isChinese;
         std::function<void(const QString &folder)> openFolder; // the system's file manager
-        std::function<void()> showPage;                       // opens the page over the window
+        std::function<void()> showPage; // opens the page over the window
     };
 
     explicit LibraryHistory(Dependencies dependencies, QObject *parent = nullptr);
