@@ -29,16 +29,12 @@ runnable=$build/Lumarquill
 reported=$(strings -el "$runnable/lumarquill.exe" | grep -A1 -x 'ProductVersion' | tail -n 1)
 [[ $reported == "$version+"* ]] || die "the Windows build is version '$reported', not $version"
 
-authenticode() {
-    local file=$1 signed=$1.signed
-    local timestamp=()
-    [ -z "${LUMARQUILL_AUTHENTICODE_TIMESTAMP:-}" ] || timestamp=(-ts "$LUMARQUILL_AUTHENTICODE_TIMESTAMP")
-    rm -f "$signed"
-    osslsigncode sign -certs "$certificate" -key "$certificate_key" -h sha256 -n "Lumarquill" \
-        "${timestamp[@]}" -in "$file" -out "$signed" >/dev/null ||
-        die "osslsigncode could not sign $(basename "$file")"
-    mv -f "$signed" "$file"
-}
+authenticode() { "$here/authenticode.sh" "$1" || die "could not Authenticode-sign $(basename "$1")"; }
+# The uninstaller, which the installer writes, is signed as makensis makes it.
+if [ -n "$certificate" ]; then
+    export LUMARQUILL_AUTHENTICODE_CERT LUMARQUILL_AUTHENTICODE_KEY
+    export LUMARQUILL_INSTALLER_SIGN="$here/authenticode.sh"
+fi
 [ -z "$certificate" ] || authenticode "$runnable/lumarquill.exe"
 
 # The names the build gives the program: its application id (the Start menu's AppUserModelID and the Installed

@@ -12,6 +12,7 @@
 ; unchanged. The person's prompts, settings and logs are never touched, by the uninstaller neither.
 ;
 ; makensis -DVERSION=1.0.1 -DAPP_ID=... -DPUBLISHER=... -DSOURCE=<runnable folder> -DICON=<.ico> -DOUTFILE=<.exe>
+;          [-DSIGN_UNINSTALLER=<command that signs a program in place>]
 
 ; A 64-bit installer for the 64-bit program (also Unicode); Windows on ARM runs it emulated.
 Target amd64-unicode
@@ -34,11 +35,16 @@ CRCCheck force
 !define IID_IPersistFile "{0000010B-0000-0000-C000-000000000046}"
 !define PKEY_AppUserModel_ID "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}"
 
+!ifdef SIGN_UNINSTALLER
+; The uninstaller is written by the installer; it is signed here, as makensis makes it.
+!uninstfinalize '"${SIGN_UNINSTALLER}" "%1"' = 0
+!endif
+
 Name "Lumarquill ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Lumarquill"
-ShowInstDetails show
-ShowUninstDetails show
+ShowInstDetails hide
+ShowUninstDetails hide
 AutoCloseWindow true
 BrandingText "Lumarquill ${VERSION}"
 

@@ -11,7 +11,16 @@ import ssl
 import sys
 
 folder, certificate, key, port_file = sys.argv[1:5]
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    # Keep-alive, as download servers answer: the client, not the server, ends the connection once it has the
+    # whole body. Under Wine, Qt's Schannel was seen to lose the end of a body now and then ("Connection closed")
+    # when the server closed the connection right after sending it.
+    protocol_version = "HTTP/1.1"
+
+
+handler = functools.partial(Handler, directory=folder)
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(certificate, key)

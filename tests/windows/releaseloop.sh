@@ -229,14 +229,19 @@ check "the running $version quits with status 0" quit_status
 cp "$work/ours.minisig" "$work/www/$installer.minisig"
 from=$(log_size)
 check "Upgrade again, with the installer signed by our key" start_and_upgrade
-check "the installer ran and Installed apps names $next" wait_for 300 eval '[ "$(entry DisplayVersion)" = "$next" ]'
+# Until the entry names the new version, or the download or the check has failed.
+installed_or_failed() {
+    [ "$(entry DisplayVersion)" = "$next" ] || logged_since "$from" "ERROR: Error downloading update"
+}
+wait_for 300 installed_or_failed
+check "the installer ran and Installed apps names $next" eval '[ "$(entry DisplayVersion)" = "$next" ]'
 check "the download was verified before it ran" logged_since "$from" "INFO: Running installer: "
 sleep 2
 screenshot "$shots/windows-update-installed.png"
 check "the Start-menu shortcut starts $next" eval '[[ $(shortcut_version) == "Lumarquill $next+"* ]]'
 check "the Installed apps entry names $next with every value" expected_entry "$next"
-check "the installed lumarquill.exe carries the publisher's Authenticode signature" \
-    eval 'authenticode_signed "$(shortcut_target)"'
+check "the installed lumarquill.exe and uninstaller carry the publisher's Authenticode signature" \
+    eval 'authenticode_signed "$(shortcut_target)" && authenticode_signed "$programs/uninstall.exe"'
 check "Wine's Installed apps lists Lumarquill" eval '"$wine" uninstaller --list 2>/dev/null | tr -d "\r" | grep -q "|||Lumarquill$"'
 check "the replaced $version stays, for the copy that runs" test -f "$programs/$version/lumarquill.exe"
 check "the $version that installed it still runs" app_running
