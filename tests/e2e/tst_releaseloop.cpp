@@ -83,7 +83,7 @@ private:
 
 void TestReleaseLoop::initTestCase()
 {
-    for (const QString tool : {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("minisign")}) {
+    for (const QString &tool : {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("minisign")}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
             QSKIP(qPrintable(tool + QStringLiteral(" is missing (scripts/install-deps installs it)")));
     }

@@ -166,7 +166,8 @@ T *TestLibraryView::find(const QString &name) const
 QQuickItem *TestLibraryView::card(const QString &id) const
 {
     QQuickItem *found = nullptr;
-    QTest::qWaitFor([&] { return (found = find(QStringLiteral("promptCard:") + id)) != nullptr; }, 5000);
+    // Null when the card never came.
+    static_cast<void>(QTest::qWaitFor([&] { return (found = find(QStringLiteral("promptCard:") + id)) != nullptr; }, 5000));
     return found;
 }
 

@@ -19,11 +19,6 @@ Prompt record(const QString &id, const QString &title, std::optional<int> update
     return Prompt(id, title, title + u" content"_s, {}, stamp(2024, 3, 1, 1, 0, 0),
         updatedHour ? std::optional<Timestamp>(stamp(2024, 3, 1, *updatedHour, 0, 0)) : std::nullopt, false);
 }
-
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
 }
 
 class TestConflictCopies : public QObject

@@ -29,7 +29,7 @@ QStringList filesIn(const QString &folder, const QString &pattern = QStringLiter
     return names;
 }
 
-int modeOf(const QString &path)
+[[maybe_unused]] int modeOf(const QString &path)
 {
 #ifdef Q_OS_UNIX
     struct stat status {};

@@ -22,8 +22,8 @@ using namespace storetest;
 
 namespace
 {
-const char *childVariable = "LUMARQUILL_SAVEFAILURES_HOME";
-const char *childModeVariable = "LUMARQUILL_SAVEFAILURES_MODE";
+[[maybe_unused]] const char *childVariable = "LUMARQUILL_SAVEFAILURES_HOME";
+[[maybe_unused]] const char *childModeVariable = "LUMARQUILL_SAVEFAILURES_MODE";
 
 QList<Prompt> library()
 {

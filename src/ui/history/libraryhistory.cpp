@@ -229,53 +229,60 @@ std::optional<LibraryHistory::Entry> LibraryHistory::entryAt(int row) const
     return m_entries[size_t(row)];
 }
 
+QCoro::Task<std::optional<LibraryHistory::ReadEntry>> LibraryHistory::readEntry(int row)
+{
+    const QPointer<LibraryHistory> self(this);
+    std::optional<Entry> entry = entryAt(row);
+    if (!entry)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<QList<Prompt>>> reading = readCopy(entry->copy.filePath);
+    std::optional<QList<Prompt>> records = co_await reading;
+    if (!self)
+        co_return std::nullopt;
+    if (!records) {
+        m_dependencies.notices->show(Texts::get(TextId::CopyCannotBeRead, chinese()));
+        co_return std::nullopt;
+    }
+    co_return ReadEntry{.entry = std::move(*entry), .records = std::move(*records)};
+}
+
 QCoro::Task<> LibraryHistory::restoreFlow(int row)
 {
     const QPointer<LibraryHistory> self(this);
-    const std::optional<Entry> entry = entryAt(row);
-    if (!entry)
+    QCoro::Task<std::optional<ReadEntry>> reading = readEntry(row);
+    const std::optional<ReadEntry> read = co_await reading;
+    if (!self || !read)
         co_return;
-    QCoro::Task<std::optional<QList<Prompt>>> reading = readCopy(entry->copy.filePath);
-    const std::optional<QList<Prompt>> records = co_await reading;
-    if (!self)
-        co_return;
-    if (!records) {
-        m_dependencies.notices->show(Texts::get(TextId::CopyCannotBeRead, chinese()));
-        co_return;
-    }
+    const Entry &entry = read->entry;
+    const QList<Prompt> &records = read->records;
     const bool chineseNow = chinese();
     const QString title = Texts::get(TextId::RestoreLibraryTitle, chineseNow);
-    const QString message = Texts::restoreMessage(whenText(*entry), int(records->size()), m_dependencies.store->totalCount(), chineseNow);
+    const QString message = Texts::restoreMessage(whenText(entry), int(records.size()), m_dependencies.store->totalCount(), chineseNow);
     QCoro::Task<bool> asking = m_dependencies.dialogs->confirm(title, message);
     const bool confirmed = co_await asking;
     if (!self || !confirmed)
         co_return;
-    m_dependencies.store->restoreLibrary(*records);
+    m_dependencies.store->restoreLibrary(records);
     AnalyticsService::instance().capture(QStringLiteral("library_restored"),
-        { { QStringLiteral("kind"), entry->copy.kind }, { QStringLiteral("prompt_count"), records->size() } });
+        { { QStringLiteral("kind"), entry.copy.kind }, { QStringLiteral("prompt_count"), records.size() } });
     m_dependencies.notices->show(Texts::get(TextId::LibraryRestored, chinese()));
 }
 
 QCoro::Task<> LibraryHistory::mergeFlow(int row)
 {
     const QPointer<LibraryHistory> self(this);
-    const std::optional<Entry> entry = entryAt(row);
-    if (!entry)
+    QCoro::Task<std::optional<ReadEntry>> reading = readEntry(row);
+    const std::optional<ReadEntry> read = co_await reading;
+    if (!self || !read)
         co_return;
-    QCoro::Task<std::optional<QList<Prompt>>> reading = readCopy(entry->copy.filePath);
-    const std::optional<QList<Prompt>> records = co_await reading;
-    if (!self)
-        co_return;
-    if (!records) {
-        m_dependencies.notices->show(Texts::get(TextId::CopyCannotBeRead, chinese()));
-        co_return;
-    }
-    QCoro::Task<PromptStore::MergeOutcome> merging = m_dependencies.store->mergeIntoLibrary(*records);
+    const Entry &entry = read->entry;
+    const QList<Prompt> &records = read->records;
+    QCoro::Task<PromptStore::MergeOutcome> merging = m_dependencies.store->mergeIntoLibrary(records);
     const PromptStore::MergeOutcome merged = co_await merging;
     if (!self)
         co_return;
     const int changed = merged.changed;
-    AnalyticsService::instance().capture(QStringLiteral("library_history_merged"), { { QStringLiteral("kind"), entry->copy.kind } });
+    AnalyticsService::instance().capture(QStringLiteral("library_history_merged"), { { QStringLiteral("kind"), entry.copy.kind } });
     m_dependencies.notices->show(Texts::historyMergedNotice(changed, chinese()));
 }
 

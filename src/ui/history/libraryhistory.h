@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/prompt.h"
 #include "store/keptcopies.h"
 
 #include <QAbstractListModel>
@@ -95,6 +96,12 @@ private:
     [[nodiscard]] QString summary(const Entry &entry) const;
     void startCounting();
     [[nodiscard]] std::optional<Entry> entryAt(int row) const;
+    struct ReadEntry {
+        Entry entry;
+        QList<Prompt> records;
+    };
+    // The row's entry with the records of its copy; a copy that cannot be read is told in a notice instead.
+    QCoro::Task<std::optional<ReadEntry>> readEntry(int row);
 
     Dependencies m_dependencies;
     std::vector<Entry> m_entries;
