@@ -5,6 +5,7 @@
 # Usage: assemble-release.sh <build dir> <version> <out dir>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/signing.sh"
 build=$1 version=$2 out=$3
 die() {
     echo "assemble-release.sh: $*" >&2
@@ -33,11 +34,6 @@ run=Lumarquill-linux-v$version.run
 
 if [ -n "$key" ]; then
     for file in "$out"/*.deb "$out/$run"; do
-        name=$(basename "$file")
-        # Signed from inside the folder, so minisign's trusted comment names the file as it is published; the
-        # updater refuses a signature whose comment names another file.
-        (cd "$out" && printf '%s\n' "$password" | minisign -S -s "$key" -m "$name" >/dev/null 2>&1) ||
-            die "minisign could not sign $name (wrong password?)"
-        grep -q "file:$name" "$out/$name.minisig" || die "$name.minisig does not name $name"
+        minisign_published_file "$out" "$(basename "$file")" "$key" "$password" || die "the release is not signed"
     done
 fi

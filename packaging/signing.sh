@@ -74,3 +74,17 @@ require_pinned_publisher() {
     echo "the Windows build pins the publisher \"$pinned\", but $certificate is \"$name\" ($thumbprint)" >&2
     return 1
 }
+
+# Signs <out dir>/<name> with the minisign secret key <key> (its password given), from inside the folder, so the
+# trusted comment names the file as it is published: the updater refuses a signature whose comment names another.
+minisign_published_file() {
+    local out=$1 name=$2 key=$3 password=$4
+    if ! (cd "$out" && printf '%s\n' "$password" | minisign -S -s "$key" -m "$name" >/dev/null 2>&1); then
+        echo "minisign could not sign $name (wrong password?)" >&2
+        return 1
+    fi
+    if ! grep -q "file:$name" "$out/$name.minisig"; then
+        echo "$name.minisig does not name $name" >&2
+        return 1
+    fi
+}

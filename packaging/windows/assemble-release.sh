@@ -9,6 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 checkout=$(cd "$here/../.." && pwd)
+. "$here/../signing.sh"
 build=$1 version=$2 out=$3
 die() {
     echo "assemble-release.sh: $*" >&2
@@ -50,8 +51,5 @@ mkdir -p "$out"
 [ -z "$certificate" ] || authenticode "$out/$installer"
 
 if [ -n "$key" ]; then
-    # Signed from inside the folder, so the trusted comment names the file as it is published.
-    (cd "$out" && printf '%s\n' "$password" | minisign -S -s "$key" -m "$installer" >/dev/null 2>&1) ||
-        die "minisign could not sign $installer (wrong password?)"
-    grep -q "file:$installer" "$out/$installer.minisig" || die "$installer.minisig does not name $installer"
+    minisign_published_file "$out" "$installer" "$key" "$password" || die "the release is not signed"
 fi

@@ -23,30 +23,8 @@ exports_dir="$user_dir/Downloads/Lumarquill/exports"
 export QSG_RHI_BACKEND=opengl
 export TZ=UTC
 
-passed=0
-failed=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "PASS   : windows e2e: $what"
-        passed=$((passed + 1))
-    else
-        echo "FAIL!  : windows e2e: $what"
-        failed=$((failed + 1))
-    fi
-}
-
-# Waits up to $1 seconds for a command to succeed.
-wait_for() {
-    local seconds=$1
-    shift
-    for _ in $(seq $((seconds * 4))); do
-        "$@" && return 0
-        sleep 0.25
-    done
-    return 1
-}
+check_label="windows e2e"
+. "$(dirname "$0")/checks.sh"
 
 app_pid=
 start_app() {
@@ -73,11 +51,14 @@ close_app() {
     [ -n "$window" ] && xdotool key --window "$window" alt+F4
     wait_for 30 eval '! app_running'
 }
-# The screen once the cards have been drawn: enough colours for text, cards and icons (a window that draws
-# nothing shows three or four).
-screenshot() {
-    wait_for 30 eval "import -window root '$1' 2>/dev/null && [ \"\$(convert '$1' -format %k info:)\" -gt 20 ]"
+# The library window once its cards have been drawn: enough colours for text, cards and icons (a window that
+# draws nothing shows three or four). The window alone, as the tray's icon beside it has colours enough too.
+window_drawn() {
+    local window
+    window=$(app_window)
+    [ -n "$window" ] && import -window "$window" "$1" 2>/dev/null && [ "$(convert "$1" -format %k info:)" -gt 20 ]
 }
+screenshot() { wait_for 30 window_drawn "$1"; }
 
 rm -rf "$user_dir/AppData/Roaming/Lumarquill" "$user_dir/Documents/logs" "$user_dir/Downloads/Lumarquill"
 bash "$(dirname "$0")/fresh-settings.sh"

@@ -32,31 +32,11 @@ cleanup() {
 trap cleanup EXIT
 
 started=$(date +%s)
-passed=0
-failed=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "PASS   : windows release loop: $what"
-        passed=$((passed + 1))
-    else
-        echo "FAIL!  : windows release loop: $what"
-        failed=$((failed + 1))
-    fi
-}
-wait_for() {
-    local seconds=$1
-    shift
-    for _ in $(seq $((seconds * 2))); do
-        "$@" && return 0
-        sleep 0.5
-    done
-    return 1
-}
+check_label="windows release loop"
+. "$here/checks.sh"
 
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt" | tail -n 1; }
-version=$(cache_value LUMARQUILL_VERSION)
+. "$checkout/packaging/signing.sh"
+version=$(cmake_cache_value "$build_dir" LUMARQUILL_VERSION)
 next=${version%.*}.$((${version##*.} + 1))
 app_id=$(grep -o 'set(LUMARQUILL_APP_ID "[^"]*")' "$checkout/CMakeLists.txt" | cut -d'"' -f2)
 user_dir="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}"
