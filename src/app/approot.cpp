@@ -225,11 +225,13 @@ bool AppRoot::show(Start start)
     if (!window)
         return false;
     // The window declares itself hidden so it appears once, already in its place.
-    if (start == Start::Window)
+    if (start == Start::Window) {
         m_windowMemory->restoreAndShow(window);
-    else
+        m_navigator->push(QStringLiteral("/"));
+    } else {
         m_windowMemory->place(window);
-    m_navigator->push(QStringLiteral("/"));
+        enterHomeWhenShown(window);
+    }
     m_shellSettings->start();
     // Handed over at every build of the root; the settings page may hand over its own later.
     m_updates->setDialogContext(m_updateDialogs.get());
@@ -248,6 +250,18 @@ bool AppRoot::show(Start start)
     // While the file is read, and before the first frame: once the window shows, it must not stop for them.
     warmUpFonts();
     return true;
+}
+
+void AppRoot::enterHomeWhenShown(QWindow *window)
+{
+    // A start for the picker alone reaches the home screen only when the library window first shows.
+    auto shown = std::make_shared<QMetaObject::Connection>();
+    *shown = QObject::connect(window, &QWindow::visibleChanged, m_navigator.get(), [this, shown](bool visible) {
+        if (!visible)
+            return;
+        QObject::disconnect(*shown);
+        m_navigator->push(QStringLiteral("/"));
+    });
 }
 
 void AppRoot::openPickerFor(std::function<void(const QString &failure)> answer)

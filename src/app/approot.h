@@ -7,6 +7,7 @@
 
 class QQmlApplicationEngine;
 class QQuickWindow;
+class QWindow;
 
 namespace lumarquill::picker
 {
@@ -94,6 +95,8 @@ public:
     [[nodiscard]] WindowUpdateDialogs &updateDialogs() const { return *m_updateDialogs; }
 
 private:
+    void enterHomeWhenShown(QWindow *window);
+
     std::unique_ptr<Clipboard> m_systemClipboard;
     std::unique_ptr<RouteLogObserver> m_routeLog;
     std::unique_ptr<ScreenEventObserver> m_screenEvents;

@@ -220,6 +220,9 @@ QCoro::Task<> UpdateService::compareWithLatest(QString current, bool asked)
     // The running copy keeps its own version after an installer has run; what it installed is not offered again.
     if (m_installedVersion && !isNewerVersion(*latest, *m_installedVersion)) {
         log().info(QStringLiteral("Version %1 is already installed and starts next time").arg(*m_installedVersion));
+        // Every check ends in an outcome; what is installed is up to date, though this copy still runs the older one.
+        analytics().capture(QStringLiteral("app_up_to_date"),
+                            {{QStringLiteral("current_version"), *m_installedVersion}, {QStringLiteral("latest_version"), *latest}});
         co_return;
     }
 

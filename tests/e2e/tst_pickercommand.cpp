@@ -112,6 +112,8 @@ void TestPickerCommand::pickerCommandStartsOrHandsOver()
     // Its opening is reported as the command's.
     QTRY_VERIFY_WITH_TIMEOUT((console += QString::fromUtf8(app.readAll())).contains(QStringLiteral(" ms (command)")), 10000);
     QCOMPARE(visibleWindow(libraryTitle), QString());
+    // No library window shows, so the home screen is not reached yet.
+    QVERIFY(!logText().contains(QStringLiteral("Navigated to /")));
 
     // Asked again while it shows: answered at once, still one picker.
     auto [exitCode, said] = launch({QStringLiteral("--picker")});
@@ -134,6 +136,8 @@ void TestPickerCommand::pickerCommandStartsOrHandsOver()
     std::tie(exitCode, said) = launch({});
     QVERIFY2(exitCode == 0, qPrintable(said));
     QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow(libraryTitle).isEmpty(), 10000);
+    // Reached once the library window shows, and only once however often it shows.
+    QTRY_COMPARE_WITH_TIMEOUT(logText().count(QStringLiteral("INFO: Navigated to /\n")), 1, 10000);
 
     QCOMPARE(app.state(), QProcess::Running);
     app.terminate();

@@ -1204,7 +1204,11 @@ void TestUpdateService::installedVersionIsNotOfferedAgain()
         return;
     }
     QCOMPARE(notices, QStringList{notice});
-    QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("update_check_started"), QStringLiteral("update_check_performed")}));
+    // The check still ends in an outcome, naming what is installed.
+    QCOMPARE(m_analytics->eventNames(),
+             (QStringList{QStringLiteral("update_check_started"), QStringLiteral("update_check_performed"), QStringLiteral("app_up_to_date")}));
+    QCOMPARE(m_analytics->events().last().properties,
+             (AnalyticsProperties{{QStringLiteral("current_version"), QStringLiteral("1.0.0")}, {QStringLiteral("latest_version"), QStringLiteral("1.0.0")}}));
     QCOMPARE(logHeadlines().last(), QStringLiteral("INFO: Version 1.0.0 is already installed and starts next time"));
     QCOMPARE(m_dialogs->offersAsked.size(), 1);
 }
