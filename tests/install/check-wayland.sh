@@ -46,6 +46,13 @@ installed=$(readlink -f "$HOME/.local/lib/lumarquill/current")
 # 2. An X server, and weston on it.
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A session bus of its own, as a desktop session has one: without it, a D-Bus client started with DISPLAY set
+# launches a bus through X11 (dbus-launch --autolaunch, where dbus-x11 is installed), whose window would be
+# taken for the program's.
+dbus-daemon --session --fork --address="unix:path=$XDG_RUNTIME_DIR/bus" --print-pid >"$work/bus.pid" \
+    || { echo "FAIL: no session bus" >&2; exit 1; }
+pids+=($(cat "$work/bus.pid"))
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
