@@ -4,12 +4,17 @@
 ;                                              that asks nothing and closes itself when the new version is in place
 ;   Lumarquill-win-v<version>.exe /S           the same without any window
 ;   Lumarquill-win-v<version>.exe /downgrade   install even over a newer installed version
+;   Lumarquill-win-v<version>.exe /D=C:\Tools  into another folder (/D= comes last); updates go there too
 ;
 ; Each version goes into a folder of its own under %LOCALAPPDATA%\Programs\Lumarquill\. The switch to the new
 ; version is one step: the Start-menu shortcut is written beside the old one and renamed over it, so a Lumarquill
 ; that is running keeps its own folder (the folder it was started from stays until the next update). The exit
 ; status is 0 when the new version is in place; on a failure it is not 0 and what was installed before is
 ; unchanged. The person's prompts, settings and logs are never touched, by the uninstaller neither.
+;
+; The folder may hold things of the person's own (a /D= folder such as C:\Tools): what the installer puts in it
+; is listed in lumarquill-installed.txt there, and updates and the uninstaller remove only what that list names and
+; still looks like ours (a version folder holds lumarquill.exe and installed-by-lumarquill.txt).
 ;
 ; makensis -DVERSION=1.0.1 -DAPP_ID=... -DPUBLISHER=... -DSOURCE=<runnable folder> -DICON=<.ico> -DOUTFILE=<.exe>
 ;          [-DSIGN_UNINSTALLER=<command that signs a program in place>]
@@ -35,6 +40,10 @@ CRCCheck force
 !define IID_IPersistFile "{0000010B-0000-0000-C000-000000000046}"
 !define PKEY_AppUserModel_ID "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}"
 
+!include "${__FILEDIR__}/record.nsh"
+!insertmacro RecordFunctions ""
+!insertmacro RecordFunctions "un."
+
 !ifdef SIGN_UNINSTALLER
 ; The uninstaller is written by the installer; it is signed here, as makensis makes it.
 !uninstfinalize '"${SIGN_UNINSTALLER}" "%1"' = 0
@@ -43,6 +52,8 @@ CRCCheck force
 Name "Lumarquill ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Lumarquill"
+; An update goes where the installed version is, also when that was chosen with /D=.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails hide
 ShowUninstDetails hide
 AutoCloseWindow true
@@ -72,6 +83,10 @@ LangString TextNewer ${LANG_ENGLISH} "Lumarquill $R9 is installed, which is newe
 LangString TextNewer ${LANG_SIMPCHINESE} "已安装的 Lumarquill $R9 比 ${VERSION} 新；如仍要安装 ${VERSION}，请以 /downgrade 启动本安装程序。"
 LangString TextNoFolder ${LANG_ENGLISH} "Could not create the folder $R9."
 LangString TextNoFolder ${LANG_SIMPCHINESE} "无法创建文件夹 $R9。"
+LangString TextNotOurs ${LANG_ENGLISH} "$R9 is not Lumarquill's uninstaller; name a folder of Lumarquill's own with /D=."
+LangString TextNotOurs ${LANG_SIMPCHINESE} "$R9 不是 Lumarquill 的卸载程序；请用 /D= 指定一个专供 Lumarquill 使用的文件夹。"
+LangString TextNoRecord ${LANG_ENGLISH} "Could not write the list of what is installed, $R9."
+LangString TextNoRecord ${LANG_SIMPCHINESE} "无法写入已安装内容的清单 $R9。"
 LangString TextNoUnpack ${LANG_ENGLISH} "Could not unpack the program into $R9; is the disk full?"
 LangString TextNoUnpack ${LANG_SIMPCHINESE} "无法将程序解压到 $R9；磁盘是否已满？"
 LangString TextNoRun ${LANG_ENGLISH} "The unpacked program does not run on this system: $R9"
@@ -110,11 +125,17 @@ Var EntryWritten  ; 1 once the Installed apps entry names the new version
 !macroend
 
 Function Undo
+    Push $R0
     ${If} $Staging != ""
-        RMDir /r $Staging
+        ${GetFileName} $Staging $R0
+        Push $R0
+        Call RemovePassing
     ${EndIf}
     ${If} $Target != ""
-        RMDir /r $Target
+        ${GetFileName} $Target $R0
+        Push $R0
+        Call RemoveVersion
+        Pop $R0
     ${EndIf}
     ${If} $EntryWritten == 1
         ${If} $Previous == ""
@@ -126,6 +147,12 @@ Function Undo
         ${EndIf}
     ${EndIf}
     Delete "${SHORTCUT}.new"
+    ${If} $Record != ""
+        Push "uninstall.exe"
+        Call ForgetUnlessOurs
+        Call WriteRecord
+    ${EndIf}
+    Pop $R0
 FunctionEnd
 
 ; The Installed apps entry for the version folder on the stack; the error flag is set when a value was not written.
@@ -205,40 +232,51 @@ Function WriteShortcut
     Pop $R9
 FunctionEnd
 
-; Removes the version folders under $INSTDIR other than the new one and the one it replaces. A folder that cannot
-; be renamed has a program in use in it (a Lumarquill still running from it): it stays.
+; Removes what the record names under $INSTDIR besides the new version and the one it replaces: the unpacking and
+; removing folders a cut-off installation left, and older version folders. A version folder that cannot be renamed
+; has a program in use in it (a Lumarquill still running from it): it stays. An entry that no longer looks like
+; ours is left as it is and forgotten.
 Function RemoveOldVersions
     Push $R0
-    Push $R1
+    Push $R8
     Push $R9
-    FindFirst $R0 $R1 "$INSTDIR\*"
-    ${DoWhile} $R1 != ""
-        ${If} $R1 != "."
-        ${AndIf} $R1 != ".."
-        ${AndIf} "$INSTDIR\$R1" != $Target
-        ${AndIf} "$INSTDIR\$R1" != $Previous
-        ${AndIf} ${FileExists} "$INSTDIR\$R1\*.*"
-            StrCpy $R9 $R1 1
-            ${If} $R9 == "."
-                ; Left by an installation that was cut off.
-                RMDir /r "$INSTDIR\$R1"
-            ${ElseIf} ${FileExists} "$INSTDIR\$R1\lumarquill.exe"
-                ClearErrors
-                Rename "$INSTDIR\$R1" "$INSTDIR\.removing-$R1"
-                ${If} ${Errors}
-                    StrCpy $R9 "$INSTDIR\$R1"
-                    DetailPrint "$(TextKept)"
-                ${Else}
-                    RMDir /r "$INSTDIR\.removing-$R1"
-                    DetailPrint "Removed $INSTDIR\$R1"
-                ${EndIf}
+    ; The unpacking and removing folders first, so that a version folder's .removing- name is free.
+    StrCpy $R9 $Record
+    ${Do}
+        Call NextName
+        ${IfThen} $R8 == "" ${|} ${ExitDo} ${|}
+        Push $R8
+        Call IsPassingName
+        Pop $R0
+        ${If} $R0 == 1
+            Push $R8
+            Call RemovePassing
+        ${EndIf}
+    ${Loop}
+    StrCpy $R9 $Record
+    ${Do}
+        Call NextName
+        ${IfThen} $R8 == "" ${|} ${ExitDo} ${|}
+        Push $R8
+        Call IsVersionName
+        Pop $R0
+        ${If} $R0 == 1
+        ${AndIf} "$INSTDIR\$R8" != $Target
+        ${AndIf} "$INSTDIR\$R8" != $Previous
+            Push $R8
+            Call RemoveVersion
+            Pop $R0
+            ${If} $R0 == 0
+                Push $R9
+                StrCpy $R9 "$INSTDIR\$R8"
+                DetailPrint "$(TextKept)"
+                Pop $R9
             ${EndIf}
         ${EndIf}
-        FindNext $R0 $R1
     ${Loop}
-    FindClose $R0
+    Call WriteRecord
     Pop $R9
-    Pop $R1
+    Pop $R8
     Pop $R0
 FunctionEnd
 
@@ -277,14 +315,45 @@ Section "Lumarquill"
         StrCpy $R9 $INSTDIR
         !insertmacro Fail "$(TextNoFolder)"
     ${EndIf}
+    Call ReadRecord
+    ${If} $Record == ""
+        Call AdoptEarlier
+    ${EndIf}
+    ; An uninstall.exe of someone else's is not replaced.
+    ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+        Push "uninstall.exe"
+        Call Recorded
+        Pop $R1
+        ${If} $R1 == 0
+            StrCpy $R9 "$INSTDIR\uninstall.exe"
+            !insertmacro Fail "$(TextNotOurs)"
+        ${EndIf}
+    ${EndIf}
 
-    ; Unpacked beside the installed versions, then renamed: nothing points at a half-written folder.
+    ; Unpacked beside the installed versions, then renamed: nothing points at a half-written folder. Each folder
+    ; is recorded before it is made.
     StrCpy $Staging "$INSTDIR\.installing-${VERSION}"
-    RMDir /r $Staging
+    StrCpy $R1 2
+    ${DoWhile} ${FileExists} $Staging
+        StrCpy $Staging "$INSTDIR\.installing-${VERSION}-$R1"
+        IntOp $R1 $R1 + 1
+    ${Loop}
+    ${GetFileName} $Staging $R1
+    Push $R1
+    Call RecordAdd
+    Call WriteRecord
+    ${If} ${Errors}
+        StrCpy $R9 "$INSTDIR\${RECORD}"
+        !insertmacro Fail "$(TextNoRecord)"
+    ${EndIf}
     ClearErrors
     CreateDirectory $Staging
     SetOutPath $Staging
     File /r "${SOURCE}\*.*"
+    ${IfNot} ${Errors}
+        Push $Staging
+        Call WriteMarker
+    ${EndIf}
     ${If} ${Errors}
         StrCpy $R9 $Staging
         !insertmacro Fail "$(TextNoUnpack)"
@@ -307,19 +376,42 @@ Section "Lumarquill"
     ; A folder of its own even when this version is installed again: the running one is never replaced in place.
     StrCpy $Target "$INSTDIR\${VERSION}"
     StrCpy $R1 2
-    ${DoWhile} ${FileExists} "$Target\*.*"
+    ${DoWhile} ${FileExists} $Target
         StrCpy $Target "$INSTDIR\${VERSION}-$R1"
         IntOp $R1 $R1 + 1
     ${Loop}
+    ${GetFileName} $Target $R1
+    Push $R1
+    Call RecordAdd
+    Call WriteRecord
+    ${If} ${Errors}
+        Push $R1
+        Call RecordDrop
+        StrCpy $Target ""
+        StrCpy $R9 "$INSTDIR\${RECORD}"
+        !insertmacro Fail "$(TextNoRecord)"
+    ${EndIf}
     ClearErrors
     Rename $Staging $Target
     ${If} ${Errors}
-        StrCpy $R1 $Target
+        ; Not ours, whatever may have taken the name meanwhile.
+        Push $R1
+        Call RecordDrop
+        StrCpy $R9 $Target
         StrCpy $Target ""
-        StrCpy $R9 $R1
         !insertmacro Fail "$(TextNoMove)"
     ${EndIf}
+    ${GetFileName} $Staging $R1
+    Push $R1
+    Call RecordDrop
     StrCpy $Staging ""
+    Push "uninstall.exe"
+    Call RecordAdd
+    Call WriteRecord
+    ${If} ${Errors}
+        StrCpy $R9 "$INSTDIR\${RECORD}"
+        !insertmacro Fail "$(TextNoRecord)"
+    ${EndIf}
 
     ClearErrors
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -356,31 +448,36 @@ Section "Lumarquill"
     DetailPrint "$(TextDone)"
 SectionEnd
 
-; The version folders under the uninstaller's folder: those holding lumarquill.exe, and what a cut-off
-; installation left (names beginning with a dot).
+; What the record names in the uninstaller's folder and still looks like ours, the uninstaller, the shortcut and the
+; Installed apps entry; nothing else in the folder.
 Section "Uninstall"
     SetShellVarContext current
+    Call un.ReadRecord
+    ${If} $Record == ""
+        Call un.AdoptEarlier
+    ${EndIf}
     ; A program that runs cannot be opened for writing: while Lumarquill runs from one of the folders, nothing is
     ; removed.
-    FindFirst $R0 $R1 "$INSTDIR\*"
-    ${DoWhile} $R1 != ""
-        StrCpy $R2 $R1 1
-        ${If} $R2 != "."
-        ${AndIf} ${FileExists} "$INSTDIR\$R1\lumarquill.exe"
+    StrCpy $R9 $Record
+    ${Do}
+        Call un.NextName
+        ${IfThen} $R8 == "" ${|} ${ExitDo} ${|}
+        Push $R8
+        Call un.LooksOurs
+        Pop $R0
+        ${If} $R0 == 1
+        ${AndIf} ${FileExists} "$INSTDIR\$R8\lumarquill.exe"
             ClearErrors
-            FileOpen $R3 "$INSTDIR\$R1\lumarquill.exe" a
+            FileOpen $R3 "$INSTDIR\$R8\lumarquill.exe" a
             ${If} ${Errors}
-                FindClose $R0
-                StrCpy $R9 "$INSTDIR\$R1"
+                StrCpy $R9 "$INSTDIR\$R8"
                 MessageBox MB_OK|MB_ICONSTOP "$(TextStillRunning)" /SD IDOK
                 SetErrorLevel 2
                 Abort
             ${EndIf}
             FileClose $R3
         ${EndIf}
-        FindNext $R0 $R1
     ${Loop}
-    FindClose $R0
 
     ; The shortcut, when it is ours (it starts a program in this folder).
     ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
@@ -391,22 +488,37 @@ Section "Uninstall"
     Delete "${SHORTCUT}.new"
     System::Call 'shell32::SHChangeNotify(i 0x8000000, i 0x1000, p 0, p 0)'
 
-    FindFirst $R0 $R1 "$INSTDIR\*"
-    ${DoWhile} $R1 != ""
-        StrCpy $R2 $R1 1
-        ${If} $R1 != "."
-        ${AndIf} $R1 != ".."
-        ${AndIf} ${FileExists} "$INSTDIR\$R1\*.*"
-            ${If} $R2 == "."
-            ${OrIf} ${FileExists} "$INSTDIR\$R1\lumarquill.exe"
-                RMDir /r "$INSTDIR\$R1"
-                DetailPrint "Removed $INSTDIR\$R1"
-            ${EndIf}
+    StrCpy $R9 $Record
+    ${Do}
+        Call un.NextName
+        ${IfThen} $R8 == "" ${|} ${ExitDo} ${|}
+        Push $R8
+        Call un.IsPassingName
+        Pop $R0
+        ${If} $R0 == 1
+            Push $R8
+            Call un.RemovePassing
         ${EndIf}
-        FindNext $R0 $R1
     ${Loop}
-    FindClose $R0
+    StrCpy $R9 $Record
+    ${Do}
+        Call un.NextName
+        ${IfThen} $R8 == "" ${|} ${ExitDo} ${|}
+        Push $R8
+        Call un.IsVersionName
+        Pop $R0
+        ${If} $R0 == 1
+            Push $R8
+            Call un.RemoveVersion
+            Pop $R0
+        ${EndIf}
+    ${Loop}
     Delete "$INSTDIR\uninstall.exe"
+    Push "uninstall.exe"
+    Call un.RecordDrop
+    Delete "$INSTDIR\${RECORD}.new"
+    ; The record goes with the last entry it names.
+    Call un.WriteRecord
     ; Only when nothing of the person's own is left in it.
     RMDir $INSTDIR
     DeleteRegKey HKCU "${UNINSTALL_KEY}"

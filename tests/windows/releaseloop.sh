@@ -6,7 +6,8 @@
 # and the new installer runs: afterwards the Start-menu shortcut starts the new version, "Installed apps" lists it,
 # and the version that installed it still runs and quits with status 0. The same installer signed by another key
 # installs nothing and the failure dialog shows; an installer that fails halfway leaves what was installed as it
-# was. The uninstaller then leaves only the person's data.
+# was. The uninstaller then leaves only the person's data. Last, the same installers go into a folder that holds
+# things of the person's own (tests/windows/installfolder.sh).
 #
 #   tests/windows/releaseloop.sh <windows build dir> [screenshot folder]
 #
@@ -249,6 +250,10 @@ check "the uninstaller removes the program folders, the shortcut and the Install
 check "the person's library, logs and settings stay" \
     eval '[ "$(md5sum <"$library")" = "$library_before" ] && [ -s "$log_file" ] &&
         "$wine" reg query "$settings_key" /v update.downloadAddress >/dev/null 2>&1'
+
+# --- Into a folder of the person's own, with /D= -------------------------------------------------------------
+bash "$here/installfolder.sh" "$work/Lumarquill-win-v$version.exe" "$version" "$work/release/$installer" "$next"
+check "the installers and the uninstaller remove only what they made (tests/windows/installfolder.sh)" test $? -eq 0
 
 echo "Screenshots: $shots/windows-installed-app.png, $shots/windows-installed-apps.png"
 echo "windows release loop: $passed passed, $failed failed, in $(($(date +%s) - started)) s"

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The Windows installer in a folder that is not only its own, under Wine: what it and its uninstaller remove is
+# what they put there, nothing else. Installed with /S /D= into a folder that already holds a .git, a .config, a
+# portable Lumarquill with its library, a copy named like a version and a file, updated twice (as the updater
+# starts it, without /D=) and uninstalled, all of these stay as they were while everything of ours goes. An
+# install made by an earlier installer, which kept no record of what it made, is updated and uninstalled as well,
+# and an uninstall.exe of another program is not replaced.
+#
+#   tests/windows/installfolder.sh <installer of a version> <its version> <installer of the next> <next version>
+#
+# NSIS takes /D= unquoted, so these folders have no spaces in their names (Wine quotes an argument with one).
+# Run by tests/windows/releaseloop.sh with the installers it makes (WINEPREFIX set, no Lumarquill installed).
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+checkout=$(cd "$here/../.." && pwd)
+first=$1 version=$2 second=$3 next=$4
+: "${WINEPREFIX:?run through scripts/windows/test}"
+wine=${LUMARQUILL_WINE:-wine}
+check_label="windows install folder"
+. "$here/checks.sh"
+
+app_id=$(grep -o 'set(LUMARQUILL_APP_ID "[^"]*")' "$checkout/CMakeLists.txt" | cut -d'"' -f2)
+uninstall_key="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$app_id"
+user_dir="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}"
+programs="$user_dir/AppData/Local/Programs/Lumarquill"
+shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Lumarquill.lnk"
+entry() { "$wine" reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z]* *//p"; }
+
+# The named entries of a folder, each file with its checksum, so that any change to them shows.
+snapshot() {
+    local folder=$1
+    shift
+    (cd "$folder" && find "$@" 2>&1 | sort | while read -r path; do
+        if [ -f "$path" ]; then echo "$path $(md5sum <"$path")"; else echo "$path"; fi
+    done)
+}
+top_level() { ls -A "$1" 2>/dev/null | sort | tr '\n' ' '; }
+install() { "$wine" "$@" >/dev/null 2>&1; }
+# The uninstaller goes on from a copy of itself in the temporary folder, so that it can delete itself.
+uninstall() {
+    local folder=$1
+    "$wine" "$(winepath -w "$folder/uninstall.exe")" /S >/dev/null 2>&1
+    wait_for 60 eval '[ ! -e "$folder/uninstall.exe" ] && [ -z "$(entry DisplayName)" ]'
+}
+clean_slate() {
+    rm -rf "$programs" "$shortcut"
+    "$wine" reg delete "$uninstall_key" /f >/dev/null 2>&1
+}
+
+# --- A folder of the person's own, given with /D= ------------------------------------------------------------
+clean_slate
+tools="$WINEPREFIX/drive_c/Tools"
+rm -rf "$tools"
+mkdir -p "$tools/.git/objects/4b" "$tools/.config/editor" "$tools/Portable Lumarquill" "$tools/0.9.0"
+echo "ref: refs/heads/main" >"$tools/.git/HEAD"
+echo "blob" >"$tools/.git/objects/4b/825dc642cb6eb9a060e54bf8d69288fbee4904"
+echo "theme=dark" >"$tools/.config/editor/settings.ini"
+cp "$first" "$tools/Portable Lumarquill/lumarquill.exe"
+echo '[{"id":"p","title":"Portable","content":"kept","tags":[]}]' >"$tools/Portable Lumarquill/prompts.json"
+# A copy the person keeps, named like a version folder of ours.
+cp "$first" "$tools/0.9.0/lumarquill.exe"
+echo "notes" >"$tools/notes.txt"
+theirs=(.git .config "Portable Lumarquill" 0.9.0 notes.txt)
+before=$(snapshot "$tools" "${theirs[@]}")
+unchanged() { [ "$(snapshot "$tools" "${theirs[@]}")" = "$before" ]; }
+only_theirs() { [ "$(top_level "$tools")" = "$(printf '%s\n' "${theirs[@]}" | sort | tr '\n' ' ')" ]; }
+
+install "$first" /S "/D=$(winepath -w "$tools")"
+check "installed with /S /D= into a folder holding other things, exit status 0" test $? -eq 0
+check "$version is in its own folder there" test -f "$tools/$version/lumarquill.exe"
+check "the .git, the .config, the portable copy, the 0.9.0 copy and the file are untouched" unchanged
+install "$second" /S
+check "the update started without /D= exits 0" test $? -eq 0
+check "and goes into the same folder" eval '[ -f "$tools/$next/lumarquill.exe" ] && [ ! -e "$programs/$next" ] &&
+    [ "$(entry InstallLocation)" = "$(winepath -w "$tools")" ]'
+check "the person's things are untouched after the update" unchanged
+install "$second" /S
+check "the same version installed again exits 0" test $? -eq 0
+check "and removes the folder of $version, which it made" eval '[ -f "$tools/$next-2/lumarquill.exe" ] && [ ! -e "$tools/$version" ]'
+check "the person's things are untouched after the second update" unchanged
+# Put there after the install: the uninstaller leaves them too.
+mkdir -p "$tools/.vscode" "$tools/Portable2"
+echo "{}" >"$tools/.vscode/settings.json"
+cp "$first" "$tools/Portable2/lumarquill.exe"
+echo "[]" >"$tools/Portable2/prompts.json"
+theirs+=(.vscode Portable2)
+before=$(snapshot "$tools" "${theirs[@]}")
+check "the uninstaller finishes" uninstall "$tools"
+check "it leaves exactly the person's things, untouched" \
+    eval 'only_theirs && unchanged && [ ! -e "$shortcut" ]'
+
+# --- An install by an earlier installer, which kept no record ------------------------------------------------
+clean_slate
+install "$first" /S
+# What an earlier installer left: no record, no marks in the version folders, an older version folder that a
+# running Lumarquill kept, an unpacking folder of an installation cut off; beside them a folder of the person's.
+rm -f "$programs/lumarquill-installed.txt" "$programs/$version/installed-by-lumarquill.txt"
+mkdir -p "$programs/0.9.0" "$programs/.installing-$version/platforms" "$programs/backup"
+cp "$first" "$programs/0.9.0/lumarquill.exe"
+cp "$first" "$programs/backup/lumarquill.exe"
+install "$second" /S
+check "an update over an install that kept no record exits 0" test $? -eq 0
+check "and removes the earlier installer's older version folder and cut-off unpacking folder" \
+    eval '[ ! -e "$programs/0.9.0" ] && [ ! -e "$programs/.installing-$version" ]'
+check "the version it replaces stays, and the folder that is not named like a version" \
+    eval '[ -f "$programs/$version/lumarquill.exe" ] && [ -f "$programs/backup/lumarquill.exe" ]'
+check "the uninstaller then leaves only that folder" \
+    eval 'uninstall "$programs" && [ "$(top_level "$programs")" = "backup " ] && [ -f "$programs/backup/lumarquill.exe" ]'
+rm -rf "$programs"
+
+# --- Another program's uninstall.exe ------------------------------------------------------------------------
+clean_slate
+other="$WINEPREFIX/drive_c/OtherTools"
+rm -rf "$other"
+mkdir -p "$other"
+echo "another program's uninstaller" >"$other/uninstall.exe"
+other_before=$(snapshot "$other" .)
+install "$first" /S "/D=$(winepath -w "$other")"
+status=$?
+check "a /D= folder holding another program's uninstall.exe is refused (status $status)" test $status -ne 0
+check "and stays as it was, with nothing installed" \
+    eval '[ "$(snapshot "$other" .)" = "$other_before" ] && [ -z "$(entry DisplayName)" ]'
+rm -rf "$tools" "$other"
+
+echo "windows install folder: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
