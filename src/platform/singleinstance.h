@@ -65,7 +65,8 @@ public:
     void setPickerHandler(std::function<void(PickerAnswer)> handler) { m_pickerHandler = std::move(handler); }
 
     [[nodiscard]] QString lockFilePath() const;
-    // The local socket's name: one per user and library folder, so two folders never meet.
+    // The local socket's name (on Unix its path, always in the private folder): one per user and library folder,
+    // so two folders never meet.
     [[nodiscard]] QString serverName() const { return m_serverName; }
     // Why the last claim was not clean (lock or socket failure), for the console.
     [[nodiscard]] QString errorString() const { return m_error; }
@@ -76,6 +77,7 @@ Q_SIGNALS:
 
 private:
     bool ensureFolder(const QString &folder);
+    [[nodiscard]] QString socketAddress();
     bool takeLock();
     void listen();
     // The outcome when the holder was reached, nothing when it could not be (yet).
@@ -89,9 +91,13 @@ private:
     QString m_guardFolder;
     QString m_lockName;
     QString m_serverName;
+    // What the socket is bound and reached by: its path, or a shorter way to the same place.
+    QString m_address;
     QString m_error;
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
+    // On Linux, the guard folder held open while its socket's path is too long to bind directly.
+    int m_guardHandle = -1;
     std::function<void(PickerAnswer)> m_pickerHandler;
 };
 }
