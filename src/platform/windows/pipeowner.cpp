@@ -79,6 +79,13 @@ FirstInstance::FirstInstance(const QString &name)
         PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
         PIPE_UNLIMITED_INSTANCES, 0, 0, 3000, &attributes);
     LocalFree(descriptor);
+    // Wine makes the instance whether or not the pipe exists; the number of instances tells.
+    DWORD instances = 0;
+    if (m_pipe != INVALID_HANDLE_VALUE && GetNamedPipeHandleStateW(m_pipe, nullptr, &instances, nullptr, nullptr, nullptr, 0)
+        && instances > 1) {
+        CloseHandle(m_pipe);
+        m_pipe = INVALID_HANDLE_VALUE;
+    }
 }
 
 FirstInstance::~FirstInstance()
