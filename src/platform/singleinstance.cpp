@@ -125,7 +125,7 @@ QString serverNameFor(const QString &folder, const QString &guardFolder)
 #endif
 }
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
 // A socket's path has room for about a hundred bytes.
 bool fitsASocketAddress(const QString &path)
 {

@@ -131,12 +131,14 @@ bool countFlushes()
 {
     static const bool counting = [] {
         // Through a function type of no parameters, as a cast between unrelated function types warns.
-        systemFlush = reinterpret_cast<FlushFunction>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "FlushFileBuffers")));
+        systemFlush = reinterpret_cast<FlushFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "FlushFileBuffers")));
         auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
         const auto *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
         const IMAGE_DATA_DIRECTORY &imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
         bool found = false;
-        for (auto *library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); library->Name != 0; ++library) {
+        for (auto *library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); library->Name != 0;
+             ++library) {
             for (auto *entry = reinterpret_cast<IMAGE_THUNK_DATA *>(base + library->FirstThunk); entry->u1.Function != 0; ++entry) {
                 if (entry->u1.Function != reinterpret_cast<ULONG_PTR>(systemFlush))
                     continue;
