@@ -7,6 +7,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -113,8 +115,7 @@ QString serverNameFor(const QString &folder, const QString &guardFolder)
 {
 #ifdef Q_OS_WIN
     // A named pipe, not a file; the user's name in the key keeps two users' libraries apart. Anyone may make a
-    // pipe of any name, so the pipe's maker is checked at both ends: the server takes only a name nobody holds,
-    // a later launch speaks only to a server of this user.
+    // pipe of any name, so the running instance listens on a name made afresh from this one (see listen()).
     Q_UNUSED(guardFolder);
     return libraryKey(folder);
 #else
@@ -130,6 +131,23 @@ QString serverNameFor(const QString &folder, const QString &guardFolder)
 bool fitsASocketAddress(const QString &path)
 {
     return QFile::encodeName(path).size() < 100;
+}
+#endif
+
+#ifdef Q_OS_WIN
+// Beside the lock, where only this user can read it: the name the running instance's pipe has this time.
+QString pipeNameFileFor(const QString &lockName)
+{
+    const QFileInfo lock(lockName);
+    return lock.path() + u'/' + lock.completeBaseName() + QStringLiteral(".pipe");
+}
+
+// A pipe name no one else can compute: the library's key and sixteen random bytes.
+QString freshPipeName(const QString &key)
+{
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    return key + u'-' + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex());
 }
 #endif
 
@@ -181,6 +199,10 @@ SingleInstance::SingleInstance(QString folder, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
+#ifdef Q_OS_WIN
+    if (m_server && m_server->isListening())
+        QFile::remove(pipeNameFileFor(m_lockName));
+#endif
     // The server removes its socket file through the folder's handle, so it ends first.
     delete m_server;
     m_server = nullptr;
@@ -209,6 +231,23 @@ QString SingleInstance::socketAddress()
     return QStringLiteral("/proc/self/fd/%1/%2").arg(m_guardHandle).arg(QFileInfo(m_serverName).fileName());
 #else
     return m_serverName;
+#endif
+}
+
+QString SingleInstance::addressToReach() const
+{
+#ifdef Q_OS_WIN
+    QFile recorded(pipeNameFileFor(m_lockName));
+    if (recorded.open(QIODevice::ReadOnly)) {
+        // Only a name of this library's: its key, a dash and 32 hexadecimal digits.
+        const QString name = QString::fromLatin1(recorded.read(m_serverName.size() + 64)).trimmed();
+        if (name.size() == m_serverName.size() + 33 && name.startsWith(m_serverName + u'-'))
+            return name;
+    }
+    // None recorded: the holder has not listened yet, or is a version that listens on the key itself.
+    return m_serverName;
+#else
+    return m_address;
 #endif
 }
 
@@ -277,8 +316,11 @@ void SingleInstance::listen()
     // The lock is ours, so a socket file under our name is left from a holder that was killed.
     QLocalServer::removeServer(m_address);
 #ifdef Q_OS_WIN
-    // Qt joins a pipe that exists already, and later launches might reach its maker instead of this instance.
-    // Held until Qt's own instances are in the pipe.
+    // A name anyone can compute is one another user can take first, and every later launch would then find
+    // their pipe instead of this one: the name is new at every start, and later launches read it from a file
+    // beside the lock. Qt joins a pipe that exists already, so the first instance is made here, held until Qt's
+    // own instances are in the pipe.
+    m_address = freshPipeName(m_serverName);
     const pipeowner::FirstInstance first(m_address);
     if (!first) {
         m_error = QStringLiteral("cannot listen on %1: another program holds that name").arg(m_serverName);
@@ -291,6 +333,11 @@ void SingleInstance::listen()
         m_error = QStringLiteral("cannot listen on %1: %2").arg(m_serverName, m_server->errorString());
         return;
     }
+#ifdef Q_OS_WIN
+    QSaveFile recorded(pipeNameFileFor(m_lockName));
+    if (!recorded.open(QIODevice::WriteOnly) || recorded.write(m_address.toLatin1() + '\n') < 0 || !recorded.commit())
+        m_error = QStringLiteral("cannot record the pipe's name in %1: %2").arg(recorded.fileName(), recorded.errorString());
+#endif
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -367,7 +414,7 @@ SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket)
 std::optional<SingleInstance::Outcome> SingleInstance::handOver(Request request)
 {
     QLocalSocket socket;
-    socket.connectToServer(m_address);
+    socket.connectToServer(addressToReach());
     if (!socket.waitForConnected(1000))
         return std::nullopt;
     if (!peerIsThisUser(socket)) {

@@ -21,6 +21,9 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include "platform/windows/pipeowner.h"
+#endif
 
 using namespace lumarquill;
 using namespace std::chrono_literals;
@@ -136,6 +139,7 @@ private slots:
     void aLongPathKeepsTheSocketPrivate_data();
     void aLongPathKeepsTheSocketPrivate();
     void lockFromAnotherHostIsNotOurs();
+    void aPipeNameOthersCanComputeKeepsNoLaterLaunchOut();
     void aPipeMadeFirstByAnotherProgramIsNotJoined();
     void pickerRequestIsAnswered_data();
     void pickerRequestIsAnswered();
@@ -426,13 +430,13 @@ void TestSingleInstance::lockFromAnotherHostIsNotOurs()
     QVERIFY2(host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0, qPrintable(host));
 }
 
-void TestSingleInstance::aPipeMadeFirstByAnotherProgramIsNotJoined()
+void TestSingleInstance::aPipeNameOthersCanComputeKeepsNoLaterLaunchOut()
 {
 #ifndef Q_OS_WIN
     QSKIP("a named pipe of any name can be made by anyone; the socket here is in a folder only this user can enter");
 #else
-    // Joined, the pipe would hand later launches to its maker as often as to this instance; when that is another
-    // user, a later launch refuses it (which Wine, running every program as one user, cannot show).
+    // Another program (on a shared machine, another user's) makes a pipe under the name anyone can compute from the
+    // user's name and the library's path, before Lumarquill starts.
     QTemporaryDir home;
     const QString folder = home.path() + QStringLiteral("/lumarquill");
     QProcess squatter;
@@ -443,9 +447,47 @@ void TestSingleInstance::aPipeMadeFirstByAnotherProgramIsNotJoined()
         squatter.kill();
         squatter.waitForFinished(30000);
     });
-    SingleInstance instance(folder);
-    QCOMPARE(instance.claim(300ms), SingleInstance::Outcome::Primary);
-    QVERIFY2(instance.errorString().contains(QStringLiteral("another program holds that name")), qPrintable(instance.errorString()));
+    QProcess holder;
+    startHolder(holder, QStringLiteral("picker"), folder);
+    if (QTest::currentTestFailed())
+        return;
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(30000);
+    });
+
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(SingleInstance::Request::OpenPicker, 2s), SingleInstance::Outcome::HandedOver);
+    QTRY_VERIFY(holder.canReadLine());
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("picker asked for"));
+#endif
+}
+
+void TestSingleInstance::aPipeMadeFirstByAnotherProgramIsNotJoined()
+{
+#ifndef Q_OS_WIN
+    QSKIP("a named pipe of any name can be made by anyone; the socket here is in a folder only this user can enter");
+#else
+    // Joined, a pipe would hand later launches to its maker as often as to this instance. When the maker is
+    // another user, a later launch refuses it, which Wine, running every program as one user, cannot show.
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/lumarquill");
+    QProcess squatter;
+    startHolder(squatter, QStringLiteral("squat"), folder);
+    if (QTest::currentTestFailed())
+        return;
+    const auto stopSquatter = qScopeGuard([&squatter] {
+        squatter.kill();
+        squatter.waitForFinished(30000);
+    });
+    const QString taken = SingleInstance(folder).serverName();
+    QVERIFY(!pipeowner::FirstInstance(taken));
+
+    // Nor is a pipe this process made first joined again.
+    const QString free = taken + QStringLiteral("-free");
+    const pipeowner::FirstInstance first(free);
+    QVERIFY(first);
+    QVERIFY(!pipeowner::FirstInstance(free));
 #endif
 }
 
