@@ -7,6 +7,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -14,11 +16,14 @@
 #include <QSysInfo>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
+#include "platform/windows/pipeowner.h"
+
 #include <windows.h>
 #endif
 
@@ -109,18 +114,42 @@ QString lockNameFor(const QString &folder, const QString &guardFolder)
 QString serverNameFor(const QString &folder, const QString &guardFolder)
 {
 #ifdef Q_OS_WIN
-    // A named pipe, not a file; the user's name in the key keeps users apart.
+    // A named pipe, not a file; the user's name in the key keeps two users' libraries apart. Anyone may make a
+    // pipe of any name, so the running instance listens on a name made afresh from this one (see listen()).
     Q_UNUSED(guardFolder);
     return libraryKey(folder);
 #else
-    const QString inGuard = guardFolder == folder ? QString(guardFolder + QStringLiteral("/lumarquill.socket")) : QString(guardFolder + u'/' + libraryKey(folder));
-    // Socket paths are short on Unix; a longer one falls back to a name in the shared temporary folder, whose
-    // owner is checked before it is spoken to.
-    if (inGuard.toLocal8Bit().size() < 100)
-        return inGuard;
-    return libraryKey(folder);
+    // Always in the private folder, however long its path: a name in the shared temporary folder is one that any
+    // user can compute and take first.
+    return guardFolder == folder ? QString(guardFolder + QStringLiteral("/lumarquill.socket"))
+                                 : QString(guardFolder + u'/' + libraryKey(folder));
 #endif
 }
+
+#ifdef Q_OS_LINUX
+// A socket's path has room for about a hundred bytes.
+bool fitsASocketAddress(const QString &path)
+{
+    return QFile::encodeName(path).size() < 100;
+}
+#endif
+
+#ifdef Q_OS_WIN
+// Beside the lock, where only this user can read it: the name the running instance's pipe has this time.
+QString pipeNameFileFor(const QString &lockName)
+{
+    const QFileInfo lock(lockName);
+    return lock.path() + u'/' + lock.completeBaseName() + QStringLiteral(".pipe");
+}
+
+// A pipe name no one else can compute: the library's key and sixteen random bytes.
+QString freshPipeName(const QString &key)
+{
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    return key + u'-' + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex());
+}
+#endif
 
 // Whether a lock file's host names this machine.
 bool isThisMachine(const QString &host)
@@ -138,8 +167,8 @@ bool isThisMachine(const QString &host)
 #endif
 }
 
-// Whether the process at the other end of a connected socket runs as this user. Anyone may bind a name in the
-// shared temporary folder first; a launch that handed over to them would leave with no window.
+// Whether the process at the other end of a connected socket runs as this user. Anyone may make a pipe of any
+// name on Windows; a launch that handed over to them would leave with no window.
 bool peerIsThisUser(const QLocalSocket &socket)
 {
 #if defined(Q_OS_LINUX)
@@ -151,9 +180,7 @@ bool peerIsThisUser(const QLocalSocket &socket)
     gid_t gid = 0;
     return ::getpeereid(int(socket.socketDescriptor()), &uid, &gid) == 0 && uid == ::getuid();
 #else
-    // A named pipe created with the user-access option admits only this user; the pipe's name carries the user.
-    Q_UNUSED(socket);
-    return true;
+    return pipeowner::serverIsThisUser(HANDLE(socket.socketDescriptor()));
 #endif
 }
 }
@@ -170,11 +197,58 @@ SingleInstance::SingleInstance(QString folder, QObject *parent)
     m_lock.setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+#ifdef Q_OS_WIN
+    if (m_server && m_server->isListening())
+        QFile::remove(pipeNameFileFor(m_lockName));
+#endif
+    // The server removes its socket file through the folder's handle, so it ends first.
+    delete m_server;
+    m_server = nullptr;
+#ifdef Q_OS_UNIX
+    if (m_guardHandle >= 0)
+        ::close(m_guardHandle);
+#endif
+}
 
 QString SingleInstance::lockFilePath() const
 {
     return m_lockName;
+}
+
+QString SingleInstance::socketAddress()
+{
+#ifdef Q_OS_LINUX
+    // A path too long for a socket's address is reached through this process's own handle on the folder, whose
+    // name under /proc is short: the socket stays in the private folder, where no one else can bind it.
+    if (fitsASocketAddress(m_serverName))
+        return m_serverName;
+    if (m_guardHandle < 0)
+        m_guardHandle = ::open(QFile::encodeName(m_guardFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_guardHandle < 0)
+        return m_serverName;
+    return QStringLiteral("/proc/self/fd/%1/%2").arg(m_guardHandle).arg(QFileInfo(m_serverName).fileName());
+#else
+    return m_serverName;
+#endif
+}
+
+QString SingleInstance::addressToReach() const
+{
+#ifdef Q_OS_WIN
+    QFile recorded(pipeNameFileFor(m_lockName));
+    if (recorded.open(QIODevice::ReadOnly)) {
+        // Only a name of this library's: its key, a dash and 32 hexadecimal digits.
+        const QString name = QString::fromLatin1(recorded.read(m_serverName.size() + 64)).trimmed();
+        if (name.size() == m_serverName.size() + 33 && name.startsWith(m_serverName + u'-'))
+            return name;
+    }
+    // None recorded: the holder has not listened yet, or is a version that listens on the key itself.
+    return m_serverName;
+#else
+    return m_address;
+#endif
 }
 
 bool SingleInstance::ensureFolder(const QString &folder)
@@ -211,6 +285,7 @@ SingleInstance::Outcome SingleInstance::claim(Request request, std::chrono::mill
         m_error = QStringLiteral("cannot create the folder %1").arg(m_guardFolder);
         return Outcome::Unguarded;
     }
+    m_address = socketAddress();
 
     // The holder may be starting (locked, not yet listening) or just ending (listening no more, lock not yet
     // removed); both are brief, so the lock and the socket are tried in turn until one answers.
@@ -239,13 +314,30 @@ SingleInstance::Outcome SingleInstance::claim(Request request, std::chrono::mill
 void SingleInstance::listen()
 {
     // The lock is ours, so a socket file under our name is left from a holder that was killed.
-    QLocalServer::removeServer(m_serverName);
+    QLocalServer::removeServer(m_address);
+#ifdef Q_OS_WIN
+    // A name anyone can compute is one another user can take first, and every later launch would then find
+    // their pipe instead of this one: the name is new at every start, and later launches read it from a file
+    // beside the lock. Qt joins a pipe that exists already, so the first instance is made here, held until Qt's
+    // own instances are in the pipe.
+    m_address = freshPipeName(m_serverName);
+    const pipeowner::FirstInstance first(m_address);
+    if (!first) {
+        m_error = QStringLiteral("cannot listen on %1: another program holds that name").arg(m_serverName);
+        return;
+    }
+#endif
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverName)) {
+    if (!m_server->listen(m_address)) {
         m_error = QStringLiteral("cannot listen on %1: %2").arg(m_serverName, m_server->errorString());
         return;
     }
+#ifdef Q_OS_WIN
+    QSaveFile recorded(pipeNameFileFor(m_lockName));
+    if (!recorded.open(QIODevice::WriteOnly) || recorded.write(m_address.toLatin1() + '\n') < 0 || !recorded.commit())
+        m_error = QStringLiteral("cannot record the pipe's name in %1: %2").arg(recorded.fileName(), recorded.errorString());
+#endif
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -322,7 +414,7 @@ SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket)
 std::optional<SingleInstance::Outcome> SingleInstance::handOver(Request request)
 {
     QLocalSocket socket;
-    socket.connectToServer(m_serverName);
+    socket.connectToServer(addressToReach());
     if (!socket.waitForConnected(1000))
         return std::nullopt;
     if (!peerIsThisUser(socket)) {

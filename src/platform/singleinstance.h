@@ -19,7 +19,8 @@ namespace lumarquill
 // library's path, so a sync client that carries the library folder to another machine carries neither; without a
 // runtime folder they go in the library folder itself, which is private to the user. A lock left by a killed
 // process is taken over: the lock file names its holder, and a holder that no longer runs on this machine, or
-// that ran on another machine, holds nothing here.
+// that ran on another machine, holds nothing here. On Windows the socket is a named pipe, whose name anyone could
+// make first: the holder's is new at every start and recorded beside the lock.
 //
 // A request is one line: "activate" (come to the front; not answered, as every version has sent it) or "picker"
 // (open the quick picker), which the holder answers with one line, "opened" or "failed <why>", once it knows. A
@@ -65,7 +66,8 @@ public:
     void setPickerHandler(std::function<void(PickerAnswer)> handler) { m_pickerHandler = std::move(handler); }
 
     [[nodiscard]] QString lockFilePath() const;
-    // The local socket's name: one per user and library folder, so two folders never meet.
+    // The local socket's name (on Unix its path, always in the private folder; on Windows what the holder's pipe
+    // name starts with): one per user and library folder, so two folders never meet.
     [[nodiscard]] QString serverName() const { return m_serverName; }
     // Why the last claim was not clean (lock or socket failure), for the console.
     [[nodiscard]] QString errorString() const { return m_error; }
@@ -76,6 +78,9 @@ Q_SIGNALS:
 
 private:
     bool ensureFolder(const QString &folder);
+    [[nodiscard]] QString socketAddress();
+    // Where a later launch finds the holder.
+    [[nodiscard]] QString addressToReach() const;
     bool takeLock();
     void listen();
     // The outcome when the holder was reached, nothing when it could not be (yet).
@@ -89,9 +94,14 @@ private:
     QString m_guardFolder;
     QString m_lockName;
     QString m_serverName;
+    // What the socket is bound and reached by: its path, or a shorter way to the same place; on Windows the
+    // pipe's name this instance listens on.
+    QString m_address;
     QString m_error;
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
+    // On Linux, the guard folder held open while its socket's path is too long to bind directly.
+    int m_guardHandle = -1;
     std::function<void(PickerAnswer)> m_pickerHandler;
 };
 }

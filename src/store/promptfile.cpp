@@ -16,6 +16,10 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <qt_windows.h>
+#endif
 
 namespace lumarquill::promptfile
 {
@@ -158,8 +162,11 @@ bool syncToDisk(QFileDevice &file)
 #elif defined(Q_OS_UNIX)
     return ::fsync(file.handle()) == 0;
 #else
-    Q_UNUSED(file);
-    return true; // the commit flushes the file's buffers itself
+    // The commit would flush the file's buffers itself, but after the last look; flushed here, it finds nothing
+    // left to flush. A file system that cannot flush saves all the same, as with the commit's own flush.
+    if (const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())); handle != INVALID_HANDLE_VALUE)
+        FlushFileBuffers(handle);
+    return true;
 #endif
 }
 }

@@ -8,11 +8,15 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <QDateTime>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <dlfcn.h>
 #endif
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,7 +98,63 @@ void setModified(const QString &path, qint64 modifiedNs)
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 #endif
 }
+
+// How often the store has asked the system to put a file's buffers on the disk.
+std::atomic<int> flushes{0};
 }
+
+#ifdef Q_OS_LINUX
+// The store's calls end here rather than in the C library, which this one calls.
+extern "C" int fdatasync(int file)
+{
+    ++flushes;
+    static const auto system = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    return system(file);
+}
+#endif
+
+#ifdef Q_OS_WIN
+namespace
+{
+using FlushFunction = BOOL(WINAPI *)(HANDLE);
+FlushFunction systemFlush = nullptr;
+
+BOOL WINAPI countedFlush(HANDLE file)
+{
+    ++flushes;
+    return systemFlush(file);
+}
+
+// Points this program's own imports of FlushFileBuffers, which the store's calls go through, at the counter; Qt's
+// library keeps its own. False when the program imports none, as when the store flushes nothing itself.
+bool countFlushes()
+{
+    static const bool counting = [] {
+        // Through a function type of no parameters, as a cast between unrelated function types warns.
+        systemFlush = reinterpret_cast<FlushFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "FlushFileBuffers")));
+        auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
+        const auto *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY &imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        bool found = false;
+        for (auto *library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); library->Name != 0;
+             ++library) {
+            for (auto *entry = reinterpret_cast<IMAGE_THUNK_DATA *>(base + library->FirstThunk); entry->u1.Function != 0; ++entry) {
+                if (entry->u1.Function != reinterpret_cast<ULONG_PTR>(systemFlush))
+                    continue;
+                DWORD protection = 0;
+                VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, PAGE_READWRITE, &protection);
+                entry->u1.Function = reinterpret_cast<ULONG_PTR>(&countedFlush);
+                VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, protection, &protection);
+                found = true;
+            }
+        }
+        return found;
+    }();
+    return counting;
+}
+}
+#endif
 
 class TestExternalChanges : public QObject
 {
@@ -110,6 +170,7 @@ private slots:
     void saveFindsTheChangedFileBeforeWriting();
     void fileReplacedDuringTheWriteIsNotOverwritten();
     void theLastLookComesAfterTheBytesAreWritten();
+    void theLastLookComesAfterTheFlush();
     void ownSavesAreNotTakenForChanges();
     void halfWrittenFileIsReadAgain();
     void fileThatStaysUnreadableIsKeptAsideAndNothingIsLost();
@@ -359,6 +420,30 @@ void TestExternalChanges::theLastLookComesAfterTheBytesAreWritten()
     });
     QVERIFY(!error);
     QCOMPARE(writtenAtTheLook, content.size());
+    QCOMPARE(readBytes(path), content);
+}
+
+void TestExternalChanges::theLastLookComesAfterTheFlush()
+{
+    // Flushing a large file's buffers to the disk takes tens of milliseconds: done in the commit, after the last
+    // look, it would leave time for another program to put its file in place, and the rename would replace that
+    // file unseen.
+#if defined(Q_OS_WIN)
+    QVERIFY2(countFlushes(), "the store never flushes a file itself");
+#elif !defined(Q_OS_LINUX)
+    QSKIP("counts the store's calls of fdatasync or FlushFileBuffers");
+#endif
+    QTemporaryDir home;
+    const QString path = home.path() + QStringLiteral("/prompts.json");
+    const QByteArray content = promptdocument::encode({record(u"a"_s, u"a"_s)});
+    flushes = 0;
+    int flushedAtTheLook = -1;
+    const std::optional<QString> error = promptfile::writeAtomically(path, content, [&] {
+        flushedAtTheLook = flushes;
+        return true;
+    });
+    QVERIFY(!error);
+    QCOMPARE(flushedAtTheLook, 1);
     QCOMPARE(readBytes(path), content);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/singleinstance.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLockFile>
@@ -16,6 +17,13 @@
 #include <QTest>
 
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include "platform/windows/pipeowner.h"
+#endif
 
 using namespace lumarquill;
 using namespace std::chrono_literals;
@@ -46,13 +54,25 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 }
+
+#ifdef Q_OS_UNIX
+// The name in the shared temporary folder that a socket path too long to bind once went to: anyone can compute
+// it from the user's number and the library's path.
+QString computableSharedName(const QString &folder)
+{
+    const QByteArray key = (QString::number(::getuid()) + u'\n' + QFileInfo(folder).canonicalFilePath()).toUtf8();
+    return QDir::tempPath() + QStringLiteral("/lumarquill-")
+        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
+}
+#endif
 }
 
 // Child mode: this program started again to hold a library folder from another process until it is killed.
 // "instance" claims it as the application does (lock and socket) and cannot open a picker; "picker" opens one
 // when asked (it says so on its output); "refuse" answers a picker request with the reason given after the folder;
 // "lock" takes only the lock file, like a holder that is stuck before it listens; "older" takes the lock and
-// listens as a holder from before the picker request did: it reads one line and hangs up.
+// listens as a holder from before the picker request did: it reads one line and hangs up; "squat" only listens on
+// the name, as another program that made it first.
 namespace
 {
 constexpr char holdArgument[] = "--hold";
@@ -72,6 +92,8 @@ int holdLibrary(int argc, char *argv[])
     bool held = false;
     if (mode == QStringLiteral("lock")) {
         held = lock.tryLock(0);
+    } else if (mode == QStringLiteral("squat")) {
+        held = older.listen(instance.serverName());
     } else if (mode == QStringLiteral("older")) {
         QLocalServer::removeServer(instance.serverName());
         held = QDir().mkpath(QFileInfo(instance.lockFilePath()).path()) && lock.tryLock(0) && older.listen(instance.serverName());
@@ -114,7 +136,11 @@ private slots:
     void lockAndSocketStayOutOfTheLibraryFolder();
     void withoutAPrivateRuntimeFolderTheLibraryFolderGuards_data();
     void withoutAPrivateRuntimeFolderTheLibraryFolderGuards();
+    void aLongPathKeepsTheSocketPrivate_data();
+    void aLongPathKeepsTheSocketPrivate();
     void lockFromAnotherHostIsNotOurs();
+    void aPipeNameOthersCanComputeKeepsNoLaterLaunchOut();
+    void aPipeMadeFirstByAnotherProgramIsNotJoined();
     void pickerRequestIsAnswered_data();
     void pickerRequestIsAnswered();
 
@@ -315,6 +341,57 @@ void TestSingleInstance::withoutAPrivateRuntimeFolderTheLibraryFolderGuards()
     QTRY_COMPARE(activations.size(), 1);
 }
 
+void TestSingleInstance::aLongPathKeepsTheSocketPrivate_data()
+{
+    QTest::addColumn<bool>("inRuntimeFolder"); // where the lock and the socket go
+    QTest::newRow("long runtime folder") << true;
+    QTest::newRow("long library folder, no runtime folder") << false;
+}
+
+void TestSingleInstance::aLongPathKeepsTheSocketPrivate()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a socket's path has room for about a hundred bytes on Linux; Windows has named pipes");
+#else
+    QFETCH(bool, inRuntimeFolder);
+    QTemporaryDir home;
+    const QString longName(90, u'n');
+    const QString runtime = inRuntimeFolder ? QString(home.path() + u'/' + longName) : QString();
+    if (inRuntimeFolder)
+        QVERIFY(QDir().mkdir(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const RuntimeFolder guard(runtime);
+    const QString folder = home.path() + (inRuntimeFolder ? QString() : QString(u'/' + longName)) + QStringLiteral("/lumarquill");
+    QVERIFY(QDir().mkpath(folder));
+    const QString guardFolder = inRuntimeFolder ? runtime : folder;
+
+    // Another user takes the computable name first. A folder with something in it there can be neither removed
+    // nor bound over, whoever this test runs as (root included), as another user's socket could not be.
+    const QString taken = computableSharedName(folder);
+    QVERIFY(QDir().mkpath(taken + QStringLiteral("/theirs")));
+
+    const QString socket = SingleInstance(folder).serverName();
+    QVERIFY2(socket.startsWith(guardFolder + u'/'), qPrintable(socket));
+    QVERIFY(QFile::encodeName(socket).size() >= 108);
+
+    // A later launch, as the desktop's shortcut starts it, reaches the running instance.
+    QProcess holder;
+    startHolder(holder, QStringLiteral("picker"), folder);
+    if (QTest::currentTestFailed())
+        return;
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(30000);
+    });
+    QVERIFY(QFileInfo::exists(socket));
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(SingleInstance::Request::OpenPicker, 2s), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(later.errorString(), QString());
+    QTRY_VERIFY(holder.canReadLine());
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("picker asked for"));
+    QVERIFY(QFileInfo::exists(taken + QStringLiteral("/theirs")));
+#endif
+}
+
 void TestSingleInstance::lockFromAnotherHostIsNotOurs()
 {
     // Without a runtime folder the lock sits in the library folder, and a sync client may bring one from another
@@ -351,6 +428,67 @@ void TestSingleInstance::lockFromAnotherHostIsNotOurs()
     QVERIFY(reread.getLockInfo(&pid, &host, &application));
     // Windows names the computer in capitals there.
     QVERIFY2(host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0, qPrintable(host));
+}
+
+void TestSingleInstance::aPipeNameOthersCanComputeKeepsNoLaterLaunchOut()
+{
+#ifndef Q_OS_WIN
+    QSKIP("a named pipe of any name can be made by anyone; the socket here is in a folder only this user can enter");
+#else
+    // Another program (on a shared machine, another user's) makes a pipe under the name anyone can compute from the
+    // user's name and the library's path, before Lumarquill starts.
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/lumarquill");
+    QProcess squatter;
+    startHolder(squatter, QStringLiteral("squat"), folder);
+    if (QTest::currentTestFailed())
+        return;
+    const auto stopSquatter = qScopeGuard([&squatter] {
+        squatter.kill();
+        squatter.waitForFinished(30000);
+    });
+    QProcess holder;
+    startHolder(holder, QStringLiteral("picker"), folder);
+    if (QTest::currentTestFailed())
+        return;
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(30000);
+    });
+
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(SingleInstance::Request::OpenPicker, 2s), SingleInstance::Outcome::HandedOver);
+    QTRY_VERIFY(holder.canReadLine());
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("picker asked for"));
+#endif
+}
+
+void TestSingleInstance::aPipeMadeFirstByAnotherProgramIsNotJoined()
+{
+#ifndef Q_OS_WIN
+    QSKIP("a named pipe of any name can be made by anyone; the socket here is in a folder only this user can enter");
+#else
+    // Joined, a pipe would hand later launches to its maker as often as to this instance. When the maker is
+    // another user, a later launch refuses it, which Wine, running every program as one user, cannot show.
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/lumarquill");
+    QProcess squatter;
+    startHolder(squatter, QStringLiteral("squat"), folder);
+    if (QTest::currentTestFailed())
+        return;
+    const auto stopSquatter = qScopeGuard([&squatter] {
+        squatter.kill();
+        squatter.waitForFinished(30000);
+    });
+    const QString taken = SingleInstance(folder).serverName();
+    QVERIFY(!pipeowner::FirstInstance(taken));
+
+    // Nor is a pipe this process made first joined again.
+    const QString free = taken + QStringLiteral("-free");
+    const pipeowner::FirstInstance first(free);
+    QVERIFY(first);
+    QVERIFY(!pipeowner::FirstInstance(free));
+#endif
 }
 
 void TestSingleInstance::pickerRequestIsAnswered_data()
