@@ -12,12 +12,17 @@ namespace lumarquill
 void connectHistoryNotices(PromptStore &store, Notices &notices, QObject *context, std::function<bool()> chinese)
 {
     QObject::connect(&store, &PromptStore::conflictCopyMerged, context,
-        [&notices, chinese](const QString &syncClient, const QString &clientName, const QString &from, int changed) {
-            notices.show(Texts::conflictMergedNotice(clientName, from, changed, chinese()));
+        [&notices, chinese](const QString &syncClient, const QString &clientName, const QString &from, int changed, const QString &,
+            const QString &keptBefore) {
+            const QString keptName = keptBefore.isEmpty() ? QString() : QFileInfo(keptBefore).fileName();
+            notices.show(Texts::conflictMergedNotice(clientName, from, changed, keptName, chinese()));
             AnalyticsService::instance().capture(QStringLiteral("conflict_copy_merged"), { { QStringLiteral("sync_client"), syncClient } });
         });
     QObject::connect(&store, &PromptStore::conflictCopyUnreadable, context, [&notices, chinese](const QString &filePath) {
         notices.show(Texts::conflictUnreadableNotice(QFileInfo(filePath).fileName(), chinese()));
+    });
+    QObject::connect(&store, &PromptStore::conflictCopyTooLarge, context, [&notices, chinese](const QString &filePath) {
+        notices.show(Texts::conflictTooLargeNotice(QFileInfo(filePath).fileName(), promptfile::copySizeLimit >> 20, chinese()));
     });
 }
 }

@@ -134,6 +134,9 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::RestoreLibraryTitle, u"恢复词库", u"Restore library" },
     { TextId::LibraryRestored, u"已恢复词库", u"Library restored" },
     { TextId::CopyCannotBeRead, u"无法读取该副本，词库未更改。", u"The copy cannot be read; the library is unchanged." },
+    { TextId::CopyTooLarge, u"文件过大，未读取", u"Too large to read" },
+    { TextId::CopyTooLargeToRead, u"该副本过大，不可能是提示词库，未读取，词库未更改。",
+        u"The copy is too large for a prompt library and is not read; the library is unchanged." },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -218,13 +221,24 @@ QString Texts::mergedNotice(const QString &keptAs, bool chinese)
         + keptAs;
 }
 
-QString Texts::conflictMergedNotice(const QString &clientName, const QString &from, int changed, bool chinese)
+QString Texts::conflictMergedNotice(const QString &clientName, const QString &from, int changed, const QString &keptBefore, bool chinese)
 {
     const QString n = QString::number(changed);
     if (chinese)
-        return u"已合并 "_s + clientName + u" 的冲突副本（"_s + from + u"）：新增或更改 "_s + n + u" 条提示词，副本已保存在词库历史中。"_s;
+        return u"已合并 "_s + clientName + u" 的冲突副本（"_s + from + u"）：新增或更改 "_s + n + u" 条提示词，副本已保存在词库历史中。"_s
+            + (keptBefore.isEmpty() ? QString() : u"合并前的词库保存为 "_s + keptBefore + u"。"_s);
     return u"Merged the "_s + clientName + u" conflict copy ("_s + from + u"): "_s + n + (changed == 1 ? u" prompt"_s : u" prompts"_s)
-        + u" added or changed; the copy is kept in the library history."_s;
+        + u" added or changed; the copy is kept in the library history."_s
+        + (keptBefore.isEmpty() ? QString() : u" The library as it was before the merge is kept as "_s + keptBefore + u"."_s);
+}
+
+QString Texts::conflictTooLargeNotice(const QString &fileName, qint64 limitMiB, bool chinese)
+{
+    const QString limit = QString::number(limitMiB) + u" MiB"_s;
+    if (chinese)
+        return u"冲突副本 "_s + fileName + u" 大于 "_s + limit + u"，不可能是提示词库，未读取也未合并，已保留在原处。"_s;
+    return u"The conflict copy "_s + fileName + u" is larger than "_s + limit
+        + u", too large for a prompt library, so it is not read or merged; it stays where it is."_s;
 }
 
 QString Texts::promptCount(int count, bool chinese)

@@ -108,6 +108,8 @@ enum class TextId {
     RestoreLibraryTitle,
     LibraryRestored,
     CopyCannotBeRead,
+    CopyTooLarge,
+    CopyTooLargeToRead,
     Count // not a text; the number of entries
 };
 
@@ -173,9 +175,16 @@ public:
     [[nodiscard]] static QString lookalikePlaceholderHint(const QString &text, bool chinese);
     // "已合并 Syncthing 的冲突副本（F）：新增或更改 N 条提示词，副本已保存在词库历史中。" /
     // "Merged the Syncthing conflict copy (F): N prompts added or changed; the copy is kept in the library history."
-    [[nodiscard]] static QString conflictMergedNotice(const QString &clientName, const QString &from, int changed, bool chinese);
+    // Where the copy replaced prompts of the library, the kept library K is named after it: "合并前的词库保存为 K。" /
+    // " The library as it was before the merge is kept as K."
+    [[nodiscard]] static QString conflictMergedNotice(
+        const QString &clientName, const QString &from, int changed, const QString &keptBefore, bool chinese);
     // "无法读取冲突副本 F，未合并，已保留在原处。" / "The conflict copy F cannot be read, so it is not merged; it stays where it is."
     [[nodiscard]] static QString conflictUnreadableNotice(const QString &fileName, bool chinese);
+    // "冲突副本 F 大于 512 MiB，不可能是提示词库，未读取也未合并，已保留在原处。" /
+    // "The conflict copy F is larger than 512 MiB, too large for a prompt library, so it is not read or merged; it stays
+    // where it is."
+    [[nodiscard]] static QString conflictTooLargeNotice(const QString &fileName, qint64 limitMiB, bool chinese);
     // "12 条提示词" / "12 prompts", "1 prompt"
     [[nodiscard]] static QString promptCount(int count, bool chinese);
     // "用 2024-03-09 14:05:31 保存的副本（12 条提示词）替换当前词库（30 条提示词）？当前词库会先保存为副本。" /

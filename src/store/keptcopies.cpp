@@ -1,4 +1,5 @@
 #include "store/keptcopies.h"
+#include "platform/privatefiles.h"
 #include "store/promptfile.h"
 
 #include <QDir>
@@ -87,9 +88,30 @@ QString besidePath(const QString &path, const QString &kind, const Timestamp &mo
 QString historyPath(const QString &path, const QString &kind, const Timestamp &moment)
 {
     const QString folder = historyFolder(path);
-    // A failure shows in the write of the copy that follows.
-    static_cast<void>(makePrivatePath(folder));
+    // A failure shows in the write of the copy that follows. One a sync client made is narrowed too.
+    if (makePrivatePath(folder))
+        privatefiles::restrict(folder);
     return pathIn(folder, path, kind, moment);
+}
+
+bool moveIntoHistory(const QString &from, const QString &to)
+{
+    if (!QFile::rename(from, to))
+        return false;
+    // A sync client's file keeps the mode the client gave it (0644, often) through the move.
+    privatefiles::restrict(to);
+    return true;
+}
+
+void makeHistoryPrivate(const QString &path)
+{
+    const QString folder = historyFolder(path);
+    if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
+        return;
+    privatefiles::restrict(folder);
+    // Copies a sync client brought from another machine come with the modes it gave them.
+    for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        privatefiles::restrict(folder + u'/' + file);
 }
 
 void adoptCopiesBeside(const QString &path)
@@ -105,7 +127,7 @@ void adoptCopiesBeside(const QString &path)
             // Never over a copy of the same name: the one beside stays then, and is still listed there.
             const QString target = folder + u'/' + file;
             if (!QFileInfo::exists(target))
-                QFile::rename(info.path() + u'/' + file, target);
+                static_cast<void>(moveIntoHistory(info.path() + u'/' + file, target));
         }
     }
 }

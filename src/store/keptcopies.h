@@ -35,6 +35,13 @@ inline constexpr std::array<QStringView, 5> libraryCopyKinds{u"before-import", u
 // The same name in the history folder, which is made (private) when missing.
 [[nodiscard]] QString historyPath(const QString &path, const QString &kind, const Timestamp &moment);
 
+// Moves the file at from into the history folder as to, private (0600) whatever mode it had; false when it
+// could not be moved.
+[[nodiscard]] bool moveIntoHistory(const QString &from, const QString &to);
+// Makes the history folder 0700 and every file in it 0600, whoever made them (a sync client that carries the
+// folder makes them with its own modes). Links are left alone.
+void makeHistoryPrivate(const QString &path);
+
 // Moves the copies of every library kind that an earlier version kept beside the file into the history folder.
 void adoptCopiesBeside(const QString &path);
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -113,6 +114,11 @@ void LibraryFile::backUpBeforeRestore(const QList<Prompt> &library)
     m_writer->backUpBeforeNextWrite(library, utcClockOf(m_dependencies)(), QStringLiteral("before-restore"));
 }
 
+void LibraryFile::backUpBeforeMerge(const QList<Prompt> &library)
+{
+    m_writer->backUpBeforeNextWrite(library, utcClockOf(m_dependencies)(), QStringLiteral("before-merge"));
+}
+
 void LibraryFile::writeOnClose()
 {
     // A change whose save was still waiting out its delay, or whose saves failed, is written now, so closing
@@ -175,6 +181,10 @@ void LibraryFile::reportWrite(const PromptFileWriter::Result &result, const std:
         log().info(QStringLiteral("The library before the restore is kept as ") + *result.keptBeforeRestoreAs);
     if (result.keptBeforeMergeAs)
         log().info(QStringLiteral("The prompt file before the merge is kept as ") + *result.keptBeforeMergeAs);
+    if (result.keptLibraryBeforeMergeAs) {
+        log().info(QStringLiteral("The library before the merge of records kept elsewhere is kept as ") + *result.keptLibraryBeforeMergeAs);
+        m_keptBeforeMerge = result.keptLibraryBeforeMergeAs;
+    }
     if (result.rewroteRemovedFile && result.written)
         log().info(QStringLiteral("The prompt file was removed by another program; the library in memory is written to it again"));
     if (result.openToOthers && !std::exchange(m_toldOpenToOthers, true))
@@ -268,6 +278,7 @@ QCoro::Task<> LibraryFile::load()
     QFuture<Prepared> reading = QtConcurrent::run([filePath, readingTime] {
         // Copies an earlier version kept beside the file join the others in the history folder.
         promptfile::adoptCopiesBeside(filePath);
+        promptfile::makeHistoryPrivate(filePath);
         promptfile::ReadResult read = promptfile::read(filePath, readingTime);
         Prepared prepared = PromptStore::prepare(read.prompts, PromptStore::IndexNow::IfSmall);
         prepared.read = std::move(read);
@@ -544,18 +555,33 @@ QCoro::Task<> LibraryFile::giveUpOnUnreadable()
 // the other beside it under a name of its own. Its records join the library by the rule of another program's
 // change, and the copy goes into the kept copies, so that the sync client does not bring it back.
 
-std::vector<LibraryFile::FoundConflict> LibraryFile::findConflictCopies(const QString &promptFile, const Timestamp &readingTime)
+std::vector<LibraryFile::FoundConflict> LibraryFile::findConflictCopies(const QString &promptFile)
 {
     std::vector<FoundConflict> found;
     const QFileInfo file(promptFile);
     const QStringList names = QDir(file.path()).entryList({ file.completeBaseName() + QStringLiteral("*") }, QDir::Files, QDir::Name);
     for (const QString &name : names) {
-        if (std::optional<promptfile::ConflictCopy> copy = promptfile::recogniseConflictCopy(promptFile, name)) {
-            const QString path = file.path() + u'/' + name;
-            found.push_back({ path, std::move(*copy), promptfile::read(path, readingTime) });
-        }
+        if (std::optional<promptfile::ConflictCopy> copy = promptfile::recogniseConflictCopy(promptFile, name))
+            found.push_back({ file.path() + u'/' + name, std::move(*copy), {} });
     }
     return found;
+}
+
+QCoro::Task<promptfile::ReadResult> LibraryFile::readConflictCopy(QString path)
+{
+    const promptfile::ReadFunction readCopy = m_dependencies.readCopy ? m_dependencies.readCopy : &promptfile::readCopy;
+    const Timestamp readingTime = now();
+    QFuture<promptfile::ReadResult> reading = QtConcurrent::run([readCopy, path, readingTime] {
+        try {
+            return readCopy(path, readingTime);
+        } catch (const std::exception &error) {
+            promptfile::ReadResult failed;
+            failed.status = promptfile::ReadResult::Status::Failed;
+            failed.error = QString::fromLocal8Bit(error.what());
+            return failed;
+        }
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<> LibraryFile::takeInConflictCopies()
@@ -569,18 +595,35 @@ QCoro::Task<> LibraryFile::takeInConflictCopies()
         co_return;
     }
     m_takingConflicts = true;
+    // Whatever ends this turn, the next look at the folder takes its copies in.
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_takingConflicts = false;
+    });
     do {
         m_conflictsAgain = false;
         const QString promptFile = *path;
-        const Timestamp readingTime = now();
-        QFuture<std::vector<FoundConflict>> finding
-            = QtConcurrent::run([promptFile, readingTime] { return findConflictCopies(promptFile, readingTime); });
+        QFuture<std::vector<FoundConflict>> finding = QtConcurrent::run([promptFile] { return findConflictCopies(promptFile); });
         std::vector<FoundConflict> found = co_await finding;
         if (!self || m_destroying)
             co_return;
+        // One at a time: a copy is read only when its turn comes, so at most one is in memory.
         for (FoundConflict &conflict : found) {
             if (m_toldConflicts.contains(conflict.path))
                 continue;
+            QCoro::Task<promptfile::ReadResult> reading = readConflictCopy(conflict.path);
+            conflict.read = co_await reading;
+            if (!self || m_destroying)
+                co_return;
+            if (conflict.read.tooLarge) {
+                m_toldConflicts.insert(conflict.path);
+                log().warning(QStringLiteral("The conflict copy %1 is larger than %2 MiB, more than any library; it is not read or merged "
+                                             "and stays where it is")
+                                  .arg(conflict.path)
+                                  .arg(promptfile::copySizeLimit >> 20));
+                Q_EMIT m_store.conflictCopyTooLarge(conflict.path);
+                continue;
+            }
             if (conflict.read.status != promptfile::ReadResult::Status::Loaded) {
                 // Perhaps still arriving; perhaps broken. Either way it stays where it is, named once.
                 m_toldConflicts.insert(conflict.path);
@@ -589,19 +632,29 @@ QCoro::Task<> LibraryFile::takeInConflictCopies()
                 Q_EMIT m_store.conflictCopyUnreadable(conflict.path);
                 continue;
             }
-            QCoro::Task<bool> merging = mergeConflictCopy(std::move(conflict));
-            co_await merging;
+            const QString copyPath = conflict.path;
+            std::optional<QString> failure;
+            try {
+                QCoro::Task<bool> merging = mergeConflictCopy(std::move(conflict));
+                co_await merging;
+            } catch (const std::exception &error) {
+                failure = QString::fromLocal8Bit(error.what());
+            }
             if (!self || m_destroying)
                 co_return;
+            if (failure) {
+                m_toldConflicts.insert(copyPath);
+                log().error(QStringLiteral("The conflict copy %1 could not be merged; it stays where it is").arg(copyPath), failure);
+                Q_EMIT m_store.conflictCopyUnreadable(copyPath);
+            }
         }
     } while (m_conflictsAgain);
-    m_takingConflicts = false;
 }
 
 QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
 {
     QPointer<LibraryFile> self(this);
-    QCoro::Task<PromptStore::MergeOutcome> merging = m_store.mergeIntoLibrary(conflict.read.prompts);
+    QCoro::Task<PromptStore::MergeOutcome> merging = m_store.mergeIntoLibrary(conflict.read.prompts, PromptStore::KeepReplaced::Yes);
     const PromptStore::MergeOutcome merged = co_await merging;
     if (!self || m_destroying)
         co_return false;
@@ -613,7 +666,7 @@ QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
         co_return false;
     }
     const QString keptAs = promptfile::historyPath(*path, QStringLiteral("conflict"), utcClockOf(m_dependencies)());
-    if (!QFile::rename(conflict.path, keptAs)) {
+    if (!promptfile::moveIntoHistory(conflict.path, keptAs)) {
         m_toldConflicts.insert(conflict.path);
         log().warning(QStringLiteral("The conflict copy %1 is merged into the library but could not be moved to %2; it stays where it is")
                           .arg(conflict.path, keptAs));
@@ -625,7 +678,8 @@ QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
                    .arg(changed)
                    .arg(keptAs));
     const QString from = conflict.copy.device.isEmpty() ? QFileInfo(conflict.path).fileName() : conflict.copy.device;
-    Q_EMIT m_store.conflictCopyMerged(conflict.copy.syncClient, conflict.copy.clientName, from, changed, keptAs);
+    Q_EMIT m_store.conflictCopyMerged(
+        conflict.copy.syncClient, conflict.copy.clientName, from, changed, keptAs, merged.keptBeforeMerge.value_or(QString()));
     co_return true;
 }
 }

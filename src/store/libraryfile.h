@@ -53,6 +53,10 @@ public:
     void backUpBeforeImport(const QList<Prompt> &library);
     // A restore replaces the library: the same, as a "before-restore" copy.
     void backUpBeforeRestore(const QList<Prompt> &library);
+    // A merge of records kept elsewhere replaces records of the library: the same, as a "before-merge" copy.
+    void backUpBeforeMerge(const QList<Prompt> &library);
+    // Where the last library kept before a merge went, once a write has kept it; each is given once.
+    [[nodiscard]] std::optional<QString> takeKeptBeforeMerge() { return std::exchange(m_keptBeforeMerge, std::nullopt); }
 
     // The window closes: waiting coroutines end, running writes finish.
     void close();
@@ -93,11 +97,14 @@ private:
         promptfile::ConflictCopy copy;
         promptfile::ReadResult read;
     };
-    // On a worker: the conflict copies beside the file, each read.
-    [[nodiscard]] static std::vector<FoundConflict> findConflictCopies(const QString &promptFile, const Timestamp &readingTime);
-    // Merges every readable conflict copy into the library, saves, and moves each merged copy into the kept
-    // copies; an unreadable one stays where it is and is told once.
+    // On a worker: the conflict copies beside the file (not read yet).
+    [[nodiscard]] static std::vector<FoundConflict> findConflictCopies(const QString &promptFile);
+    // Merges every readable conflict copy into the library, one after another, saves, and moves each merged copy
+    // into the kept copies; an unreadable or huge one stays where it is and is told once. A failure with one
+    // copy ends its turn only.
     QCoro::Task<> takeInConflictCopies();
+    // Reads one conflict copy on a worker; a failure there (out of memory) comes back as unreadable.
+    QCoro::Task<promptfile::ReadResult> readConflictCopy(QString path);
     // false when the merged library could not be saved: the copy stays, to be taken in at the next look.
     QCoro::Task<bool> mergeConflictCopy(FoundConflict conflict);
 
@@ -133,7 +140,8 @@ private:
     bool m_editReplacingChange = false; // the next write that keeps the file before a merge is about an edit
     bool m_takingConflicts = false;
     bool m_conflictsAgain = false;
-    QSet<QString> m_toldConflicts; // conflict copies told as unreadable, or that could not be moved away
+    QSet<QString> m_toldConflicts; // conflict copies told as unreadable or too large, or that could not be moved away
+    std::optional<QString> m_keptBeforeMerge; // see takeKeptBeforeMerge
     QThreadPool m_writerPool; // one thread: saves reach the disk one after another, in the order they started
 };
 }

@@ -30,13 +30,22 @@ ReadResult failed(QString error, QString trace, QList<Prompt> prompts = {})
     return {ReadResult::Status::Failed, std::move(prompts), std::move(error), std::move(trace), {}};
 }
 
+// No limit to what is read.
+constexpr qint64 unlimited = -1;
+
 // Reads the whole file into a buffer that already has the reader's padding behind it. Reads up to the end
-// whatever size the file reported, so a file that grows meanwhile (or a pipe) is still taken whole.
-std::optional<QByteArray> readPadded(QFile &file)
+// whatever size the file reported, so a file that grows meanwhile (or a pipe) is still taken whole, unless it
+// grows past limit (*tooLarge is set then).
+std::optional<QByteArray> readPadded(QFile &file, qint64 limit, bool *tooLarge)
 {
     QByteArray bytes;
     qsizetype size = 0;
-    bytes.resize(std::max<qint64>(file.size(), 0) + JsonText::padding);
+    const qint64 reported = std::max<qint64>(file.size(), 0);
+    if (limit >= 0 && reported > limit) {
+        *tooLarge = true;
+        return std::nullopt;
+    }
+    bytes.resize(reported + JsonText::padding);
     hugepages::preferFor(bytes.data(), bytes.size());
     for (;;) {
         const qsizetype room = bytes.size() - JsonText::padding - size;
@@ -56,7 +65,14 @@ std::optional<QByteArray> readPadded(QFile &file)
             return std::nullopt;
         if (count == 0)
             break;
-        bytes.resize(bytes.size() * 2 + qsizetype(sizeof more));
+        if (limit >= 0 && size + count > limit) {
+            *tooLarge = true;
+            return std::nullopt;
+        }
+        qsizetype grown = bytes.size() * 2 + qsizetype(sizeof more);
+        if (limit >= 0)
+            grown = std::min<qsizetype>(grown, limit + JsonText::padding);
+        bytes.resize(grown);
         std::memcpy(bytes.data() + size, more, size_t(count));
         size += count;
     }
@@ -69,9 +85,15 @@ struct Raw {
     std::optional<QByteArray> bytes;
     FileFingerprint fingerprint;
     QString error;
+    bool tooLarge = false;
 };
 
-Raw readRaw(const QString &path)
+QString tooLargeError(qint64 limit)
+{
+    return QStringLiteral("the file is larger than %1 MiB, more than any library this program is built for").arg(limit >> 20);
+}
+
+Raw readRaw(const QString &path, qint64 limit = unlimited)
 {
     Raw raw;
     // Taken before reading: whatever the file held after this moment may differ from what was read.
@@ -82,10 +104,10 @@ Raw readRaw(const QString &path)
         raw.fingerprint = fingerprint::status(path);
         return raw;
     }
-    raw.bytes = readPadded(file);
+    raw.bytes = readPadded(file, limit, &raw.tooLarge);
     raw.fingerprint = fingerprint::status(file);
     if (!raw.bytes) {
-        raw.error = QStringLiteral("the prompt file cannot be read: ") + file.errorString();
+        raw.error = raw.tooLarge ? tooLargeError(limit) : QStringLiteral("the prompt file cannot be read: ") + file.errorString();
         return raw;
     }
     if (raw.fingerprint.size >= 0)
@@ -96,12 +118,13 @@ Raw readRaw(const QString &path)
 }
 
 // inPieces: a large file may be read in pieces side by side (see promptdocument::decodeInPieces).
-ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime, bool inPieces = true)
+ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime, qint64 limit, bool inPieces = true)
 {
     const QString trace = QStringLiteral("PromptStore::load\n  file: ") + path;
     if (!raw.bytes) {
         ReadResult result = failed(raw.error, trace);
         result.fingerprint = raw.fingerprint;
+        result.tooLarge = raw.tooLarge;
         return result;
     }
     JsonText json = JsonText::adopt(std::move(*raw.bytes));
@@ -111,7 +134,7 @@ ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime,
     // A fault in a large file is told from one reading of it as a whole; the pieces have given their bytes back,
     // so the file is read again for it.
     if (!read)
-        return decodeRaw(readRaw(path), path, readingTime, false);
+        return decodeRaw(readRaw(path, limit), path, readingTime, limit, false);
     promptdocument::Decoded &decoded = *read;
     ReadResult result = decoded.error
         ? failed(*decoded.error, decoded.location ? trace + QStringLiteral("\n  ") + *decoded.location : trace, std::move(decoded.prompts))
@@ -119,13 +142,23 @@ ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime,
     result.fingerprint = raw.fingerprint;
     return result;
 }
+
+ReadResult readLimited(const QString &path, const Timestamp &readingTime, qint64 limit)
+{
+    if (!QFile::exists(path))
+        return {};
+    return decodeRaw(readRaw(path, limit), path, readingTime, limit);
+}
 }
 
 ReadResult read(const QString &path, const Timestamp &readingTime)
 {
-    if (!QFile::exists(path))
-        return {};
-    return decodeRaw(readRaw(path), path, readingTime);
+    return readLimited(path, readingTime, unlimited);
+}
+
+ReadResult readCopy(const QString &path, const Timestamp &readingTime)
+{
+    return readLimited(path, readingTime, copySizeLimit);
 }
 
 Check check(const QString &path, const FileFingerprint &known, const Timestamp &readingTime)
@@ -149,7 +182,7 @@ Check check(const QString &path, const FileFingerprint &known, const Timestamp &
         if (raw.fingerprint.sameStatus(known))
             return {};
     }
-    return {true, decodeRaw(std::move(raw), path, readingTime), {}};
+    return { true, decodeRaw(std::move(raw), path, readingTime, unlimited), {} };
 }
 
 namespace
@@ -405,17 +438,23 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
         }
         if (!backup)
             break;
-        // The library an import or a restore replaced goes beside the file before the file changes; until it is
-        // there, the file keeps that library and nothing is written.
-        const bool import = backup->kind == QStringLiteral("before-import");
+        // The library an import, a restore or a merge replaced goes beside the file before the file changes;
+        // until it is there, the file keeps that library and nothing is written.
+        struct Kept {
+            QString what;
+            int keep;
+            std::optional<QString> &reported;
+        };
+        const Kept kept = backup->kind == u"before-import" ? Kept { QStringLiteral("import"), importBackups, result.backedUpAs }
+            : backup->kind == u"before-merge"              ? Kept { QStringLiteral("merge"), mergeBackups, result.keptLibraryBeforeMergeAs }
+                                                           : Kept { QStringLiteral("restore"), restoreBackups, result.keptBeforeRestoreAs };
         const QString backupPath = promptfile::historyPath(*path, backup->kind, backup->at);
         if (std::optional<QString> error = m_writeFile(backupPath, promptdocument::encode(backup->library), {})) {
-            result.error = QStringLiteral("the library before the %1 could not be kept as %2: %3")
-                               .arg(import ? QStringLiteral("import") : QStringLiteral("restore"), backupPath, *error);
+            result.error = QStringLiteral("the library before the %1 could not be kept as %2: %3").arg(kept.what, backupPath, *error);
             return result;
         }
-        promptfile::pruneCopies(*path, backup->kind, import ? importBackups : restoreBackups, backupPath);
-        (import ? result.backedUpAs : result.keptBeforeRestoreAs) = backupPath;
+        promptfile::pruneCopies(*path, backup->kind, kept.keep, backupPath);
+        kept.reported = backupPath;
         const QMutexLocker locker(&m_mutex);
         m_backups.erase(m_backups.begin());
     }

@@ -29,10 +29,21 @@ struct ReadResult {
     QString error;
     QString trace;
     FileFingerprint fingerprint; // of the bytes read (no file: exists false)
+    bool tooLarge = false; // Failed: larger than the limit it was read with, and not read
 };
 
 // Reads and decodes the whole file. readingTime stands in for missing creation times.
 [[nodiscard]] ReadResult read(const QString &path, const Timestamp &readingTime);
+
+// The largest copy of the library read from the folder beside the prompt file (a sync client's conflict copy, a
+// kept copy): far above the largest library the program is built for (100,000 prompts are about 210 MB), so that
+// only a file that cannot be a library is refused, before it takes the memory.
+inline constexpr qint64 copySizeLimit = qint64(512) << 20;
+// Reads a copy as read does, but refuses one larger than copySizeLimit before reading it (tooLarge), and stops
+// reading one that grows past it meanwhile. The prompt file itself is the person's library and is read whole.
+[[nodiscard]] ReadResult readCopy(const QString &path, const Timestamp &readingTime);
+// How copies are read: readCopy, or in tests a stand-in that fails on purpose.
+using ReadFunction = std::function<ReadResult(const QString &path, const Timestamp &readingTime)>;
 
 // Whether the file is still the version known, and when it is not, the version there now, read and decoded.
 struct Check {
@@ -135,6 +146,7 @@ public:
         std::optional<QString> keepAsideError; // why it could not be kept aside (nothing was written then)
         std::optional<QString> backedUpAs;     // where the library an import replaced is kept
     std::optional<QString> keptBeforeRestoreAs; // where the library a restore replaced is kept
+        std::optional<QString> keptLibraryBeforeMergeAs; // where the library a merge of kept records replaced is kept
         std::optional<QString> keptBeforeMergeAs; // where the file as it was before a merge is kept
         // Nothing was written: the file changed on disk (external holds it, unless the snapshot was already
         // older than a version handed back before).
@@ -157,9 +169,10 @@ public:
 
     // From the UI thread, before any save can run: the file at path failed to load and must not be overwritten.
     void keepAsideBeforeNextWrite(const QString &path);
-    // From the UI thread, when an import (kind "before-import") or a restore ("before-restore") replaces a
-    // library: the next write first keeps that library beside the file, and writes nothing until it has. An
-    // earlier one of the same kind still waiting stays: it is what the file held.
+    // From the UI thread, when an import (kind "before-import"), a restore ("before-restore") or a merge of
+    // records kept elsewhere ("before-merge") replaces a library: the next write first keeps that library beside
+    // the file, and writes nothing until it has. An earlier one of the same kind still waiting stays: it is what
+    // the file held.
     void backUpBeforeNextWrite(const QList<Prompt> &library, const Timestamp &at, const QString &kind = QStringLiteral("before-import"));
     // From the UI thread, when the store merged a changed file with its own changes: the next write first keeps
     // that file beside it, and writes nothing until it has.

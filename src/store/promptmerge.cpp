@@ -62,9 +62,9 @@ MergedInto mergeInto(const QList<Prompt> &library, const QList<Prompt> &records)
 {
     MergedInto result{mergeLibraries(library, records, MergeTie::File), 0};
     // The library's order is kept: a record differs where the other version won, and the new ones follow.
-    result.changed = int(result.library.size() - library.size());
     for (qsizetype i = 0; i < library.size(); ++i)
-        result.changed += result.library[i] == library[i] ? 0 : 1;
+        result.replaced += result.library[i] == library[i] ? 0 : 1;
+    result.changed = int(result.library.size() - library.size()) + result.replaced;
     return result;
 }
 }

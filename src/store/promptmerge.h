@@ -24,6 +24,7 @@ enum class MergeTie { Local, File };
 struct MergedInto {
     QList<Prompt> library;
     int changed = 0; // records added, or replaced by a later version
+    int replaced = 0; // of those, the library's records replaced: their version is in neither side's result
 };
 [[nodiscard]] MergedInto mergeInto(const QList<Prompt> &library, const QList<Prompt> &records);
 }

@@ -357,7 +357,7 @@ void PromptStore::restoreLibrary(const QList<Prompt> &records)
     static_cast<void>(save());
 }
 
-QCoro::Task<PromptStore::MergeOutcome> PromptStore::mergeIntoLibrary(QList<Prompt> records)
+QCoro::Task<PromptStore::MergeOutcome> PromptStore::mergeIntoLibrary(QList<Prompt> records, KeepReplaced keep)
 {
     QPointer<PromptStore> self(this);
     for (;;) {
@@ -366,10 +366,11 @@ QCoro::Task<PromptStore::MergeOutcome> PromptStore::mergeIntoLibrary(QList<Promp
         struct Merged {
             Prepared prepared;
             int changed = 0;
+            int replaced = 0;
         };
         QFuture<Merged> merging = QtConcurrent::run([library, records] {
             MergedInto merged = mergeInto(library, records);
-            Merged result{prepare(merged.library), merged.changed};
+            Merged result { prepare(merged.library), merged.changed, merged.replaced };
             result.prepared.read.prompts = std::move(merged.library);
             return result;
         });
@@ -380,15 +381,20 @@ QCoro::Task<PromptStore::MergeOutcome> PromptStore::mergeIntoLibrary(QList<Promp
             continue; // the library changed meanwhile: merged again with it as it is now
         log().info(QStringLiteral("Merging %1 prompts kept elsewhere into the library: %2 added or changed").arg(records.size()).arg(merged.changed));
         if (merged.changed == 0)
-            co_return MergeOutcome{0, true};
+            co_return MergeOutcome { 0, true, keep == KeepReplaced::Yes ? m_file->takeKeptBeforeMerge() : std::nullopt };
+        // The library's versions of the records replaced would be in no file: the whole library as it is now is
+        // kept first, by the save below.
+        if (keep == KeepReplaced::Yes && merged.replaced > 0)
+            m_file->backUpBeforeMerge(library);
         replaceLibrary(std::move(merged.prepared.read.prompts), std::move(*merged.prepared.index), std::move(merged.prepared.tags));
         changedLibrary();
         const quint64 serial = m_file->changeSerial();
         QCoro::Task<> saving = save();
         co_await saving;
         if (!self || m_destroying)
-            co_return MergeOutcome{merged.changed, false};
-        co_return MergeOutcome{merged.changed, m_file->hasWritten(serial)};
+            co_return MergeOutcome { merged.changed, false, std::nullopt };
+        const bool saved = m_file->hasWritten(serial);
+        co_return MergeOutcome { merged.changed, saved, saved && keep == KeepReplaced::Yes ? m_file->takeKeptBeforeMerge() : std::nullopt };
     }
 }
 

@@ -75,6 +75,8 @@ public:
         // often, so many times, before it is treated as unreadable: kept aside and replaced by the library.
         std::chrono::milliseconds unreadableRetryDelay{1000};
         int unreadableRetries = 5;
+        // How conflict copies are read: promptfile::readCopy (which refuses a huge one) when empty.
+        promptfile::ReadFunction readCopy = {};
     };
 
     explicit PromptStore(QObject *parent = nullptr);
@@ -132,12 +134,16 @@ public:
     void restoreLibrary(const QList<Prompt> &records);
     // Merges records kept elsewhere into the library by the rule of another program's change (by id, the later
     // change wins, records of one side only are kept; see mergeInto), on a worker; then saves and waits for the
-    // save. Gives how many records were added or changed, and whether the file holds them now.
+    // save. Gives how many records were added or changed, and whether the file holds them now. With
+    // KeepReplaced::Yes, a merge that replaces records of the library keeps the library as it was before it as a
+    // "before-merge" copy first (the later change may well be the one that loses: time stamps carry no zone).
+    enum class KeepReplaced { No, Yes };
     struct MergeOutcome {
         int changed = 0;
         bool saved = false;
+        std::optional<QString> keptBeforeMerge; // where the library before the merge is kept (KeepReplaced::Yes)
     };
-    QCoro::Task<MergeOutcome> mergeIntoLibrary(QList<Prompt> records);
+    QCoro::Task<MergeOutcome> mergeIntoLibrary(QList<Prompt> records, KeepReplaced keep = KeepReplaced::No);
     // Puts the library's JSON document on the clipboard and writes it to a time-stamped file in the exports
     // folder. A failure to build the document or to write the clipboard comes back in ExportResult::error;
     // a failure of the file steps only leaves filePath absent.
@@ -205,10 +211,16 @@ Q_SIGNALS:
     void editReplacedChange(const QString &keptAs);
     // A sync client's conflict copy of the prompt file was merged into the library (changed: the prompts it
     // added or changed), which is saved; the copy is kept as keptAs. syncClient is the analytics value,
-    // clientName its name as shown, from the device or person the copy came from (else its file name).
-    void conflictCopyMerged(const QString &syncClient, const QString &clientName, const QString &from, int changed, const QString &keptAs);
+    // clientName its name as shown, from the device or person the copy came from (else its file name). Where the
+    // copy's records replaced records of the library, the library as it was before is kept as keptBefore (else
+    // it is empty).
+    void conflictCopyMerged(const QString &syncClient, const QString &clientName, const QString &from, int changed, const QString &keptAs,
+        const QString &keptBefore);
     // A conflict copy beside the prompt file cannot be read: it is left where it is. Told once per copy.
     void conflictCopyUnreadable(const QString &filePath);
+    // A conflict copy beside the prompt file is larger than promptfile::copySizeLimit: it is not read, and is left
+    // where it is. Told once per copy.
+    void conflictCopyTooLarge(const QString &filePath);
 
 private:
     friend class LibraryFile;

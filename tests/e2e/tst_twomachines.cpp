@@ -73,6 +73,8 @@ void TestTwoMachines::bothMachinesEditsEndUpInTheLibrary()
         + recordText("e", "e there", nullptr) + "]";
     const QString syncthingCopy = dataFolder + QStringLiteral("/prompts.sync-conflict-20240309-140531-LAPTOP7.json");
     QVERIFY(writeText(syncthingCopy, theirs));
+    // As a sync client leaves it: readable by all.
+    QVERIFY(QFile::setPermissions(syncthingCopy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     const QString logPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/logs/log_")
         + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
 
@@ -93,6 +95,16 @@ void TestTwoMachines::bothMachinesEditsEndUpInTheLibrary()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(readText(history.filePath(kept[0])).toUtf8(), theirs);
     QVERIFY2(readText(logPath).contains(QStringLiteral("The Syncthing conflict copy ")), qPrintable(readText(logPath)));
+    // The other machine's b replaced this one's: the library as it was here is kept too, and both are private.
+    const QStringList keptBefore = history.entryList({ QStringLiteral("prompts.before-merge-*.json") }, QDir::Files);
+    QCOMPARE(keptBefore.size(), 1);
+    const QMap<QString, QString> here { { QStringLiteral("a"), QStringLiteral("a here") }, { QStringLiteral("b"), QStringLiteral("b") },
+        { QStringLiteral("c"), QStringLiteral("c") }, { QStringLiteral("d"), QStringLiteral("d here") } };
+    QCOMPARE(titlesIn(history.filePath(keptBefore[0])), here);
+    constexpr QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString &name : { kept[0], keptBefore[0] })
+        QCOMPARE(QFile::permissions(history.filePath(name)) & modeBits, QFile::ReadOwner | QFile::WriteOwner);
 
     // A third machine's copy arrives while the program runs.
     const QString dropboxCopy = dataFolder + QStringLiteral("/prompts (Alice's conflicted copy 2024-03-10).json");
@@ -102,6 +114,8 @@ void TestTwoMachines::bothMachinesEditsEndUpInTheLibrary()
     QTRY_VERIFY_WITH_TIMEOUT(titlesIn(promptFile) == withAlice, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dropboxCopy), 10000);
     QTRY_COMPARE(history.entryList({QStringLiteral("prompts.conflict-*.json")}, QDir::Files).size(), 2);
+    // It only added a prompt: nothing more is kept.
+    QCOMPARE(history.entryList({ QStringLiteral("prompts.before-merge-*.json") }, QDir::Files), keptBefore);
 
     stop(app);
     QCOMPARE(titlesIn(promptFile), withAlice);

@@ -217,26 +217,36 @@ void TestHistoryPage::listsEveryKeptCopy_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("texts"); // each entry's two lines, newest first
     QTest::newRow("English") << u"en"_s
-                             << QStringList { local(u"2024-03-09T13:05:31Z"_s) + u"  ·  Before import"_s, u"2 prompts  ·  "_s,
-                                    local(u"2024-03-08T10:00:00Z"_s) + u"  ·  Unreadable file"_s, u"Cannot be read  ·  "_s };
+                             << QStringList { local(u"2024-03-09T13:05:31Z"_s) + u"  ·  Before import"_s, u"2 prompts  ·  296 bytes"_s,
+                                    local(u"2024-03-08T10:00:00Z"_s) + u"  ·  Unreadable file"_s, u"Cannot be read  ·  19 bytes"_s,
+                                    local(u"2024-03-07T10:00:00Z"_s) + u"  ·  Conflict copy from a sync client"_s,
+                                    u"Too large to read  ·  2.0 GB"_s };
     QTest::newRow("Chinese") << u"zh"_s
-                             << QStringList { local(u"2024-03-09T13:05:31Z"_s) + u"  ·  导入前"_s, u"2 条提示词  ·  "_s,
-                                    local(u"2024-03-08T10:00:00Z"_s) + u"  ·  无法读取的文件"_s, u"无法读取  ·  "_s };
+                             << QStringList { local(u"2024-03-09T13:05:31Z"_s) + u"  ·  导入前"_s, u"2 条提示词  ·  296 字节"_s,
+                                    local(u"2024-03-08T10:00:00Z"_s) + u"  ·  无法读取的文件"_s, u"无法读取  ·  19 字节"_s,
+                                    local(u"2024-03-07T10:00:00Z"_s) + u"  ·  同步客户端的冲突副本"_s, u"文件过大，未读取  ·  2.0 GB"_s };
 }
 
 void TestHistoryPage::listsEveryKeptCopy()
 {
     QFETCH(QString, language);
     QFETCH(QStringList, texts);
+    // A huge file among the copies (a sync client carries the folder) is not read, not even to be counted.
+    {
+        QFile huge(historyFolder() + u"/prompts.conflict-2024-03-07T10-00-00.000Z.json"_s);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(2) << 30));
+    }
     openHistory(language);
     QCOMPARE(m_root->navigator().routes().last(), u"dialog:LibraryHistory"_s);
-    for (int i = 0; i < 2; ++i) {
+    QTRY_VERIFY(find(u"historyEntry:2"_s));
+    QTRY_COMPARE(find(u"historyCount"_s, find(u"historyEntry:2"_s))->property("text").toString(), texts[5]);
+    for (int i = 0; i < 3; ++i) {
         QQuickItem *entry = find(u"historyEntry:%1"_s.arg(i));
         QVERIFY(entry);
         QCOMPARE(find(u"historyWhen"_s, entry)->property("text").toString(), texts[2 * i]);
-        const QString count = find(u"historyCount"_s, entry)->property("text").toString();
-        QVERIFY2(count.startsWith(texts[2 * i + 1]) && count.endsWith(language == u"zh" ? u" 字节"_s : u" bytes"_s), qPrintable(count));
-        // An unreadable copy cannot be restored or merged, but can be shown.
+        QCOMPARE(find(u"historyCount"_s, entry)->property("text").toString(), texts[2 * i + 1]);
+        // A copy that cannot be read cannot be restored or merged, but can be shown.
         QCOMPARE(find(u"restoreButton"_s, entry)->isEnabled(), i == 0);
         QCOMPARE(find(u"mergeButton"_s, entry)->isEnabled(), i == 0);
         QVERIFY(find(u"showInFolderButton"_s, entry)->isEnabled());
@@ -350,27 +360,50 @@ void TestHistoryPage::keyboardAndSmallWindow()
 void TestHistoryPage::conflictCopiesAreToldInTheWindow_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("merged");
+    QTest::addColumn<bool>("replacing"); // the copy's later version of a replaces the library's
+    QTest::addColumn<QString>("merged"); // the name of the library kept before the merge follows, when one is kept
     QTest::addColumn<QString>("unreadable");
-    QTest::newRow("English")
-        << u"en"_s << u"Merged the Syncthing conflict copy (LAPTOP7): 1 prompt added or changed; the copy is kept in the library history."_s
-        << u"The conflict copy prompts_conflict-20240309-140531.json cannot be read, so it is not merged; it stays where it is."_s;
-    QTest::newRow("Chinese") << u"zh"_s << u"已合并 Syncthing 的冲突副本（LAPTOP7）：新增或更改 1 条提示词，副本已保存在词库历史中。"_s
-                             << u"无法读取冲突副本 prompts_conflict-20240309-140531.json，未合并，已保留在原处。"_s;
+    QTest::addColumn<QString>("tooLarge");
+    const QString english
+        = u"Merged the Syncthing conflict copy (LAPTOP7): 1 prompt added or changed; the copy is kept in the library history."_s;
+    const QString chinese = u"已合并 Syncthing 的冲突副本（LAPTOP7）：新增或更改 1 条提示词，副本已保存在词库历史中。"_s;
+    const QString englishUnreadable
+        = u"The conflict copy prompts_conflict-20240309-140531.json cannot be read, so it is not merged; it stays where it is."_s;
+    const QString chineseUnreadable = u"无法读取冲突副本 prompts_conflict-20240309-140531.json，未合并，已保留在原处。"_s;
+    const QString englishTooLarge = u"The conflict copy prompts (conflicted copy 2024-03-09 140531).json is larger than 512 MiB, too "
+                                    u"large for a prompt library, so it is not read or merged; it stays where it is."_s;
+    const QString chineseTooLarge
+        = u"冲突副本 prompts (conflicted copy 2024-03-09 140531).json 大于 512 MiB，不可能是提示词库，未读取也未合并，已保留在原处。"_s;
+    QTest::newRow("English") << u"en"_s << false << english << englishUnreadable << englishTooLarge;
+    QTest::newRow("Chinese") << u"zh"_s << false << chinese << chineseUnreadable << chineseTooLarge;
+    QTest::newRow("English, replacing a prompt")
+        << u"en"_s << true << english + u" The library as it was before the merge is kept as %1."_s << englishUnreadable << englishTooLarge;
+    QTest::newRow("Chinese, replacing a prompt")
+        << u"zh"_s << true << chinese + u"合并前的词库保存为 %1。"_s << chineseUnreadable << chineseTooLarge;
 }
 
 void TestHistoryPage::conflictCopiesAreToldInTheWindow()
 {
     QFETCH(QString, language);
+    QFETCH(bool, replacing);
     QFETCH(QString, merged);
     QFETCH(QString, unreadable);
+    QFETCH(QString, tooLarge);
     openHistory(language);
     const QString folder = m_folders.applicationSupportFolder.value() + u"/lumarquill"_s;
-    QVERIFY(writeBytes(
-        folder + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s, promptdocument::encode({ record(u"y"_s, u"y there"_s) })));
+    const QList<Prompt> theirs
+        = replacing ? QList<Prompt> { record(u"a"_s, u"a there"_s, 5) } : QList<Prompt> { record(u"y"_s, u"y there"_s) };
+    QVERIFY(writeBytes(folder + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s, promptdocument::encode(theirs)));
+    if (replacing) {
+        // Named by the moment the merge kept it.
+        QStringList keptBefore;
+        QTRY_COMPARE((keptBefore = QDir(historyFolder()).entryList({ u"prompts.before-merge-*.json"_s }, QDir::Files)).size(), 1);
+        QCOMPARE(promptfile::read(historyFolder() + u'/' + keptBefore[0], Timestamp::now()).prompts, library);
+        merged = merged.arg(keptBefore[0]);
+    }
     QTRY_COMPARE(noticeText(), merged);
     QCOMPARE(m_analytics->events(), QList<Event> { Event::event(u"conflict_copy_merged"_s, { { u"sync_client"_s, u"syncthing"_s } }) });
-    QCOMPARE(m_root->store().prompts().size(), library.size() + 1);
+    QCOMPARE(m_root->store().prompts().size(), library.size() + (replacing ? 0 : 1));
     // The open page lists the copy among the others once the library is saved.
     QTRY_VERIFY(find(u"historyEntry:2"_s));
     QTRY_VERIFY(find(u"historyWhen"_s, find(u"historyEntry:0"_s))
@@ -380,6 +413,11 @@ void TestHistoryPage::conflictCopiesAreToldInTheWindow()
 
     QVERIFY(writeBytes(folder + u"/prompts_conflict-20240309-140531.json"_s, "[{"));
     QTRY_COMPARE(noticeText(), unreadable);
+    QFile huge(folder + u"/prompts (conflicted copy 2024-03-09 140531).json"_s);
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(qint64(2) << 30));
+    huge.close();
+    QTRY_COMPARE(noticeText(), tooLarge);
 }
 
 QTEST_MAIN(TestHistoryPage)

@@ -222,6 +222,7 @@ public:
         dependencies.watchDelay = watchDelay;
         dependencies.unreadableRetryDelay = unreadableRetryDelay;
         dependencies.unreadableRetries = unreadableRetries;
+        dependencies.readCopy = readCopy;
         store = std::make_unique<PromptStore>(dependencies);
         changes = std::make_unique<QSignalSpy>(store.get(), &PromptStore::changed);
         saves = std::make_unique<QSignalSpy>(store.get(), &PromptStore::saveFinished);
@@ -281,6 +282,7 @@ public:
     std::chrono::milliseconds watchDelay{50};
     std::chrono::milliseconds unreadableRetryDelay{100};
     int unreadableRetries = 3;
+    promptfile::ReadFunction readCopy; // how conflict copies are read; promptfile::readCopy when empty
     FaultyDisk disk;
     std::unique_ptr<LogService> log;
     std::unique_ptr<PromptStore> store;

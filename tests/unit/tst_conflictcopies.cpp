@@ -6,7 +6,17 @@
 #include "store/promptdocument.h"
 #include "store/promptfile.h"
 
+#include "filemode.h"
+
 #include <QDir>
+#include <QThread>
+
+#include <new>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/stat.h>
+#endif
 
 using namespace storetest;
 using namespace std::chrono_literals;
@@ -33,6 +43,12 @@ private slots:
     void copyArrivingWhileASaveRuns();
     void unreadableCopyStaysAndIsToldOnce();
     void aRecordOfTheSameMomentStaysTheLibrarys();
+    void theLibrarysReplacedRecordsAreKept_data();
+    void theLibrarysReplacedRecordsAreKept();
+    void aCopyThatCannotBeTakenInHoldsUpNoOther_data();
+    void aCopyThatCannotBeTakenInHoldsUpNoOther();
+    void copiesPastTheLimitAreNotRead_data();
+    void copiesPastTheLimitAreNotRead();
 };
 
 void TestConflictCopies::recognisedNames_data()
@@ -180,6 +196,169 @@ void TestConflictCopies::aRecordOfTheSameMomentStaysTheLibrarys()
     QTRY_COMPARE(merged.size(), 1);
     QCOMPARE(fixture.store->prompts(), (QList<Prompt> { marked, record(u"z"_s, u"z there"_s) }));
     QCOMPARE(merged[0][3].toInt(), 1);
+}
+
+void TestConflictCopies::theLibrarysReplacedRecordsAreKept_data()
+{
+    QTest::addColumn<QList<Prompt>>("library");
+    QTest::addColumn<QList<Prompt>>("copy");
+    QTest::addColumn<bool>("unsavedFavourite"); // a is marked a favourite here just before the copy lands
+    QTest::addColumn<bool>("kept"); // the library before the merge is kept
+
+    // The copy's a is later by its stamp; without a zone in the stamps, the edit made here may well be the later one.
+    QTest::newRow("the copy's later record replaces this library's edit")
+        << QList<Prompt> { record(u"a"_s, u"a here"_s, 5), record(u"b"_s, u"b"_s) } << QList<Prompt> { record(u"a"_s, u"a there"_s, 6) }
+        << false << true;
+    QTest::newRow("an edit not saved yet is replaced")
+        << QList<Prompt> { record(u"a"_s, u"a here"_s, 5) } << QList<Prompt> { record(u"a"_s, u"a there"_s, 6) } << true << true;
+    QTest::newRow("only records this library lacks: nothing is replaced")
+        << QList<Prompt> { record(u"a"_s, u"a here"_s, 5) }
+        << QList<Prompt> { record(u"a"_s, u"a here"_s, 5), record(u"e"_s, u"e there"_s) } << false << false;
+    QTest::newRow("this library's record is the later: it stays")
+        << QList<Prompt> { record(u"a"_s, u"a here"_s, 7) }
+        << QList<Prompt> { record(u"a"_s, u"a there"_s, 6), record(u"e"_s, u"e there"_s) } << false << false;
+}
+
+void TestConflictCopies::theLibrarysReplacedRecordsAreKept()
+{
+    QFETCH(QList<Prompt>, library);
+    QFETCH(QList<Prompt>, copy);
+    QFETCH(bool, unsavedFavourite);
+    QFETCH(bool, kept);
+    // Saves wait for an hour: an edit here stays unsaved until the merge's own save.
+    StoreFixture fixture(std::chrono::hours(1));
+    fixture.saveDelay = 20ms; // what settling waits for
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode(library)));
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    fixture.load();
+    if (unsavedFavourite)
+        fixture.store->toggleFavorite(u"a"_s);
+    const QList<Prompt> before = fixture.store->prompts();
+    const QString conflict = QFileInfo(fixture.promptFile()).path() + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s;
+    QVERIFY(writeBytes(conflict, promptdocument::encode(copy)));
+
+    QTRY_COMPARE(merged.size(), 1);
+    const QString keptBefore = merged[0][5].toString();
+    const QStringList copies = QDir(fixture.historyFolder()).entryList({ u"prompts.before-merge-*.json"_s }, QDir::Files);
+    if (!kept) {
+        QCOMPARE(keptBefore, QString());
+        QCOMPARE(copies, QStringList());
+        return;
+    }
+    // The whole library as it was, unsaved edit and all, in the history; the notice names it.
+    QCOMPARE(copies, QStringList { u"prompts.before-merge-2024-03-09T14-05-31.123456Z.json"_s });
+    QCOMPARE(keptBefore, fixture.historyFolder() + u'/' + copies[0]);
+    QCOMPARE(promptfile::read(keptBefore, fixture.now).prompts, before);
+    if (filesHaveUnixModes)
+        QCOMPARE(fileMode(keptBefore), 0600);
+    QCOMPARE(fixture.store->prompts()[0], copy[0]);
+    QCOMPARE(promptfile::read(fixture.promptFile(), fixture.now).prompts, fixture.store->prompts());
+}
+
+void TestConflictCopies::aCopyThatCannotBeTakenInHoldsUpNoOther_data()
+{
+    QTest::addColumn<qint64>("size"); // of the bad copy, made sparse: nothing of it is on the disk
+    QTest::addColumn<bool>("throws"); // reading it fails inside the worker, as when memory runs out
+    QTest::addColumn<bool>("tooLarge"); // told as too large (else as unreadable)
+
+    QTest::newRow("2 GiB") << (qint64(2) << 30) << false << true;
+    QTest::newRow("one byte over the limit") << promptfile::copySizeLimit + 1 << false << true;
+    QTest::newRow("out of memory while reading it") << qint64(100) << true << false;
+}
+
+void TestConflictCopies::aCopyThatCannotBeTakenInHoldsUpNoOther()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, throws);
+    QFETCH(bool, tooLarge);
+    StoreFixture fixture;
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    // Sorted first, so it is the first one looked at.
+    const QString bad = folder + u"/prompts (conflicted copy 2024-03-09 140531).json"_s;
+    const QString good = folder + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s;
+    if (throws) {
+        fixture.readCopy = [bad](const QString &path, const Timestamp &readingTime) {
+            if (path == bad)
+                throw std::bad_alloc();
+            return promptfile::readCopy(path, readingTime);
+        };
+        fixture.recreate();
+    }
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({ record(u"a"_s, u"a"_s) })));
+    {
+        QFile huge(bad);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(size));
+    }
+    QSignalSpy unreadable(fixture.store.get(), &PromptStore::conflictCopyUnreadable);
+    QSignalSpy refused(fixture.store.get(), &PromptStore::conflictCopyTooLarge);
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    fixture.load();
+    QTRY_COMPARE(unreadable.size() + refused.size(), 1);
+    QCOMPARE(refused.size(), tooLarge ? 1 : 0);
+    QCOMPARE((tooLarge ? refused : unreadable)[0][0].toString(), bad);
+
+    // A copy arriving later is merged all the same, and the bad one is not told again.
+    QVERIFY(writeBytes(good, promptdocument::encode({ record(u"e"_s, u"e there"_s) })));
+    QTRY_COMPARE(merged.size(), 1);
+    QCOMPARE(titlesOf(fixture.store->prompts()), (QStringList { u"a"_s, u"e there"_s }));
+    fixture.store->addPrompt(record(u"b"_s, u"b"_s));
+    fixture.settle();
+    QCOMPARE(unreadable.size() + refused.size(), 1);
+    QCOMPARE(QFileInfo(bad).size(), size);
+    if (tooLarge) {
+        const QString expected
+            = u"WARNING: The conflict copy %1 is larger than 512 MiB, more than any library; it is not read or merged and stays where it is"_s
+                  .arg(bad);
+        QVERIFY2(fixture.logEntries().contains(expected), qPrintable(fixture.logEntries().join(u'\n')));
+    }
+}
+
+void TestConflictCopies::copiesPastTheLimitAreNotRead_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("a file that says it is larger") << u"sparse"_s;
+    QTest::newRow("a file that grows past the limit while it is read") << u"pipe"_s;
+}
+
+void TestConflictCopies::copiesPastTheLimitAreNotRead()
+{
+    QFETCH(QString, shape);
+    QTemporaryDir folder;
+    const QString path = folder.path() + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s;
+    std::unique_ptr<QThread> writer;
+    if (shape == u"sparse") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(promptfile::copySizeLimit + 1));
+    } else {
+#ifdef Q_OS_UNIX
+        // Its size says nothing: a pipe is read to its end, which here comes only after more than the limit.
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        ::signal(SIGPIPE, SIG_IGN); // the reader stops early: the writer is told by a failed write
+        writer.reset(QThread::create([path] {
+            QFile pipe(path);
+            if (!pipe.open(QIODevice::WriteOnly))
+                return;
+            const QByteArray block(1 << 20, ' ');
+            for (qint64 written = 0; written <= promptfile::copySizeLimit; written += block.size()) {
+                if (pipe.write(block) != block.size())
+                    return; // the reader stopped
+            }
+        }));
+        writer->start();
+#else
+        QSKIP("no named pipes");
+#endif
+    }
+    const promptfile::ReadResult read = promptfile::readCopy(path, stamp(2024, 3, 9, 14, 0, 0));
+    if (writer) {
+        QFile::remove(path);
+        QVERIFY(writer->wait(30000));
+    }
+    QCOMPARE(read.status, promptfile::ReadResult::Status::Failed);
+    QVERIFY(read.tooLarge);
+    QVERIFY2(read.error.contains(u"larger than 512 MiB"_s), qPrintable(read.error));
 }
 
 QTEST_GUILESS_MAIN(TestConflictCopies)

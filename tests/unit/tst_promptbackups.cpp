@@ -180,6 +180,20 @@ void TestPromptBackups::filesAndFoldersArePrivate_data()
     QTest::newRow("the library before an import")
         << QStringLiteral("import") << modes({{"/support/lumarquill/history", 0700},
                                      {"/support/lumarquill/history/prompts.before-import-2024-03-09T14-05-31.123456Z.json", 0600}});
+    // A sync client that carries the folder makes its files and folders with its own modes (0644 and 0755 here).
+    QTest::newRow("a conflict copy merged and moved into a history folder the sync client made")
+        << QStringLiteral("conflict")
+        << modes({ { "/support/lumarquill/history", 0700 },
+               { "/support/lumarquill/history/prompts.conflict-2024-03-09T14-05-31.123456Z.json", 0600 } });
+    QTest::newRow("a history folder and copies a sync client made")
+        << QStringLiteral("synced history")
+        << modes({ { "/support/lumarquill/history", 0700 },
+               { "/support/lumarquill/history/prompts.before-merge-2024-03-01T10-00-00.000Z.json", 0600 },
+               { "/support/lumarquill/history/prompts.conflict-2024-03-02T10-00-00.000Z.json", 0600 } });
+    QTest::newRow("a copy kept beside the file, moved into the history")
+        << QStringLiteral("beside")
+        << modes({ { "/support/lumarquill/history", 0700 },
+               { "/support/lumarquill/history/prompts.before-merge-2024-03-01T10-00-00.000Z.json", 0600 } });
     QTest::newRow("an export and its folders")
         << QStringLiteral("export")
         << modes({{"/Downloads", 0700}, {"/Downloads/Lumarquill", 0700}, {"/Downloads/Lumarquill/exports", 0700},
@@ -201,7 +215,26 @@ void TestPromptBackups::filesAndFoldersArePrivate()
     }
     if (scenario == QStringLiteral("unreadable"))
         QVERIFY(writeBytes(fixture.promptFile(), open.chopped(1)));
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    const QString conflict = folder + QStringLiteral("/prompts.sync-conflict-20240309-140531-LAPTOP7.json");
+    if (scenario == QStringLiteral("synced history")) {
+        QVERIFY(writeBytes(fixture.historyFolder() + QStringLiteral("/prompts.before-merge-2024-03-01T10-00-00.000Z.json"), open));
+        QVERIFY(writeBytes(fixture.historyFolder() + QStringLiteral("/prompts.conflict-2024-03-02T10-00-00.000Z.json"), open));
+        QCOMPARE(modeOf(fixture.historyFolder()), 0755);
+    }
+    if (scenario == QStringLiteral("beside"))
+        QVERIFY(writeBytes(folder + QStringLiteral("/prompts.before-merge-2024-03-01T10-00-00.000Z.json"), open));
     fixture.load();
+    if (scenario == QStringLiteral("conflict")) {
+        // While the program runs (its folder watched once it has saved), the sync client makes the history folder,
+        // then sets a conflict copy beside the file.
+        fixture.store->addPrompt(makePrompt(QStringLiteral("n"), QStringLiteral("New")));
+        fixture.settle();
+        QVERIFY(QDir().mkpath(fixture.historyFolder()));
+        QCOMPARE(modeOf(fixture.historyFolder()), 0755);
+        QVERIFY(writeBytes(conflict, promptdocument::encode({ makePrompt(QStringLiteral("e"), QStringLiteral("From there")) })));
+        QTRY_VERIFY(!QFileInfo::exists(conflict));
+    }
 
     if (scenario == QStringLiteral("import"))
         QVERIFY(QCoro::waitFor(fixture.store->importJson(twoPrompts)));

@@ -13,19 +13,41 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <variant>
+
 namespace lumarquill
 {
 // Every awaited task is a named local: temporaries inside a co_await expression are not safe with GCC 12.
 namespace
 {
-// The records of a kept copy, read on a worker; nothing when it cannot be read whole.
-QCoro::Task<std::optional<QList<Prompt>>> readCopy(QString path)
+// What counting a copy found, besides a number of prompts.
+constexpr int unreadable = -1;
+constexpr int tooLarge = -2; // larger than promptfile::copySizeLimit: not read
+
+// A kept copy read on a worker (a huge one is refused unread); a failure there, such as running out of memory,
+// makes it unreadable.
+promptfile::ReadResult readKept(const QString &path, const Timestamp &readingTime)
+{
+    try {
+        return promptfile::readCopy(path, readingTime);
+    } catch (const std::exception &error) {
+        promptfile::ReadResult failed;
+        failed.status = promptfile::ReadResult::Status::Failed;
+        failed.error = QString::fromLocal8Bit(error.what());
+        return failed;
+    }
+}
+
+// The records of a kept copy, read on a worker; otherwise why not (unreadable or tooLarge).
+QCoro::Task<std::variant<QList<Prompt>, int>> readCopy(QString path)
 {
     const Timestamp readingTime = Timestamp::now();
-    QFuture<std::optional<QList<Prompt>>> reading = QtConcurrent::run([path, readingTime]() -> std::optional<QList<Prompt>> {
-        promptfile::ReadResult read = promptfile::read(path, readingTime);
+    QFuture<std::variant<QList<Prompt>, int>> reading = QtConcurrent::run([path, readingTime]() -> std::variant<QList<Prompt>, int> {
+        promptfile::ReadResult read = readKept(path, readingTime);
+        if (read.tooLarge)
+            return tooLarge;
         if (read.status != promptfile::ReadResult::Status::Loaded)
-            return std::nullopt;
+            return unreadable;
         return std::move(read.prompts);
     });
     co_return co_await reading;
@@ -106,6 +128,8 @@ QString LibraryHistory::countText(const Entry &entry) const
 {
     if (!entry.prompts)
         return Texts::get(TextId::CopyCounting, chinese());
+    if (*entry.prompts == tooLarge)
+        return Texts::get(TextId::CopyTooLarge, chinese());
     if (*entry.prompts < 0)
         return Texts::get(TextId::CopyUnreadable, chinese());
     return Texts::promptCount(*entry.prompts, chinese());
@@ -205,8 +229,10 @@ void LibraryHistory::startCounting()
         const QString path = entry.copy.filePath;
         const Timestamp readingTime = Timestamp::now();
         QtConcurrent::run(&m_counting, [path, readingTime] {
-            const promptfile::ReadResult read = promptfile::read(path, readingTime);
-            return read.status == promptfile::ReadResult::Status::Loaded ? int(read.prompts.size()) : -1;
+            const promptfile::ReadResult read = readKept(path, readingTime);
+            if (read.tooLarge)
+                return tooLarge;
+            return read.status == promptfile::ReadResult::Status::Loaded ? int(read.prompts.size()) : unreadable;
         }).then(this, [this, generation, path](int prompts) {
             if (generation != m_generation)
                 return;
@@ -235,15 +261,15 @@ QCoro::Task<std::optional<LibraryHistory::ReadEntry>> LibraryHistory::readEntry(
     std::optional<Entry> entry = entryAt(row);
     if (!entry)
         co_return std::nullopt;
-    QCoro::Task<std::optional<QList<Prompt>>> reading = readCopy(entry->copy.filePath);
-    std::optional<QList<Prompt>> records = co_await reading;
+    QCoro::Task<std::variant<QList<Prompt>, int>> reading = readCopy(entry->copy.filePath);
+    std::variant<QList<Prompt>, int> read = co_await reading;
     if (!self)
         co_return std::nullopt;
-    if (!records) {
-        m_dependencies.notices->show(Texts::get(TextId::CopyCannotBeRead, chinese()));
+    if (const int *failure = std::get_if<int>(&read)) {
+        m_dependencies.notices->show(Texts::get(*failure == tooLarge ? TextId::CopyTooLargeToRead : TextId::CopyCannotBeRead, chinese()));
         co_return std::nullopt;
     }
-    co_return ReadEntry{.entry = std::move(*entry), .records = std::move(*records)};
+    co_return ReadEntry { .entry = std::move(*entry), .records = std::move(std::get<QList<Prompt>>(read)) };
 }
 
 QCoro::Task<> LibraryHistory::restoreFlow(int row)

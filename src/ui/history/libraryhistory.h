@@ -33,7 +33,7 @@ public:
         WhenRole = Qt::UserRole + 1, // "yyyy-MM-dd HH:mm:ss", local time
         WhyRole, // the kind, in words
         KindRole, // "before-import", "before-merge", "unreadable", "conflict", "before-restore"
-        CountTextRole, // "12 prompts", "Reading…" or "Cannot be read"
+        CountTextRole, // "12 prompts", "Reading…", "Cannot be read" or "Too large to read"
         SizeTextRole, // "3.1 KB"
         ReadableRole, // counted and readable: it can be restored or merged
         SummaryRole, // the entry in one line, for screen readers
@@ -87,7 +87,7 @@ Q_SIGNALS:
 private:
     struct Entry {
         promptfile::KeptCopy copy;
-        std::optional<int> prompts; // nothing while counting; -1 when it cannot be read
+        std::optional<int> prompts; // nothing while counting; -1 when it cannot be read, -2 when too large to read
     };
     [[nodiscard]] bool chinese() const;
     [[nodiscard]] QString whenText(const Entry &entry) const;
