@@ -73,7 +73,7 @@ Dialog {
         radius: 28
     }
 
-    header: Label {
+    header: AppLabel {
         text: dialog.title
         visible: text.length > 0
         leftPadding: 24

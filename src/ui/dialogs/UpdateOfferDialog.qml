@@ -22,7 +22,7 @@ AppDialog {
     ColumnLayout {
         width: parent ? parent.width : implicitWidth
 
-        Label {
+        AppLabel {
             objectName: "updateOfferMessage"
             Layout.fillWidth: true
             text: dialog.request ? dialog.request.arguments.message : ""
