@@ -135,7 +135,7 @@ AppRoot::AppRoot(Options options)
     });
     QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_history.get(), [this] { m_history->languageChanged(); });
     m_updateDialogs = std::make_unique<WindowUpdateDialogs>(
-        m_dialogs.get(), [this] { return AppLocalizations::forLanguage(m_frameLanguage->language()); });
+        m_dialogs.get(), m_navigator.get(), [this] { return AppLocalizations::forLanguage(m_frameLanguage->language()); });
     m_settingsActions = std::make_unique<SettingsActions>(SettingsActions::Dependencies{
         .localeController = m_localeController.get(),
         .updates = m_updates,

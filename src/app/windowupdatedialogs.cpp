@@ -1,9 +1,14 @@
 #include "windowupdatedialogs.h"
 
 #include "dialogrequest.h"
+#include "navigator.h"
 #include "qmldialogs.h"
 
+#include "platform/nextturn.h"
+
 #include <QCoroSignal>
+
+#include <algorithm>
 
 namespace lumarquill
 {
@@ -39,18 +44,33 @@ public:
 private:
     QPointer<DialogRequest> m_request;
 };
+
+bool holdsMoreThanHome(const Navigator &navigator)
+{
+    const QStringList routes = navigator.routes();
+    return std::any_of(routes.cbegin(), routes.cend(), [](const QString &route) { return route != u"/"; });
+}
 }
 
-WindowUpdateDialogs::WindowUpdateDialogs(QmlDialogs *dialogs, std::function<AppLocalizations()> localizations, QObject *parent)
-    : UpdateDialogs(parent)
-    , m_dialogs(dialogs)
-    , m_localizations(std::move(localizations))
+WindowUpdateDialogs::WindowUpdateDialogs(
+    QmlDialogs *dialogs, Navigator *navigator, std::function<AppLocalizations()> localizations, QObject *parent)
+    : UpdateDialogs(parent), m_dialogs(dialogs), m_navigator(navigator), m_localizations(std::move(localizations))
 {
 }
 
 AppLocalizations WindowUpdateDialogs::localizations() const
 {
     return m_localizations ? m_localizations() : AppLocalizations::english();
+}
+
+QCoro::Task<> WindowUpdateDialogs::untilNothingElseOpen()
+{
+    const QPointer<Navigator> navigator = m_navigator;
+    while (navigator && holdsMoreThanHome(*navigator)) {
+        co_await qCoro(navigator.data(), &Navigator::routesChanged);
+        // Looked at again a turn later: a dialog that closes may lead straight on to the next one of its flow.
+        co_await nextEventLoopTurn();
+    }
 }
 
 std::unique_ptr<UpgradeOfferDialog> WindowUpdateDialogs::showUpgradeOffer(const OfferTexts &texts)

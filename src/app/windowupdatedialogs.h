@@ -8,18 +8,23 @@
 
 namespace lumarquill
 {
+class Navigator;
 class QmlDialogs;
 
 // The update service's dialog place in the window: its dialogs go to the window's dialog host like every
-// other dialog (as routes), and its texts come from the language the frame shows.
+// other dialog (as routes), and its texts come from the language the frame shows. Nothing else is open while
+// the navigator holds no route but the home screen.
 class WindowUpdateDialogs : public UpdateDialogs
 {
     Q_OBJECT
 
 public:
-    WindowUpdateDialogs(QmlDialogs *dialogs, std::function<AppLocalizations()> localizations, QObject *parent = nullptr);
+    WindowUpdateDialogs(
+        QmlDialogs *dialogs, Navigator *navigator, std::function<AppLocalizations()> localizations, QObject *parent = nullptr);
 
     [[nodiscard]] AppLocalizations localizations() const override;
+    // A window that goes away meanwhile never resumes the wait: the offer is not shown.
+    [[nodiscard]] QCoro::Task<> untilNothingElseOpen() override;
     [[nodiscard]] std::unique_ptr<UpgradeOfferDialog> showUpgradeOffer(const OfferTexts &texts) override;
     [[nodiscard]] std::unique_ptr<OpenUpdateDialog> showDownloadProgress(const QString &title, const QString &message,
                                                                       const QString &cancelLabel, std::function<void()> cancel) override;
@@ -33,6 +38,7 @@ public:
 
 private:
     QPointer<QmlDialogs> m_dialogs;
+    QPointer<Navigator> m_navigator;
     std::function<AppLocalizations()> m_localizations;
 };
 }

@@ -46,14 +46,18 @@ public:
         QString message;
         QString laterLabel;
         QString upgradeLabel;
-        // The person asked for this check (the settings page's button): the upgrade button takes the keyboard.
-        // An offer that came by itself starts on the later button, so keys typed elsewhere never upgrade.
+        // The person asked for this check (the settings page's button): the upgrade button takes the keyboard,
+        // and Ctrl+Enter upgrades. An offer that came by itself takes no Ctrl+Enter and puts the keyboard on none
+        // of its buttons until the person moves it there, so keys typed for something else never answer it.
         bool asked = false;
     };
 
     // The text table of the language the window shows now.
     [[nodiscard]] virtual AppLocalizations localizations() const = 0;
 
+    // Resumes once the place shows no dialog or menu, so that an offer nobody asked for never opens over what
+    // the person is doing (and keys meant for that never answer it). At once where nothing else can be open.
+    [[nodiscard]] virtual QCoro::Task<> untilNothingElseOpen() { co_return; }
     // A modal question that a click beside it or Escape cannot close.
     [[nodiscard]] virtual std::unique_ptr<UpgradeOfferDialog> showUpgradeOffer(const OfferTexts &texts) = 0;
     // A modal progress dialog that a click beside it or Escape cannot close. Its one button, cancelLabel, calls

@@ -243,6 +243,18 @@ QCoro::Task<> UpdateService::showUpgradeDialog(QString version, bool asked)
 {
     QPointer<UpdateService> self(this);
     UpdateDialogs *dialogs = m_dialogContext.data();
+    // An offer that came by itself waits until the person has closed the dialog they are in (in the place held
+    // by then); it is shown, and reported as shown, only then.
+    while (!asked && dialogs) {
+        const QPointer<UpdateDialogs> waitedIn(dialogs);
+        QCoro::Task<> waiting = dialogs->untilNothingElseOpen();
+        co_await waiting;
+        if (!self)
+            co_return;
+        dialogs = m_dialogContext.data();
+        if (dialogs == waitedIn.data())
+            break;
+    }
     if (!dialogs)
         throw UpdateFailure(QStringLiteral("The window to ask in is no longer there"), QStringLiteral("UpdateService::showUpgradeDialog"));
 

@@ -19,6 +19,9 @@ Page {
 
     background: Rectangle { color: Theme.windowBackground }
 
+    // Every tooltip of the window is this one, styled before it shows anything.
+    Component.onCompleted: ToolTipStyle.apply(ToolTip.toolTip)
+
     header: ToolBar {
         Material.elevation: 0
         Material.background: Theme.windowBackground
@@ -38,7 +41,7 @@ Page {
             AppMark {
                 Layout.leftMargin: 8
             }
-            Label {
+            AppLabel {
                 Layout.leftMargin: 8
                 text: "Lumarquill"
                 font.pixelSize: 20
@@ -100,7 +103,7 @@ Page {
                 Layout.bottomMargin: 8
                 radius: 16
                 color: Theme.colors.primary
-                Label {
+                AppLabel {
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
                     anchors.margins: 16

@@ -175,13 +175,13 @@ void TestReleaseLoop::startAndUpgrade(QProcess &app)
     QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
     const QString offered = QStringLiteral("INFO: New version available: ") + nextVersion;
     QTRY_VERIFY2_WITH_TIMEOUT(logText().mid(logStart).contains(offered), qPrintable(logText().mid(logStart)), 60000);
-    // The offer appears with the window and, as it came by itself, with the keyboard on Later: Tab goes on to
-    // Upgrade and Enter presses it.
+    // The offer appears with the window and, as it came by itself, with the keyboard on none of its buttons: Tab
+    // reaches Later, a second Tab Upgrade, and Enter presses it.
     const QString opened = QStringLiteral("INFO: Navigated to dialog:UpdateOfferDialog");
     QTRY_VERIFY2_WITH_TIMEOUT(logText().mid(logStart).contains(opened), qPrintable(logText().mid(logStart)), 60000);
     // The keyboard reaches the dialog once it has opened, a moment after its route.
     QTest::qWait(2000);
-    press(QStringLiteral("Tab Return"));
+    press(QStringLiteral("Tab Tab Return"));
     QTRY_VERIFY_WITH_TIMEOUT(logText().mid(logStart).contains(QStringLiteral("INFO: Starting download from: ")), 20000);
     QVERIFY2(logText().mid(logStart).contains(QStringLiteral("INFO: Starting download from: ") + m_address),
              qPrintable(logText().mid(logStart)));

@@ -12,6 +12,7 @@
 #include "services/recordinganalyticsclient.h"
 #include "services/updateservice.h"
 #include "services/updatesettings.h"
+#include "store/promptstore.h"
 #include "storetesthelpers.h"
 
 #include <QAccessible>
@@ -87,6 +88,7 @@ private slots:
     void feedbackMail();
     void everyControlIsNamed();
     void offerAtStartInTheWindow();
+    void offerByItselfWaitsForTheOpenDialog();
     void failedDownloadInTheWindow();
 
 private:
@@ -405,6 +407,74 @@ void TestSettingsPage::offerAtStartInTheWindow()
     const QStringList log = logLines();
     QVERIFY(log.indexOf(QStringLiteral("INFO: Navigated to dialog:UpdateOfferDialog")) >= 0);
     QVERIFY(log.lastIndexOf(QStringLiteral("INFO: Popped from dialog:UpdateOfferDialog")) > log.lastIndexOf(QStringLiteral("INFO: Navigated to dialog:UpdateOfferDialog")));
+}
+
+void TestSettingsPage::offerByItselfWaitsForTheOpenDialog()
+{
+    // Nothing newer at start; the next automatic check finds 1.0.0 while the person writes a prompt. An accepted
+    // offer would download from a port nobody listens on, never from elsewhere.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    m_settings->values.insert(
+        UpdateSettings::downloadAddressKey.toString(), QStringLiteral("https://127.0.0.1:%1/Lumarquill-linux-v1.0.0.run").arg(port));
+    openSettings(false);
+    QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("app_up_to_date")));
+    const auto typeLetters = [this](const QString &text) {
+        for (const QChar character : text)
+            QTest::sendKeyEvent(QTest::Click, window(), Qt::Key(character.toUpper().unicode()), QString(character), Qt::NoModifier);
+    };
+    QTest::keyClick(window(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(popup(QStringLiteral("editorDialog")));
+    QTRY_VERIFY(find(QStringLiteral("titleField"))->hasActiveFocus());
+    typeLetters(QStringLiteral("Note"));
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(find(QStringLiteral("contentField"))->hasActiveFocus());
+    typeLetters(QStringLiteral("text"));
+
+    m_version->productVersion = QStringLiteral("0.9.5+3");
+    m_analytics->clear();
+    m_updates->checkForUpdates();
+    QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("new_version_available")));
+    QTest::qWait(50);
+    QVERIFY(!popup(QStringLiteral("updateOfferDialog")));
+    QVERIFY(!m_analytics->eventNames().contains(QStringLiteral("upgrade_dialog_shown")));
+
+    // Ctrl+Enter saves the prompt, and answers nothing else.
+    QTest::keyClick(window(), Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(m_root->store().prompts().size(), 1);
+    QCOMPARE(m_root->store().prompts().constFirst().content(), QStringLiteral("text"));
+    // The offer opens once the editor has closed, and is reported then.
+    QTRY_VERIFY(popup(QStringLiteral("updateOfferDialog")));
+    QStringList names = m_analytics->eventNames();
+    QVERIFY(names.indexOf(QStringLiteral("upgrade_dialog_shown")) > names.indexOf(QStringLiteral("new_prompt_created")));
+    QVERIFY(!names.contains(QStringLiteral("upgrade_now_selected")));
+    const QStringList log = logLines();
+    QVERIFY(log.lastIndexOf(QStringLiteral("INFO: Navigated to dialog:UpdateOfferDialog"))
+        > log.lastIndexOf(QStringLiteral("INFO: Popped from dialog:PromptEditorDialog")));
+    QCOMPARE(m_root->navigator().routes(), (QStringList { QStringLiteral("/"), QStringLiteral("dialog:UpdateOfferDialog") }));
+
+    // With the focus on none of its buttons, no key answers it.
+    for (const auto &[key, modifiers] :
+        { std::pair(Qt::Key_Return, Qt::ControlModifier), std::pair(Qt::Key_Enter, Qt::ControlModifier),
+            std::pair(Qt::Key_Return, Qt::NoModifier), std::pair(Qt::Key_Enter, Qt::NoModifier), std::pair(Qt::Key_Space, Qt::NoModifier) })
+        QTest::keyClick(window(), key, modifiers);
+    QTest::qWait(50);
+    QVERIFY(popup(QStringLiteral("updateOfferDialog")));
+    names = m_analytics->eventNames();
+    QVERIFY(!names.contains(QStringLiteral("upgrade_now_selected")) && !names.contains(QStringLiteral("upgrade_later_selected")));
+    QVERIFY(!names.contains(QStringLiteral("update_download_started")));
+
+    // Tab reaches its buttons, Later first; Enter there answers.
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(find(QStringLiteral("cancelButton"))->hasActiveFocus());
+    m_analytics->clear();
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(!popup(QStringLiteral("updateOfferDialog")));
+    QCOMPARE(m_analytics->events(),
+        (QList<Event> {
+            Event::event(QStringLiteral("upgrade_later_selected"), { { QStringLiteral("version"), QStringLiteral("1.0.0") } }) }));
 }
 
 void TestSettingsPage::failedDownloadInTheWindow()

@@ -177,7 +177,8 @@ python3 "$here/trust-root.py" "$certificates/ca.pem" "$work/ca.reg"
 "$wine" reg add "$settings_key" /v update.publicKey /d "$ours" /f >/dev/null 2>&1
 "$wine" reg add "$settings_key" /v update.certificateAuthorities /d "$(winepath -w "$certificates/ca.pem")" /f >/dev/null 2>&1
 
-# Starts the installed version and presses Upgrade in the offer it shows (the offer has the keyboard on Later).
+# Starts the installed version and presses Upgrade in the offer it shows (the offer, come by itself, has the
+# keyboard on none of its buttons: Tab reaches Later, a second Tab Upgrade).
 start_and_upgrade() {
     local from
     from=$(log_size)
@@ -186,7 +187,7 @@ start_and_upgrade() {
     wait_for 90 logged_since "$from" "INFO: New version available: $next" || return 1
     wait_for 30 logged_since "$from" "INFO: Navigated to dialog:UpdateOfferDialog" || return 1
     sleep 2
-    press Tab Return
+    press Tab Tab Return
     wait_for 20 logged_since "$from" "INFO: Starting download from: $address"
 }
 

@@ -14,6 +14,8 @@ Dialog {
     property string cancelText: Strings.cancel
     property string confirmText: Strings.ok
     property bool dismissible: true
+    // Ctrl+Enter confirms wherever the focus is in the dialog.
+    property bool confirmsOnCtrlEnter: true
     // Space kept free between the dialog and the window's top and bottom edges.
     property real windowMargin: 24
 
@@ -73,7 +75,7 @@ Dialog {
         radius: 28
     }
 
-    header: Label {
+    header: AppLabel {
         text: dialog.title
         visible: text.length > 0
         leftPadding: 24
@@ -115,7 +117,7 @@ Dialog {
 
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: dialog.opened
+        enabled: dialog.opened && dialog.confirmsOnCtrlEnter
         onActivated: dialog.confirmPressed()
     }
 }

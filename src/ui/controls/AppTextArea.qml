@@ -13,6 +13,8 @@ TextArea {
     topPadding: 12
     bottomPadding: 12
     wrapMode: TextEdit.Wrap
+    // What is typed or pasted stays text: markup in it is neither drawn nor turned into HTML on reading.
+    textFormat: TextEdit.PlainText
     selectByMouse: true
     background: Rectangle {
         color: "white"

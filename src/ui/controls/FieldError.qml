@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Lumarquill
 
 // The validation message under a form field, shown until the next confirming press.
-Label {
+AppLabel {
     property bool shown: false
 
     visible: shown

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Lumarquill
 
 // The label standing above a form field.
-Label {
+AppLabel {
     property bool invalid: false
 
     font.pixelSize: 12

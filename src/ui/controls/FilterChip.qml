@@ -29,6 +29,7 @@ AbstractButton {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text
+            textFormat: Text.PlainText
             color: chip.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
             font.pixelSize: 14
             font.weight: Font.Medium

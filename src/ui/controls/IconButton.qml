@@ -37,7 +37,6 @@ ToolButton {
     ToolTip.visible: tooltip.length > 0 && (hovered || visualFocus)
     ToolTip.delay: 500
     ToolTip.text: tooltip
-    ToolTip.onVisibleChanged: ToolTipStyle.apply(ToolTip.toolTip)
 
     Accessible.role: Accessible.Button
     Accessible.name: tooltip

@@ -61,7 +61,7 @@ Rectangle {
     radius: 4
     color: Theme.colors.inverseSurface
 
-    Label {
+    AppLabel {
         id: label
         objectName: "noticeText"
         anchors.left: parent.left

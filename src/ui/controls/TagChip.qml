@@ -13,7 +13,7 @@ Rectangle {
     border.width: 1
     border.color: Theme.colors.outlineVariant
 
-    Label {
+    AppLabel {
         id: label
         anchors.centerIn: parent
         font.pixelSize: 12

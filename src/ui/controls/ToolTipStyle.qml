@@ -5,8 +5,8 @@ import Lumarquill
 
 // The Material 3 plain tooltip: a small inverse-surface label with 4-px corners a little above its control.
 // Controls show their tooltips through the ToolTip attached properties, and those share one tooltip that Qt
-// makes the first time any of them shows; a control hands it to apply() when it shows, and it takes this look
-// the first time.
+// makes on first use; the shell hands it to apply() as it is built, before any text (a cut title is one) reaches
+// the style's own label, which would take markup in it for rich text.
 QtObject {
     id: style
 
@@ -23,6 +23,7 @@ QtObject {
         Text {
             required property ToolTip tip
             text: tip.text
+            textFormat: Text.PlainText
             font: tip.font
             color: Theme.colors.inverseOnSurface
             wrapMode: Text.Wrap
@@ -43,7 +44,13 @@ QtObject {
         // The tooltip's own item, which holds what it shows.
         const host = tip.background.parent
         tip.background = container.createObject(host)
+        const replaced = tip.contentItem
         tip.contentItem = label.createObject(host, { tip: tip })
+        // Put aside but kept, the style's label would still follow the tooltip's text: it lets go of it.
+        if (replaced) {
+            replaced.textFormat = Text.PlainText
+            replaced.text = ""
+        }
         tip.font.pixelSize = 12
         tip.font.letterSpacing = 0.4
         tip.horizontalPadding = 8

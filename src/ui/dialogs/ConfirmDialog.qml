@@ -14,7 +14,7 @@ AppDialog {
     confirmText: Strings.ok
     width: Math.min(480, parent.width - 48)
 
-    Label {
+    AppLabel {
         width: parent ? parent.width : implicitWidth
         text: dialog.request ? dialog.request.arguments.message : ""
         wrapMode: Text.Wrap

@@ -21,7 +21,7 @@ AppDialog {
     ColumnLayout {
         width: parent ? parent.width : implicitWidth
 
-        Label {
+        AppLabel {
             objectName: "downloadFailedMessage"
             Layout.fillWidth: true
             text: dialog.request ? dialog.request.arguments.message : ""

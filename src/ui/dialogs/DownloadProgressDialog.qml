@@ -33,7 +33,7 @@ AppDialog {
             Accessible.role: Accessible.ProgressBar
             Accessible.name: dialog.title
         }
-        Label {
+        AppLabel {
             objectName: "downloadProgressMessage"
             Layout.fillWidth: true
             text: dialog.request ? dialog.request.arguments.message : ""

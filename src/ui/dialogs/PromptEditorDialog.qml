@@ -79,7 +79,7 @@ AppDialog {
         }
         FieldError { objectName: "contentError"; text: Strings.contentLabel; shown: form.contentInvalid }
         // Braces that look like a placeholder but are not one ({城市}, { name }) are copied as they are.
-        Label {
+        AppLabel {
             objectName: "placeholderHint"
             Layout.fillWidth: true
             visible: text.length > 0

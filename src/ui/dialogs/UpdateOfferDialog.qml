@@ -22,7 +22,7 @@ AppDialog {
     ColumnLayout {
         width: parent ? parent.width : implicitWidth
 
-        Label {
+        AppLabel {
             objectName: "updateOfferMessage"
             Layout.fillWidth: true
             text: dialog.request ? dialog.request.arguments.message : ""
@@ -34,9 +34,12 @@ AppDialog {
         }
     }
 
-    // Asked for (Check for updates), Upgrade is the default button: Enter upgrades as in any desktop dialog. An
-    // offer that came by itself starts on Later, so a key meant for another field never starts an upgrade.
-    onOpened: (request && request.arguments.asked ? confirmButton : cancelButton).forceActiveFocus(Qt.TabFocusReason)
+    // Asked for (Check for updates), Upgrade is the default button: Enter and Ctrl+Enter upgrade as in any desktop
+    // dialog. An offer that came by itself holds the focus on none of its buttons and takes no Ctrl+Enter, so a key
+    // meant for something else never answers it; Tab reaches the buttons.
+    readonly property bool asked: request ? request.arguments.asked === true : false
+    confirmsOnCtrlEnter: asked
+    onOpened: if (asked) confirmButton.forceActiveFocus(Qt.TabFocusReason)
     // The request may already be answered and gone while the dialog is closing.
     onCancelPressed: if (request) request.accept(false)
     onConfirmPressed: if (request) request.accept(true)

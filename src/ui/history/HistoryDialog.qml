@@ -17,7 +17,7 @@ AppDialog {
     width: parent ? Math.min(760, parent.width - 48) : 600
     windowMargin: 16
 
-    Label {
+    AppLabel {
         objectName: "historyEmpty"
         visible: LibraryHistory.count === 0 && !LibraryHistory.listing
         width: parent ? parent.width : implicitWidth

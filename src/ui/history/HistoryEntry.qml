@@ -28,7 +28,7 @@ Column {
     leftPadding: 6
     rightPadding: 6
 
-    Label {
+    AppLabel {
         objectName: "historyWhen"
         width: entry.innerWidth
         text: entry.when + "  ·  " + entry.why
@@ -39,7 +39,7 @@ Column {
         Accessible.role: Accessible.StaticText
         Accessible.name: entry.summary
     }
-    Label {
+    AppLabel {
         objectName: "historyCount"
         width: entry.innerWidth
         text: entry.countText + "  ·  " + entry.sizeText

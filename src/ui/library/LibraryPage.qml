@@ -166,7 +166,7 @@ Page {
                     opacity: 0.35
                     Accessible.ignored: true
                 }
-                Label {
+                AppLabel {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Strings.emptyLibrary
                     font.pixelSize: 15
@@ -187,7 +187,7 @@ Page {
                 onClicked: Library.createPrompt(page)
             }
             Item { Layout.fillWidth: true }
-            Label {
+            AppLabel {
                 objectName: "pagerText"
                 text: Strings.pager(PromptStore.filteredCount, PromptStore.currentPage, PromptStore.totalPages)
                 color: Theme.colors.onSurfaceVariant

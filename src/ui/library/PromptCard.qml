@@ -30,7 +30,7 @@ AppCard {
             Layout.fillWidth: true
             spacing: 4
 
-            Label {
+            AppLabel {
                 objectName: "cardTitle"
                 Layout.fillWidth: true
                 text: card.title
@@ -48,7 +48,6 @@ AppCard {
                 ToolTip.visible: truncated && titleHover.hovered
                 ToolTip.delay: 500
                 ToolTip.text: text
-                ToolTip.onVisibleChanged: ToolTipStyle.apply(ToolTip.toolTip)
             }
             IconButton {
                 objectName: "favoriteButton"
@@ -119,7 +118,7 @@ AppCard {
                 model: card.tags.length
                 TagChip { objectName: "cardTag"; required property int index; text: card.tags[index] ?? "" }
             }
-            Label {
+            AppLabel {
                 height: 24
                 verticalAlignment: Text.AlignVCenter
                 text: card.dateText

@@ -36,7 +36,7 @@ ColumnLayout {
         content: Picker.fillContent
     }
 
-    Label {
+    AppLabel {
         objectName: "pickerFillTitle"
         Layout.fillWidth: true
         text: Picker.currentTitle
@@ -47,7 +47,7 @@ ColumnLayout {
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
-    Label {
+    AppLabel {
         Layout.fillWidth: true
         text: Strings.pickerFillHint
         font.pixelSize: 12
@@ -56,7 +56,7 @@ ColumnLayout {
         Accessible.name: text
     }
 
-    Label {
+    AppLabel {
         objectName: "pickerPlaceholderHint"
         Layout.fillWidth: true
         visible: text.length > 0

@@ -55,6 +55,8 @@ ListView {
             color: row.highlighted ? Theme.colors.secondaryContainer : (row.hovered ? Theme.colors.surfaceContainerHigh : "transparent")
         }
 
+        // The one place that draws markup: the model escapes the record's text and adds only its own marks of
+        // the matched words, so whatever the record holds shows as written.
         contentItem: ColumnLayout {
             spacing: 2
             Label {

@@ -29,7 +29,7 @@ Window {
         anchors.fill: parent
         radius: 8
         color: Theme.colors.inverseSurface
-        Label {
+        AppLabel {
             id: label
             objectName: "pickerToastText"
             anchors.centerIn: parent

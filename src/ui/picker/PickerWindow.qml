@@ -82,7 +82,7 @@ Window {
                 Keys.onPressed: event => picker.listKey(event)
             }
 
-            Label {
+            AppLabel {
                 id: count
                 objectName: "pickerCount"
                 visible: !picker.filling

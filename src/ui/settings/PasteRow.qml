@@ -23,7 +23,7 @@ ColumnLayout {
             Accessible.description: note.text
         }
     }
-    Label {
+    AppLabel {
         id: note
         objectName: "pasteNote"
         Layout.fillWidth: true

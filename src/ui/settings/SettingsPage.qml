@@ -29,7 +29,7 @@ Page {
             width: page.width - 32
             spacing: 0
 
-            Label {
+            AppLabel {
                 objectName: "settingsHeading"
                 text: Strings.settings
                 font.pixelSize: 32

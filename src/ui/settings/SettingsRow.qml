@@ -15,7 +15,7 @@ Item {
     implicitHeight: Math.max(56, Math.max(labelText.implicitHeight, controlsRow.implicitHeight) + 16)
     implicitWidth: labelText.implicitWidth + 16 + controlsRow.implicitWidth
 
-    Label {
+    AppLabel {
         id: labelText
         objectName: "settingsRowLabel:" + row.rowName
         anchors.left: parent.left

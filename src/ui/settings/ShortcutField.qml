@@ -26,6 +26,7 @@ Control {
         id: label
         objectName: "shortcutFieldText"
         text: field.recording ? Strings.shortcutRecording : field.shown
+        textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 14

@@ -23,7 +23,7 @@ ColumnLayout {
         }
         ShortcutField { objectName: "shortcutField" }
     }
-    Label {
+    AppLabel {
         objectName: "shortcutProblem"
         Layout.fillWidth: true
         Layout.bottomMargin: 8
@@ -35,7 +35,7 @@ ColumnLayout {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    Label {
+    AppLabel {
         objectName: "gnomeStatus"
         Layout.fillWidth: true
         Layout.bottomMargin: 8

@@ -12,7 +12,7 @@ SettingsRow {
 
     AppVersionReader { id: reader }
 
-    Label {
+    AppLabel {
         objectName: "versionText"
         visible: reader.version.length > 0
         text: "v" + reader.version
