@@ -278,7 +278,8 @@ void TestHistoryPage::restoreAndMergeFromThePage()
         click(find(u"mergeButton"_s, entry));
         // The later change of a wins (the library's), and x joins it.
         QTRY_COMPARE(m_root->store().prompts(), (QList<Prompt> { library[0], library[1], kept[1] }));
-        QCOMPARE(m_analytics->events(), QList<Event> { Event::event(u"library_history_merged"_s, { { u"kind"_s, u"before-import"_s } }) });
+        // Reported once the merge's save has begun, which on a busy machine can follow the change on screen.
+        QTRY_COMPARE(m_analytics->events(), QList<Event> { Event::event(u"library_history_merged"_s, { { u"kind"_s, u"before-import"_s } }) });
     } else {
         click(find(u"restoreButton"_s, entry));
         QPointer<QObject> confirm = waitForPopup(u"confirmDialog"_s);
@@ -293,7 +294,7 @@ void TestHistoryPage::restoreAndMergeFromThePage()
         QQuickItem *confirmButton = inPopup(confirm, u"confirmButton"_s);
         click(confirmButton);
         QTRY_COMPARE(m_root->store().prompts(), kept);
-        QCOMPARE(m_analytics->events(),
+        QTRY_COMPARE(m_analytics->events(),
             QList<Event> { Event::event(u"library_restored"_s, { { u"kind"_s, u"before-import"_s }, { u"prompt_count"_s, 2 } }) });
         // The library it replaced is kept first, and the page lists it at the top.
         QTRY_VERIFY(!m_root->store().hasUnsavedChanges());
