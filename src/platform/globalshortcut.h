@@ -36,10 +36,21 @@ public:
     // Replaces the current combination. On any outcome but Bound the previous combination stays in force.
     virtual Outcome bind(const QString &sequence) = 0;
 
-    // Notes the window that has the keyboard focus now, so focus can go back to it after the picker hides.
-    virtual void rememberFocus() { }
-    // Gives the focus back to the window noted by rememberFocus(), when the desktop has not done so itself.
-    virtual void restoreFocus() { }
+    // A window as the desktop names it (an X11 window, a Windows HWND): where the focus goes back to after one
+    // opening of the picker, and where a paste may go when it is another program's.
+    struct FocusedWindow {
+        quintptr id = 0; // none
+        bool ours = false; // one of this application's windows
+
+        [[nodiscard]] bool isOtherProgram() const { return id != 0 && !ours; }
+    };
+    // The window that has the keyboard focus now; none where the desktop does not say.
+    [[nodiscard]] virtual FocusedWindow focusedWindow() const { return {}; }
+    // The window that had the focus as the last activation's key press came in, before our window took it. Taken
+    // once: each opening notes its own.
+    [[nodiscard]] FocusedWindow takeFocusAtActivation() { return std::exchange(m_focusAtActivation, {}); }
+    // Gives the focus to window, when the desktop has not given it to another program's window itself.
+    virtual void restoreFocus(const FocusedWindow &window) { Q_UNUSED(window) }
 
     // For measuring how fast the picker opens: once asked to, notes the moment the desktop's key press reached
     // the application, before anything else is done for it. Otherwise an activation costs one branch.
@@ -61,10 +72,13 @@ protected:
         if (m_notingTimes)
             m_activatedAt = Clock::now();
     }
+    // Called by implementations as the key press comes in, while the other program still has the focus.
+    void noteFocusAtActivation() { m_focusAtActivation = focusedWindow(); }
 
 private:
     bool m_notingTimes = false;
     std::optional<Clock::time_point> m_activatedAt;
+    FocusedWindow m_focusAtActivation;
 };
 
 // A desktop without global shortcuts: nothing is ever bound.

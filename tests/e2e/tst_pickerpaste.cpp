@@ -2,6 +2,7 @@
 // the paste chosen in its settings, and a small X client (xpastetarget) that owns the clipboard, has the focus and
 // prints the keys and the text it receives. The global shortcut and the query come from outside with xdotool;
 // the client must get its paste keys and the prompt, and a moment later the clipboard must hold its own text again.
+// An opening from the library window, after one over the client ended without a choice, must leave it alone.
 #include "xvfbdisplay.h"
 
 #include <QDate>
@@ -21,9 +22,18 @@ private slots:
     void cleanupTestCase();
     void pastesWithTheKeysOfTheWindow_data();
     void pastesWithTheKeysOfTheWindow();
+    void anOpeningFromTheLibraryWindowPastesNowhere_data();
+    void anOpeningFromTheLibraryWindowPastesNowhere();
 
 private:
     QString x11(const QString &program, const QStringList &arguments) { return runXClient(environment(), program, arguments); }
+    [[nodiscard]] QString pickerWindow() { return findVisible(QStringLiteral("^Quick picker")); }
+    [[nodiscard]] QString findVisible(const QString &name)
+    {
+        return x11(
+            QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name });
+    }
+    [[nodiscard]] QString focus() { return x11(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") }); }
     [[nodiscard]] QProcessEnvironment environment() const;
 
     XvfbDisplay m_xvfb;
@@ -160,6 +170,85 @@ void TestPickerPaste::pastesWithTheKeysOfTheWindow()
     // A moment later the clipboard holds what the program had put there.
     QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
                               earlier, 10000);
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+void TestPickerPaste::anOpeningFromTheLibraryWindowPastesNowhere_data()
+{
+    QTest::addColumn<bool>("byCommand");
+    QTest::addColumn<bool>("byEscape");
+
+    QTest::newRow("shortcut, then a click into the other window") << false << false;
+    QTest::newRow("shortcut, then Escape") << false << true;
+    QTest::newRow("lumarquill --picker, then a click into the other window") << true << false;
+}
+
+void TestPickerPaste::anOpeningFromTheLibraryWindowPastesNowhere()
+{
+    QFETCH(bool, byCommand);
+    QFETCH(bool, byEscape);
+    const QString earlier = QStringLiteral("copied earlier in the editor");
+
+    QProcess target;
+    const auto stopTarget = qScopeGuard([&target] {
+        target.kill();
+        target.waitForFinished(5000);
+    });
+    target.setProcessEnvironment(environment());
+    target.start(QStringLiteral(LUMARQUILL_PASTE_TARGET), { QStringLiteral("editor"), QStringLiteral("Editor"), earlier });
+    QVERIFY2(target.waitForStarted(), qPrintable(target.errorString()));
+    QString heard;
+    const auto hear = [&] { return heard += QString::fromUtf8(target.readAllStandardOutput()); };
+    QTRY_VERIFY_WITH_TIMEOUT(hear().contains(QStringLiteral("ready ")), 20000);
+    // Printed in hex; xdotool names windows in decimal.
+    const QString targetWindow
+        = QString::number(heard.section(QStringLiteral("ready "), 1).section(u'\n', 0, 0).trimmed().toULong(nullptr, 16));
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), targetWindow, 10000);
+
+    // Opened over the other program, and left without a choice.
+    if (byCommand) {
+        QProcess command;
+        command.setProcessEnvironment(environment());
+        command.start(QStringLiteral(LUMARQUILL_EXECUTABLE), { QStringLiteral("--picker") });
+        QVERIFY(command.waitForFinished(30000));
+        QCOMPARE(command.exitCode(), 0);
+    } else {
+        x11(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+alt+p") });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!pickerWindow().isEmpty(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), pickerWindow(), 10000);
+    if (byEscape)
+        x11(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
+    else
+        x11(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QStringLiteral("--sync"), targetWindow });
+    QTRY_VERIFY_WITH_TIMEOUT(pickerWindow().isEmpty(), 10000);
+
+    // Then from the library window with Ctrl+K, and Enter.
+    const QString library = findVisible(QStringLiteral("^Lumarquill$")).section(u'\n', 0, 0);
+    QVERIFY(!library.isEmpty());
+    x11(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QStringLiteral("--sync"), library });
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), library, 10000);
+    x11(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+k") });
+    QTRY_VERIFY_WITH_TIMEOUT(!pickerWindow().isEmpty(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), pickerWindow(), 10000);
+    x11(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("review") });
+    QTest::qWait(300);
+    hear();
+    heard.clear();
+    x11(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+
+    // A copy: the prompt on the clipboard, the focus back in the library window, and no keys in the other one.
+    QTRY_VERIFY_WITH_TIMEOUT(pickerWindow().isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        x11(QStringLiteral("xclip"), { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") }),
+        QStringLiteral("Review this code for bugs"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), library, 10000);
+    // Long enough for a paste to have come and its put-back with it.
+    QTest::qWait(1500);
+    QCOMPARE(focus(), library);
+    QVERIFY2(!hear().contains(QStringLiteral("key ")), qPrintable(heard));
+    QCOMPARE(x11(QStringLiteral("xclip"), { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") }),
+        QStringLiteral("Review this code for bugs"));
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 

@@ -6,7 +6,8 @@
 #include <QStringList>
 
 // A desktop's global shortcut in memory: combinations listed in heldElsewhere are refused as another program's,
-// every bind is recorded, and press() plays the combination's arrival.
+// every bind is recorded, press() plays the combination's arrival, and focus is the desktop's keyboard focus,
+// which restoreFocus() moves.
 class FakeGlobalShortcut : public lumarquill::GlobalShortcut
 {
 public:
@@ -25,9 +26,19 @@ public:
         bound = sequence;
         return Outcome::Bound;
     }
-    void rememberFocus() override { ++focusRemembered; }
-    void restoreFocus() override { ++focusRestored; }
-    void press() { Q_EMIT activated(); }
+    FocusedWindow focusedWindow() const override { return focus; }
+    void restoreFocus(const FocusedWindow &window) override
+    {
+        ++focusRestored;
+        if (window.id != 0)
+            focus = window;
+    }
+    // As the desktop's key press comes in, the window with the focus is noted.
+    void press()
+    {
+        noteFocusAtActivation();
+        Q_EMIT activated();
+    }
     // The desktop's late answer whether it offers global shortcuts: on yes, the combination kept meanwhile is bound.
     void answer(Availability availability)
     {
@@ -42,6 +53,8 @@ public:
     QString bound; // what the desktop would deliver now
     QString pending; // bound while Checking
     QStringList binds;
-    int focusRemembered = 0;
+    // The window with the keyboard focus: another program's, unless a test puts it elsewhere.
+    static constexpr FocusedWindow otherProgram { 0x51, false };
+    FocusedWindow focus = otherProgram;
     int focusRestored = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/globalshortcut.h"
 #include "platform/windowpaster.h"
 
 #include <QList>
@@ -12,7 +13,7 @@ public:
     Availability availability() const override { return why; }
     std::optional<Target> focusedWindow() override
     {
-        if (!windowClass)
+        if (!windowClass || (desktop && !desktop->focusedWindow().isOtherProgram()))
             return std::nullopt;
         return Target{*windowClass, lumarquill::pasteKeysForWindowClass(*windowClass)};
     }
@@ -24,5 +25,7 @@ public:
 
     Availability why = Availability::Available;
     std::optional<QString> windowClass;
+    // Where the focus is, when the test follows it: the window has windowClass only while it has the focus.
+    const lumarquill::GlobalShortcut *desktop = nullptr;
     QList<lumarquill::PasteKeys> pressed;
 };

@@ -66,6 +66,9 @@ private slots:
     void chosenPromptIsPastedIntoThePreviousWindow_data();
     void chosenPromptIsPastedIntoThePreviousWindow();
     void aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent();
+    void anOpeningFromOurWindowNeitherPastesNorMovesTheFocus_data();
+    void anOpeningFromOurWindowNeitherPastesNorMovesTheFocus();
+    void openedAgainWhileShownItKeepsItsWindow();
     void cornersAreSquareWithoutACompositor_data();
     void cornersAreSquareWithoutACompositor();
     void selectedRowKeepsRoomUnderItsText_data();
@@ -76,6 +79,7 @@ private:
     [[nodiscard]] QQuickWindow *picker() const;
     [[nodiscard]] QQuickItem *find(const QString &name) const;
     void openWithShortcut();
+    void openByCommand();
     void typeText(const QString &text);
     // Types the query and waits until the list shows its results.
     void search(const QString &text);
@@ -113,10 +117,11 @@ void TestPickerWindow::init()
     m_folders.applicationSupportFolder = m_dir->path() + QStringLiteral("/data");
     m_folders.documentsFolder = m_dir->path() + QStringLiteral("/Documents");
     m_clipboard = {};
-    m_shortcut.focusRemembered = 0;
+    m_shortcut.focus = FakeGlobalShortcut::otherProgram;
     m_shortcut.focusRestored = 0;
     m_analytics = RecordingAnalyticsClient::install();
     m_paster = {};
+    m_paster.desktop = &m_shortcut;
     m_composited = true;
     m_root = std::make_unique<AppRoot>(AppRoot::Options {.clipboard = &m_clipboard,
                                                          .folders = &m_folders,
@@ -164,6 +169,13 @@ QQuickItem *TestPickerWindow::find(const QString &name) const
 void TestPickerWindow::openWithShortcut()
 {
     m_shortcut.press();
+    QTRY_VERIFY(picker()->isVisible());
+    QTRY_VERIFY(find(QStringLiteral("pickerSearch")) && find(QStringLiteral("pickerSearch"))->hasActiveFocus());
+}
+
+void TestPickerWindow::openByCommand()
+{
+    m_root->openPickerFor([](const QString &) {});
     QTRY_VERIFY(picker()->isVisible());
     QTRY_VERIFY(find(QStringLiteral("pickerSearch")) && find(QStringLiteral("pickerSearch"))->hasActiveFocus());
 }
@@ -641,6 +653,85 @@ void TestPickerWindow::aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent()
     m_clipboard.current = QStringLiteral("copied by another program");
     QTRY_COMPARE(putBack.size(), putBackBefore + 1);
     QCOMPARE(m_clipboard.current, QStringLiteral("copied by another program"));
+}
+
+void TestPickerWindow::anOpeningFromOurWindowNeitherPastesNorMovesTheFocus_data()
+{
+    QTest::addColumn<QString>("firstOpening");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<bool>("paste");
+
+    // An opening over another program ends without a choice; the next one comes from our library window.
+    for (const QString &first : { QStringLiteral("shortcut"), QStringLiteral("command") }) {
+        for (const QString &ending : { QStringLiteral("click elsewhere"), QStringLiteral("Escape") }) {
+            for (const QString &opening : { QStringLiteral("Ctrl+K"), QStringLiteral("shortcut") }) {
+                for (const bool paste : { true, false }) {
+                    QTest::addRow("%s over another program, %s, then %s in the library, paste %s", qPrintable(first), qPrintable(ending),
+                        qPrintable(opening), paste ? "on" : "off")
+                        << first << ending << opening << paste;
+                }
+            }
+        }
+    }
+}
+
+void TestPickerWindow::anOpeningFromOurWindowNeitherPastesNorMovesTheFocus()
+{
+    QFETCH(QString, firstOpening);
+    QFETCH(QString, ending);
+    QFETCH(QString, opening);
+    QFETCH(bool, paste);
+    m_paster.windowClass = QStringLiteral("Gedit");
+    m_root->pickerPaste().setEnabled(paste);
+
+    if (firstOpening == QStringLiteral("shortcut"))
+        openWithShortcut();
+    else
+        openByCommand();
+    if (ending == QStringLiteral("Escape")) {
+        key(Qt::Key_Escape);
+    } else {
+        // What the picker's window does as another program takes the focus.
+        m_root->picker().dismiss();
+    }
+    QTRY_VERIFY(!picker()->isVisible());
+
+    // The person is in the library window now.
+    mainWindow()->requestActivate();
+    QTRY_VERIFY(mainWindow()->isActive());
+    const GlobalShortcut::FocusedWindow library { quintptr(mainWindow()->winId()), true };
+    m_shortcut.focus = library;
+    if (opening == QStringLiteral("Ctrl+K"))
+        QTest::keyClick(mainWindow(), Qt::Key_K, Qt::ControlModifier);
+    else
+        m_shortcut.press();
+    QTRY_VERIFY(picker()->isVisible());
+    search(QStringLiteral("review"));
+    key(Qt::Key_Return);
+
+    // A copy, whose confirmation says so; the window the first opening was over gets neither keys nor the focus.
+    QTRY_COMPARE(copies().size(), 1);
+    QTRY_VERIFY(!picker()->isVisible());
+    QCOMPARE(toast(), QStringLiteral("Copied to clipboard"));
+    QCOMPARE(firstCopy(QStringLiteral("pasted")), AnalyticsValue(false));
+    QVERIFY(m_paster.pressed.isEmpty());
+    QCOMPARE(m_shortcut.focus.id, library.id);
+    QCOMPARE(m_clipboard.current, QStringLiteral("Review this code: look for bugs"));
+}
+
+void TestPickerWindow::openedAgainWhileShownItKeepsItsWindow()
+{
+    m_paster.windowClass = QStringLiteral("Gedit");
+    m_root->pickerPaste().setEnabled(true);
+    openWithShortcut();
+    // The shortcut pressed again over the picker itself: still the same opening.
+    m_shortcut.focus = { quintptr(picker()->winId()), true };
+    m_shortcut.press();
+    search(QStringLiteral("review"));
+    key(Qt::Key_Return);
+    QTRY_COMPARE(m_paster.pressed, QList<PasteKeys> { PasteKeys::CtrlV });
+    QCOMPARE(m_shortcut.focus.id, FakeGlobalShortcut::otherProgram.id);
 }
 
 QTEST_MAIN(TestPickerWindow)

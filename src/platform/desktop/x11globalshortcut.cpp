@@ -194,7 +194,7 @@ bool X11GlobalShortcut::nativeEventFilter(const QByteArray &eventType, void *mes
         if (press->detail == each.keycode && state == each.modifiers) {
             markActivation();
             // The other program still has the focus at this moment: note it before our window takes it.
-            rememberFocus();
+            noteFocusAtActivation();
             QTimer::singleShot(0, this, &GlobalShortcut::activated);
             return true;
         }
@@ -202,31 +202,31 @@ bool X11GlobalShortcut::nativeEventFilter(const QByteArray &eventType, void *mes
     return false;
 }
 
-void X11GlobalShortcut::rememberFocus()
+GlobalShortcut::FocusedWindow X11GlobalShortcut::focusedWindow() const
 {
     xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
-    m_focusBefore = reply ? reply->focus : 0;
+    const std::uint32_t focus = reply ? reply->focus : XCB_NONE;
     std::free(reply);
+    // None and PointerRoot: no window has the focus, or it follows the pointer over the root.
+    if (focus == XCB_NONE || focus == pointerRoot || focus == m_root)
+        return {};
+    bool ours = false;
+    for (QWindow *window : QGuiApplication::allWindows())
+        ours = ours || (window->handle() && window->winId() == focus);
+    return { focus, ours };
 }
 
-void X11GlobalShortcut::restoreFocus()
+void X11GlobalShortcut::restoreFocus(const FocusedWindow &window)
 {
-    const std::uint32_t before = m_focusBefore;
-    m_focusBefore = 0;
-    if (before == XCB_NONE || before == pointerRoot || before == m_root)
+    if (window.id == 0)
         return;
     // A window manager usually hands the focus back itself when our window unmaps; without one, X drops it to
     // the root, and a window manager may also give it to our main window instead of the program that had it.
-    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
-    const std::uint32_t now = reply ? reply->focus : XCB_NONE;
-    std::free(reply);
-    bool ours = false;
-    for (QWindow *window : QGuiApplication::allWindows())
-        ours = ours || (window->handle() && window->winId() == now);
-    if (now != XCB_NONE && now != pointerRoot && now != m_root && !ours)
+    if (focusedWindow().isOtherProgram())
         return;
     // A window that is gone by now only earns a BadWindow error, which is dropped.
-    xcb_discard_reply(m_connection, xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, before, XCB_CURRENT_TIME).sequence);
+    xcb_discard_reply(m_connection,
+        xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, std::uint32_t(window.id), XCB_CURRENT_TIME).sequence);
     xcb_flush(m_connection);
 }
 }

@@ -26,8 +26,8 @@ public:
 
     [[nodiscard]] Availability availability() const override { return Availability::Available; }
     Outcome bind(const QString &sequence) override;
-    void rememberFocus() override;
-    void restoreFocus() override;
+    [[nodiscard]] FocusedWindow focusedWindow() const override;
+    void restoreFocus(const FocusedWindow &window) override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -51,6 +51,5 @@ private:
     xcb_connection_t *m_connection;
     std::uint32_t m_root;
     QList<Grab> m_grabs;
-    std::uint32_t m_focusBefore = 0;
 };
 }

@@ -123,15 +123,36 @@ void PickerController::open(const QString &source)
         search();
     else
         holdFirstSearch();
+    const GlobalShortcut::FocusedWindow before = focusBefore(source);
     if (!m_shown) {
-        // The global shortcut noted the window with the focus as its key came in; from elsewhere (the tray, a
-        // command) it is noted now, before the picker takes the focus. From the library window it stays ours.
-        if (m_dependencies.shortcut && source != QLatin1String(fromShortcut) && source != QLatin1String(fromWindow))
-            m_dependencies.shortcut->rememberFocus();
+        // A new opening, with the window it was opened over; opened again while it shows, it keeps its own.
+        ++m_opening;
+        m_returnTo = before;
         AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
         m_roundedCorners = !m_dependencies.composited || m_dependencies.composited();
     }
     setShown(true);
+}
+
+GlobalShortcut::FocusedWindow PickerController::focusBefore(const QString &source) const
+{
+    GlobalShortcut *shortcut = m_dependencies.shortcut;
+    if (!shortcut)
+        return {};
+    // The global shortcut noted the window with the focus as its key came in; from elsewhere (the library window,
+    // the tray, a command) it is noted now, before the picker takes the focus.
+    const GlobalShortcut::FocusedWindow noted
+        = source == QLatin1String(fromShortcut) ? shortcut->takeFocusAtActivation() : shortcut->focusedWindow();
+    // From the library window the focus goes back there and nothing is pasted, whatever the desktop says.
+    if (source == QLatin1String(fromWindow) && !noted.ours)
+        return {};
+    return noted;
+}
+
+GlobalShortcut::FocusedWindow PickerController::hide()
+{
+    setShown(false);
+    return std::exchange(m_returnTo, {});
 }
 
 void PickerController::setShown(bool shown)
@@ -188,17 +209,18 @@ void PickerController::back()
         return;
     }
     m_chooseWhenListed.reset();
-    setShown(false);
+    const GlobalShortcut::FocusedWindow returnTo = hide();
     // Escape gives the focus back as a copy does.
     if (m_dependencies.shortcut)
-        m_dependencies.shortcut->restoreFocus();
+        m_dependencies.shortcut->restoreFocus(returnTo);
 }
 
 void PickerController::dismiss()
 {
     m_chooseWhenListed.reset();
     leaveFields();
-    setShown(false);
+    // The person went elsewhere: the window it was opened over is forgotten with the opening.
+    hide();
 }
 
 void PickerController::leaveFields()
@@ -226,7 +248,10 @@ QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, boo
 {
     const QPointer<PickerController> self(this);
     const int queryLength = int(m_query.size());
-    PickerPaste *paste = m_dependencies.paste && m_dependencies.paste->wanted() ? m_dependencies.paste : nullptr;
+    const quint64 opening = m_opening;
+    // Only into another program's window the picker was opened over: opened from ours, it copies.
+    PickerPaste *paste
+        = m_dependencies.paste && m_dependencies.paste->wanted() && m_returnTo.isOtherProgram() ? m_dependencies.paste : nullptr;
     std::shared_ptr<PickerPaste::Kept> kept = paste ? paste->keepEarlier() : nullptr;
     QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(text);
     const std::optional<QString> failure = co_await copying;
@@ -240,17 +265,22 @@ QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, boo
     const QDateTime now = m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTimeUtc();
     if (m_dependencies.usage)
         m_dependencies.usage->recordUse(id, now);
-    leaveFields();
-    setShown(false);
+    // Dismissed (and perhaps opened again) while the clipboard took the text: that opening's window is forgotten,
+    // and a newer opening is not this copy's to end.
+    GlobalShortcut::FocusedWindow returnTo;
+    if (opening == m_opening) {
+        leaveFields();
+        returnTo = hide();
+    }
     bool pasted = false;
     if (paste) {
         // The paste gives the focus back itself, once the picker's window is gone.
-        QCoro::Task<bool> pasting = paste->paste(text, kept);
+        QCoro::Task<bool> pasting = paste->paste(text, kept, returnTo);
         pasted = co_await pasting;
         if (!self)
             co_return;
     } else if (m_dependencies.shortcut) {
-        m_dependencies.shortcut->restoreFocus();
+        m_dependencies.shortcut->restoreFocus(returnTo);
     }
     AnalyticsProperties properties;
     properties.set(QStringLiteral("prompt_id"), id);

@@ -2,6 +2,8 @@
 
 #include "pickerresultsmodel.h"
 
+#include "platform/globalshortcut.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -16,7 +18,6 @@
 namespace lumarquill
 {
 class Clipboard;
-class GlobalShortcut;
 class PickerPaste;
 class PromptStore;
 
@@ -117,6 +118,10 @@ Q_SIGNALS:
 private:
     void takeResults(quint64 serial, const picker::PickerResults &results);
     void setShown(bool shown);
+    // The window the focus goes back to after an opening from source.
+    [[nodiscard]] GlobalShortcut::FocusedWindow focusBefore(const QString &source) const;
+    // Out of sight; gives the opening's window, which the picker forgets.
+    GlobalShortcut::FocusedWindow hide();
     void leaveFields();
     // Asks for the results of the current query; resultsReady of the newest serial answers.
     void search();
@@ -139,6 +144,10 @@ private:
     QString m_fillId; // the prompt whose placeholders are being filled
     int m_fillRank = 0;
     bool m_shown = false;
+    quint64 m_opening = 0; // counts the openings, so a copy knows whether its own is still on screen
+    // The window the current opening was opened over: the focus goes back there, and a paste goes there when it
+    // is another program's. Every ending forgets it.
+    GlobalShortcut::FocusedWindow m_returnTo;
     bool m_roundedCorners = true;
     bool m_searchedOnce = false;
     bool m_firstSearchHeld = false;

@@ -77,7 +77,7 @@ std::shared_ptr<PickerPaste::Kept> PickerPaste::keepEarlier()
     return kept;
 }
 
-QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept)
+QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept, GlobalShortcut::FocusedWindow returnTo)
 {
     const QPointer<PickerPaste> self(this);
     // The window manager may hand the focus to another of our windows, or to none, as the picker goes.
@@ -90,9 +90,9 @@ QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept)
         return false;
     };
     if (m_dependencies.shortcut)
-        m_dependencies.shortcut->restoreFocus();
+        m_dependencies.shortcut->restoreFocus(returnTo);
     WindowPaster *paster = m_dependencies.paster;
-    const std::optional<WindowPaster::Target> target = paster ? paster->focusedWindow() : std::nullopt;
+    const std::optional<WindowPaster::Target> target = paster && returnTo.isOtherProgram() ? paster->focusedWindow() : std::nullopt;
     // No window to paste into, or one of ours (the picker opened from the library window): a copy it stays.
     if (!target)
         co_return notPasted();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clipboard.h"
+#include "platform/globalshortcut.h"
 #include "platform/windowpaster.h"
 
 #include <QCoroTask>
@@ -12,7 +13,6 @@
 
 namespace lumarquill
 {
-class GlobalShortcut;
 class SettingsStore;
 
 // The picker's paste into the window that had the focus before it opened (opt-in): what the clipboard held is
@@ -58,9 +58,10 @@ public:
     struct Kept;
     // Before the prompt goes on the clipboard: keeps what it holds, for the paste that follows.
     [[nodiscard]] std::shared_ptr<Kept> keepEarlier();
-    // Once the picker is out of sight: gives the focus back and presses the paste keys of the window that gets
-    // it. True when they were pressed; false leaves the prompt on the clipboard, as a plain copy does.
-    QCoro::Task<bool> paste(QString text, std::shared_ptr<Kept> kept);
+    // Once the picker is out of sight: gives the focus back to returnTo, the window the picker was opened over,
+    // and presses the paste keys of the window that has it. True when they were pressed; false leaves the prompt
+    // on the clipboard, as a plain copy does, and so does a returnTo that is not another program's window.
+    QCoro::Task<bool> paste(QString text, std::shared_ptr<Kept> kept, GlobalShortcut::FocusedWindow returnTo);
 
 Q_SIGNALS:
     void changed();

@@ -136,29 +136,30 @@ bool HotkeyGlobalShortcut::nativeEventFilter(const QByteArray &eventType, void *
         return false;
     markActivation();
     // The other program still has the focus at this moment: note it before our window takes it.
-    rememberFocus();
+    noteFocusAtActivation();
     QTimer::singleShot(0, this, &GlobalShortcut::activated);
     return true;
 }
 
-void HotkeyGlobalShortcut::rememberFocus()
+GlobalShortcut::FocusedWindow HotkeyGlobalShortcut::focusedWindow() const
 {
-    m_focusBefore = GetForegroundWindow();
-}
-
-void HotkeyGlobalShortcut::restoreFocus()
-{
-    const HWND before = static_cast<HWND>(m_focusBefore);
-    m_focusBefore = nullptr;
-    if (!before || !IsWindow(before))
-        return;
-    // Only when the system gave the foreground to one of our windows (or to none) instead of the program that
-    // had it; a window the person chose meanwhile keeps it.
-    const HWND now = GetForegroundWindow();
+    const HWND foreground = GetForegroundWindow();
+    if (!foreground)
+        return {};
     bool ours = false;
     for (QWindow *window : QGuiApplication::allWindows())
-        ours = ours || (window->handle() && HWND(window->winId()) == now);
-    if (now && !ours)
+        ours = ours || (window->handle() && HWND(window->winId()) == foreground);
+    return { quintptr(foreground), ours };
+}
+
+void HotkeyGlobalShortcut::restoreFocus(const FocusedWindow &window)
+{
+    const auto before = HWND(window.id);
+    if (!before || !IsWindow(before))
+        return;
+    // Only when the system gave the foreground to one of our windows (or to none) instead of the window the
+    // picker was opened over; a window the person chose meanwhile keeps it.
+    if (focusedWindow().isOtherProgram())
         return;
     SetForegroundWindow(before);
 }

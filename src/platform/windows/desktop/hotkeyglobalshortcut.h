@@ -22,8 +22,8 @@ public:
 
     [[nodiscard]] Availability availability() const override { return Availability::Available; }
     Outcome bind(const QString &sequence) override;
-    void rememberFocus() override;
-    void restoreFocus() override;
+    [[nodiscard]] FocusedWindow focusedWindow() const override;
+    void restoreFocus(const FocusedWindow &window) override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -40,6 +40,5 @@ private:
     void unregisterCombination();
 
     std::optional<Combination> m_bound;
-    void *m_focusBefore = nullptr;
 };
 }
