@@ -30,6 +30,12 @@ std::unique_ptr<QMimeData> GuiClipboard::contents(Board board) const
     const QMimeData *now = clipboard->mimeData(modeOf(board));
     if (!now || now->formats().isEmpty())
         return nullptr;
+    if (isMarkedSecret(*now)) {
+        // Its mark alone: the password itself is not copied into this program.
+        auto mark = std::make_unique<QMimeData>();
+        mark->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+        return mark;
+    }
     // Copied whole: the program that owns it may be gone by the time it is put back.
     auto kept = std::make_unique<QMimeData>();
     for (const QString &format : now->formats()) {
