@@ -64,7 +64,12 @@ void GuiClipboard::putBack(Board board, std::unique_ptr<QMimeData> earlier, cons
         return;
     const QClipboard::Mode mode = modeOf(board);
     // Another program owns it once something was copied there; our own later copy changed the text.
+#ifdef Q_OS_WIN
+    // There the paste's own window holds the prompt while it waits, and tells when another program empties it.
+    const bool owned = true;
+#else
     const bool owned = board == Board::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+#endif
     if (!owned || clipboard->text(mode) != ours)
         return;
     if (earlier)

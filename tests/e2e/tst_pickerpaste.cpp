@@ -29,7 +29,10 @@ private slots:
 private:
     QString x11(const QString &program, const QStringList &arguments) { return runXClient(environment(), program, arguments); }
     [[nodiscard]] QProcessEnvironment environment() const;
-    [[nodiscard]] QString clipboardText() { return x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}); }
+    [[nodiscard]] QString clipboardText()
+    {
+        return x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    }
     // Starts the client with the focus and the clipboard, holding earlier.
     void startTarget(QProcess &target, const QStringList &arguments, const QString &earlier);
     // Opens the picker, types the query and presses Enter; what the client heard until then is cleared.
@@ -211,7 +214,8 @@ void TestPickerPaste::earlierClipboardComesBackOnlyOnceTaken()
         target.kill();
         target.waitForFinished(5000);
     });
-    QStringList arguments{QStringLiteral("editor"), QStringLiteral("Editor"), earlier, QStringLiteral("--delay"), QString::number(delayMs)};
+    QStringList arguments{QStringLiteral("editor"), QStringLiteral("Editor"), earlier, QStringLiteral("--delay"),
+                          QString::number(delayMs)};
     if (secret)
         arguments << QStringLiteral("--secret");
     startTarget(target, arguments, earlier);

@@ -17,7 +17,7 @@ public:
     {
         if (!windowClass)
             return std::nullopt;
-        return Target{*windowClass, lumarquill::pasteKeysForWindowClass(*windowClass)};
+        return Target { *windowClass, lumarquill::pasteKeysForWindowClass(*windowClass) };
     }
     bool press(lumarquill::PasteKeys keys) override
     {
@@ -51,10 +51,7 @@ public:
 
 private:
     struct Watch : lumarquill::PasteWatch {
-        explicit Watch(std::shared_ptr<Tell> tell)
-            : m_tell(std::move(tell))
-        {
-        }
+        explicit Watch(std::shared_ptr<Tell> tell) : m_tell(std::move(tell)) { }
         ~Watch() override { *m_tell = nullptr; }
         std::shared_ptr<Tell> m_tell;
     };

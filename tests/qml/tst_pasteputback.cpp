@@ -46,15 +46,15 @@ void TestPastePutBack::earlierContentComesBackOnlyOnceTaken_data()
     QTest::newRow("xterm: both boards come back once taken")
         << u"xterm"_qs << false << true << minute << 0 << none << std::optional(Outcome::Taken) << earlier;
     // What a password manager meant to clear is not revived.
-    QTest::newRow("earlier content marked secret") << u"Gedit"_qs << true << true << minute << 0 << none << std::optional(Outcome::Taken)
-                                                   << prompt;
+    QTest::newRow("earlier content marked secret")
+        << u"Gedit"_qs << true << true << minute << 0 << none << std::optional(Outcome::Taken) << prompt;
     QTest::newRow("another program copied first")
-        << u"Gedit"_qs << false << true << minute << 0 << std::optional(u"copied by another program"_qs)
-        << std::optional(Outcome::Replaced) << u"copied by another program"_qs;
+        << u"Gedit"_qs << false << true << minute << 0 << std::optional(u"copied by another program"_qs) << std::optional(Outcome::Replaced)
+        << u"copied by another program"_qs;
     QTest::newRow("taking nothing within the limit")
         << u"Gedit"_qs << false << true << 200 << 600 << none << std::optional(Outcome::Taken) << prompt;
-    QTest::newRow("a desktop that cannot tell") << u"Gedit"_qs << false << false << minute << 1500 << none << std::optional<Outcome>()
-                                                << prompt;
+    QTest::newRow("a desktop that cannot tell")
+        << u"Gedit"_qs << false << false << minute << 1500 << none << std::optional<Outcome>() << prompt;
 }
 
 void TestPastePutBack::earlierContentComesBackOnlyOnceTaken()
@@ -77,7 +77,11 @@ void TestPastePutBack::earlierContentComesBackOnlyOnceTaken()
     FakeWindowPaster paster;
     paster.windowClass = windowClass;
     paster.knowsReads = knowsReads;
-    PickerPaste paste({.clipboard = &clipboard, .paster = &paster, .settings = &settings, .isChinese = {}, .takeLimit = std::chrono::milliseconds(limitMs)});
+    PickerPaste paste({ .clipboard = &clipboard,
+        .paster = &paster,
+        .settings = &settings,
+        .isChinese = {},
+        .takeLimit = std::chrono::milliseconds(limitMs) });
 
     const std::shared_ptr<PickerPaste::Kept> kept = paste.keepEarlier();
     // A secret is not even kept in memory.

@@ -59,7 +59,8 @@ void TestPasteKeys::secretMarks_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<bool>("secret");
 
-    const auto windows = [](const char *name) { return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QLatin1String(name)); };
+    const auto windows
+        = [](const char *name) { return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QLatin1String(name)); };
     const QByteArray no(4, '\0');
     const QByteArray yes = QByteArray::fromHex("01000000");
     QTest::newRow("plain text") << QString() << QByteArray() << false;

@@ -135,7 +135,8 @@ QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept)
     kept->text = text;
     // xterm and rxvt paste the primary selection: for them it holds the prompt too, and gets its own back.
     if (pastesPrimarySelection(target->windowClass)) {
-        kept->earlierSelection = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Selection), &kept->selectionRestorable);
+        kept->earlierSelection
+            = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Selection), &kept->selectionRestorable);
         kept->selection = m_dependencies.clipboard->setSelectionText(text);
     }
     // Watched before the keys go, so no read comes before the watch.
