@@ -67,8 +67,9 @@ std::optional<QString> classOf(Display *display, Window window, Window *classed)
 class XPasteWatch : public QAbstractNativeEventFilter, public PasteWatch
 {
 public:
-    XPasteWatch(const XTestPaster::Atoms &atoms, QList<quint32> clients, quint32 clientMask, std::function<void(Outcome)> tell)
+    XPasteWatch(const XTestPaster::Atoms &atoms, bool primary, QList<quint32> clients, quint32 clientMask, std::function<void(Outcome)> tell)
         : m_atoms(atoms)
+        , m_primary(primary)
         , m_clients(std::move(clients))
         , m_clientMask(clientMask)
         , m_tell(std::make_shared<std::function<void(Outcome)>>(std::move(tell)))
@@ -89,7 +90,9 @@ public:
         switch (event->response_type & 0x7f) {
         case XCB_SELECTION_REQUEST: {
             const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
-            const bool board = request->selection == m_atoms.clipboard || request->selection == XCB_ATOM_PRIMARY;
+            // The primary selection only where the paste put the prompt there: a middle click's paste of a text
+            // selected in this program is no taking of it.
+            const bool board = request->selection == m_atoms.clipboard || (m_primary && request->selection == XCB_ATOM_PRIMARY);
             if (board && isText(request->target) && m_clients.contains(request->requestor & ~m_clientMask))
                 tellLater(Outcome::Taken);
             break;
@@ -125,6 +128,7 @@ private:
     }
 
     XTestPaster::Atoms m_atoms;
+    bool m_primary;
     QList<quint32> m_clients; // the X clients (resource id bases) of the windows the keys go to
     quint32 m_clientMask;
     std::shared_ptr<std::function<void(Outcome)>> m_tell;
@@ -164,6 +168,7 @@ std::optional<WindowPaster::Target> XTestPaster::focusedWindow()
     if (!windowClass)
         return std::nullopt;
     m_targetWindows = {quint32(focus), quint32(classed)};
+    m_targetPastesPrimary = pastesPrimarySelection(*windowClass);
     return Target{*windowClass, pasteKeysForWindowClass(*windowClass)};
 }
 
@@ -186,7 +191,7 @@ std::unique_ptr<PasteWatch> XTestPaster::watchPaste(const QString &, std::functi
         if (window != None && !clients.contains(window & ~mask))
             clients << (window & ~mask);
     }
-    return std::make_unique<XPasteWatch>(m_atoms, std::move(clients), mask, std::move(tell));
+    return std::make_unique<XPasteWatch>(m_atoms, m_targetPastesPrimary, std::move(clients), mask, std::move(tell));
 }
 
 bool XTestPaster::press(PasteKeys keys)

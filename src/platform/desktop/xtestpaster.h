@@ -37,5 +37,6 @@ private:
     Atoms m_atoms;
     // The window with the focus that focusedWindow() found, and the one of it or its ancestors with the class.
     QList<quint32> m_targetWindows;
+    bool m_targetPastesPrimary = false;
 };
 }
