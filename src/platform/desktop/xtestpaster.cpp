@@ -2,7 +2,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QWindow>
 
 #include <X11/Xlib.h>

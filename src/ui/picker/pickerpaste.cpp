@@ -110,7 +110,7 @@ void PickerPaste::settle(const std::shared_ptr<Kept> &kept, bool taken)
     }
     kept->earlier.reset();
     kept->earlierSelection.reset();
-    if (taken)
+    if (taken && kept->restorable)
         Q_EMIT putBack();
 }
 

@@ -70,7 +70,7 @@ public:
 Q_SIGNALS:
     void changed();
     // The window took the prompt, and the clipboard holds its earlier content again (or kept the newer one
-    // copied meanwhile).
+    // copied meanwhile). Not for content marked secret, which stays gone.
     void putBack();
 
 private:
