@@ -167,6 +167,7 @@ AppRoot::AppRoot(Options options)
         .shortcut = m_shortcut,
         .settings = nullptr,
         .isChinese = chinese,
+        .takeLimit = options.pasteTakeLimit.value_or(PickerPaste::takeLimit),
     });
     m_picker = std::make_unique<PickerController>(PickerController::Dependencies{
         .store = m_store.get(),
