@@ -149,6 +149,22 @@ QString freshPipeName(const QString &key)
     QRandomGenerator::system()->fillRange(random);
     return key + u'-' + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex());
 }
+
+// Records the pipe's name, or says why it could not. Windows does not replace a file that another program has
+// open, and a later launch reads the record that an instance which was killed left: a refusal is tried again
+// for a while, as that launch closes the file at once.
+QString recordPipeName(const QString &path, const QString &name)
+{
+    const QDeadlineTimer deadline(std::chrono::seconds(2));
+    for (;;) {
+        QSaveFile recorded(path);
+        if (recorded.open(QIODevice::WriteOnly) && recorded.write(name.toLatin1() + '\n') >= 0 && recorded.commit())
+            return {};
+        if (deadline.hasExpired())
+            return recorded.errorString();
+        QThread::msleep(20);
+    }
+}
 #endif
 
 // Whether a lock file's host names this machine.
@@ -234,20 +250,22 @@ QString SingleInstance::socketAddress()
 #endif
 }
 
-QString SingleInstance::addressToReach() const
+QStringList SingleInstance::addressesToReach() const
 {
 #ifdef Q_OS_WIN
+    // The key itself after the recorded name: none is recorded while the holder has not listened yet, and a
+    // holder of a version that listens on the key finds the record an instance left when it was killed.
+    QStringList addresses{m_serverName};
     QFile recorded(pipeNameFileFor(m_lockName));
     if (recorded.open(QIODevice::ReadOnly)) {
         // Only a name of this library's: its key, a dash and 32 hexadecimal digits.
         const QString name = QString::fromLatin1(recorded.read(m_serverName.size() + 64)).trimmed();
         if (name.size() == m_serverName.size() + 33 && name.startsWith(m_serverName + u'-'))
-            return name;
+            addresses.prepend(name);
     }
-    // None recorded: the holder has not listened yet, or is a version that listens on the key itself.
-    return m_serverName;
+    return addresses;
 #else
-    return m_address;
+    return {m_address};
 #endif
 }
 
@@ -334,9 +352,8 @@ void SingleInstance::listen()
         return;
     }
 #ifdef Q_OS_WIN
-    QSaveFile recorded(pipeNameFileFor(m_lockName));
-    if (!recorded.open(QIODevice::WriteOnly) || recorded.write(m_address.toLatin1() + '\n') < 0 || !recorded.commit())
-        m_error = QStringLiteral("cannot record the pipe's name in %1: %2").arg(recorded.fileName(), recorded.errorString());
+    if (const QString failure = recordPipeName(pipeNameFileFor(m_lockName), m_address); !failure.isEmpty())
+        m_error = QStringLiteral("cannot record the pipe's name in %1: %2").arg(pipeNameFileFor(m_lockName), failure);
 #endif
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -414,8 +431,12 @@ SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket)
 std::optional<SingleInstance::Outcome> SingleInstance::handOver(Request request)
 {
     QLocalSocket socket;
-    socket.connectToServer(addressToReach());
-    if (!socket.waitForConnected(1000))
+    const QStringList addresses = addressesToReach();
+    if (std::none_of(addresses.begin(), addresses.end(), [&socket](const QString &address) {
+            socket.abort();
+            socket.connectToServer(address);
+            return socket.waitForConnected(1000);
+        }))
         return std::nullopt;
     if (!peerIsThisUser(socket)) {
         m_error = QStringLiteral("%1 belongs to another user").arg(m_serverName);

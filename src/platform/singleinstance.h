@@ -3,6 +3,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -79,8 +80,8 @@ Q_SIGNALS:
 private:
     bool ensureFolder(const QString &folder);
     [[nodiscard]] QString socketAddress();
-    // Where a later launch finds the holder.
-    [[nodiscard]] QString addressToReach() const;
+    // Where a later launch finds the holder, tried in this order.
+    [[nodiscard]] QStringList addressesToReach() const;
     bool takeLock();
     void listen();
     // The outcome when the holder was reached, nothing when it could not be (yet).

@@ -141,6 +141,8 @@ private slots:
     void lockFromAnotherHostIsNotOurs();
     void aPipeNameOthersCanComputeKeepsNoLaterLaunchOut();
     void aPipeMadeFirstByAnotherProgramIsNotJoined();
+    void aRecordLeftByAKilledInstanceMisleadsNoLaterLaunch_data();
+    void aRecordLeftByAKilledInstanceMisleadsNoLaterLaunch();
     void pickerRequestIsAnswered_data();
     void pickerRequestIsAnswered();
 
@@ -488,6 +490,65 @@ void TestSingleInstance::aPipeMadeFirstByAnotherProgramIsNotJoined()
     const pipeowner::FirstInstance first(free);
     QVERIFY(first);
     QVERIFY(!pipeowner::FirstInstance(free));
+#endif
+}
+
+void TestSingleInstance::aRecordLeftByAKilledInstanceMisleadsNoLaterLaunch_data()
+{
+    QTest::addColumn<QString>("mode"); // the holder that runs after the killed one
+    QTest::addColumn<bool>("readMeanwhile"); // a later launch has the old record open while that holder starts
+    QTest::newRow("holder of an older version, on the key itself") << QStringLiteral("older") << false;
+    QTest::newRow("holder recording its name while the old record is read") << QStringLiteral("instance") << true;
+}
+
+void TestSingleInstance::aRecordLeftByAKilledInstanceMisleadsNoLaterLaunch()
+{
+#ifndef Q_OS_WIN
+    QSKIP("the pipe's name is recorded on Windows only");
+#else
+    QFETCH(QString, mode);
+    QFETCH(bool, readMeanwhile);
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/lumarquill");
+    const QFileInfo lock(SingleInstance(folder).lockFilePath());
+    const QString record = lock.path() + u'/' + lock.completeBaseName() + QStringLiteral(".pipe");
+    {
+        QProcess killed;
+        startHolder(killed, QStringLiteral("instance"), folder);
+        if (QTest::currentTestFailed())
+            return;
+        killed.kill();
+        QVERIFY(killed.waitForFinished(30000));
+    }
+    QVERIFY(QFile::exists(record));
+
+    QFile reader(record);
+    if (readMeanwhile)
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(holdArgument), mode, folder});
+    QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(30000);
+    });
+    if (readMeanwhile) {
+        // Closed once the holder has taken the lock (the killed one's is there still) and tried to record its
+        // pipe's name.
+        const auto lockHolder = [&lock] {
+            qint64 pid = 0;
+            return QLockFile(lock.filePath()).getLockInfo(&pid, nullptr, nullptr) ? pid : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), holder.processId(), 30000);
+        static_cast<void>(QTest::qWaitFor([&holder] { return holder.canReadLine(); }, 500));
+        reader.close();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
+
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(2s), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(later.errorString(), QString());
 #endif
 }
 
