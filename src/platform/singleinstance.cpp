@@ -242,9 +242,13 @@ QString SingleInstance::socketAddress()
         return m_serverName;
     if (m_guardHandle < 0)
         m_guardHandle = ::open(QFile::encodeName(m_guardFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_guardHandle < 0)
-        return m_serverName;
-    return QStringLiteral("/proc/self/fd/%1/%2").arg(m_guardHandle).arg(QFileInfo(m_serverName).fileName());
+    const QString throughHandle = QStringLiteral("/proc/self/fd/%1").arg(m_guardHandle);
+    if (m_guardHandle >= 0 && QFileInfo(throughHandle).isDir())
+        return throughHandle + u'/' + QFileInfo(m_serverName).fileName();
+    // Without /proc (some containers and chroots) the name is one in the abstract namespace, which needs no path.
+    // Anyone may bind such a name first, but a later launch speaks only to a holder of this user's.
+    m_abstractAddress = true;
+    return libraryKey(m_folder);
 #else
     return m_serverName;
 #endif
@@ -332,7 +336,8 @@ SingleInstance::Outcome SingleInstance::claim(Request request, std::chrono::mill
 void SingleInstance::listen()
 {
     // The lock is ours, so a socket file under our name is left from a holder that was killed.
-    QLocalServer::removeServer(m_address);
+    if (!m_abstractAddress)
+        QLocalServer::removeServer(m_address);
 #ifdef Q_OS_WIN
     // A name anyone can compute is one another user can take first, and every later launch would then find
     // their pipe instead of this one: the name is new at every start, and later launches read it from a file
@@ -346,7 +351,7 @@ void SingleInstance::listen()
     }
 #endif
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setSocketOptions(m_abstractAddress ? QLocalServer::AbstractNamespaceOption : QLocalServer::UserAccessOption);
     if (!m_server->listen(m_address)) {
         m_error = QStringLiteral("cannot listen on %1: %2").arg(m_serverName, m_server->errorString());
         return;
@@ -431,6 +436,7 @@ SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket)
 std::optional<SingleInstance::Outcome> SingleInstance::handOver(Request request)
 {
     QLocalSocket socket;
+    socket.setSocketOptions(m_abstractAddress ? QLocalSocket::AbstractNamespaceOption : QLocalSocket::NoOptions);
     const QStringList addresses = addressesToReach();
     if (std::none_of(addresses.begin(), addresses.end(), [&socket](const QString &address) {
             socket.abort();

@@ -72,7 +72,8 @@ QString computableSharedName(const QString &folder)
 // when asked (it says so on its output); "refuse" answers a picker request with the reason given after the folder;
 // "lock" takes only the lock file, like a holder that is stuck before it listens; "older" takes the lock and
 // listens as a holder from before the picker request did: it reads one line and hangs up; "squat" only listens on
-// the name, as another program that made it first.
+// the name, as another program that made it first; "launch" is a later launch that asks for the picker and says
+// how that went.
 namespace
 {
 constexpr char holdArgument[] = "--hold";
@@ -90,6 +91,11 @@ int holdLibrary(int argc, char *argv[])
     QLockFile lock(instance.lockFilePath());
     QLocalServer older;
     bool held = false;
+    if (mode == QStringLiteral("launch")) {
+        const bool handedOver = instance.claim(SingleInstance::Request::OpenPicker, 2s) == SingleInstance::Outcome::HandedOver;
+        std::printf("%s\n", handedOver ? "handed over" : qPrintable(instance.errorString()));
+        return 0;
+    }
     if (mode == QStringLiteral("lock")) {
         held = lock.tryLock(0);
     } else if (mode == QStringLiteral("squat")) {
@@ -138,6 +144,7 @@ private slots:
     void withoutAPrivateRuntimeFolderTheLibraryFolderGuards();
     void aLongPathKeepsTheSocketPrivate_data();
     void aLongPathKeepsTheSocketPrivate();
+    void aLongPathWithoutProcStillHandsOver();
     void lockFromAnotherHostIsNotOurs();
     void aPipeNameOthersCanComputeKeepsNoLaterLaunchOut();
     void aPipeMadeFirstByAnotherProgramIsNotJoined();
@@ -391,6 +398,44 @@ void TestSingleInstance::aLongPathKeepsTheSocketPrivate()
     QTRY_VERIFY(holder.canReadLine());
     QCOMPARE(holder.readLine().trimmed(), QByteArray("picker asked for"));
     QVERIFY(QFileInfo::exists(taken + QStringLiteral("/theirs")));
+#endif
+}
+
+void TestSingleInstance::aLongPathWithoutProcStillHandsOver()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a socket's path has room for about a hundred bytes on Linux; Windows has named pipes");
+#else
+    // Some containers and chroots have no /proc. Each process here runs in a mount namespace of its own with an
+    // empty folder over /proc, where the user may mount one.
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QStringList withoutProc{QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+        QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$0\" \"$@\"")};
+    if (unshare.isEmpty() || QProcess::execute(unshare, withoutProc + QStringList{QStringLiteral("true")}) != 0)
+        QSKIP("no mount namespace of its own for a process here (unshare)");
+    QTemporaryDir home;
+    const QString folder = home.path() + u'/' + QString(90, u'n') + QStringLiteral("/lumarquill");
+    QVERIFY(QDir().mkpath(folder));
+    const RuntimeFolder guard({});
+    const QStringList hold = withoutProc + QStringList{QCoreApplication::applicationFilePath(), QString::fromLatin1(holdArgument)};
+
+    QProcess holder;
+    holder.start(unshare, hold + QStringList{QStringLiteral("picker"), folder});
+    QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() == QProcess::NotRunning, 30000);
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(30000);
+    });
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
+    QProcess later;
+    later.start(unshare, hold + QStringList{QStringLiteral("launch"), folder});
+    QVERIFY(later.waitForFinished(30000));
+    QCOMPARE(later.readAll().trimmed(), QByteArray("handed over"));
+    QTRY_VERIFY(holder.canReadLine());
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("picker asked for"));
+    // Nothing under the computable name in the shared temporary folder.
+    QVERIFY(!QFileInfo::exists(computableSharedName(folder)));
 #endif
 }
 
