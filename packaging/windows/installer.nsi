@@ -75,8 +75,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
-LangString TextInstalling ${LANG_ENGLISH} "Installing Lumarquill ${VERSION} for $USERNAME..."
-LangString TextInstalling ${LANG_SIMPCHINESE} "正在为 $USERNAME 安装 Lumarquill ${VERSION}……"
+LangString TextInstalling ${LANG_ENGLISH} "Installing Lumarquill ${VERSION} for $R9..."
+LangString TextInstalling ${LANG_SIMPCHINESE} "正在为 $R9 安装 Lumarquill ${VERSION}……"
 LangString TextBusy ${LANG_ENGLISH} "Another Lumarquill installer is running; try again when it has finished."
 LangString TextBusy ${LANG_SIMPCHINESE} "另一个 Lumarquill 安装程序正在运行，请等它结束后再试。"
 LangString TextNewer ${LANG_ENGLISH} "Lumarquill $R9 is installed, which is newer than ${VERSION}; start this installer with /downgrade to install ${VERSION} anyway."
@@ -282,6 +282,7 @@ FunctionEnd
 
 Section "Lumarquill"
     SetShellVarContext current
+    ReadEnvStr $R9 USERNAME
     DetailPrint "$(TextInstalling)"
 
     ; One installer at a time for this user.
