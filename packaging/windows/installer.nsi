@@ -480,10 +480,13 @@ Section "Uninstall"
         ${EndIf}
     ${Loop}
 
-    ; The shortcut, when it is ours (it starts a program in this folder).
+    ; The shortcut and the Installed apps entry, when they are ours (they name this folder): an install in another
+    ; folder keeps them.
     ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $R7 0
     ${If} $R1 == $INSTDIR
     ${OrIf} $R1 == ""
+        StrCpy $R7 1
         Delete "${SHORTCUT}"
     ${EndIf}
     Delete "${SHORTCUT}.new"
@@ -522,6 +525,6 @@ Section "Uninstall"
     Call un.WriteRecord
     ; Only when nothing of the person's own is left in it.
     RMDir $INSTDIR
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${IfThen} $R7 == 1 ${|} DeleteRegKey HKCU "${UNINSTALL_KEY}" ${|}
     DetailPrint "$(TextRemoved)"
 SectionEnd

@@ -2,7 +2,8 @@
 # The Windows installer in a folder that is not only its own, under Wine: what it and its uninstaller remove is
 # what they put there, nothing else. Installed with /S /D= into a folder that already holds a .git, a .config, a
 # portable Lumarquill with its library, a copy named like a version and a file, updated twice (as the updater
-# starts it, without /D=) and uninstalled, all of these stay as they were while everything of ours goes. An
+# starts it, without /D=) and uninstalled, all of these stay as they were while everything of ours goes. The
+# uninstaller of an install in another folder leaves the "Installed apps" entry of the one it names. An
 # install made by an earlier installer, which kept no record of what it made, is updated and uninstalled as well,
 # and an uninstall.exe of another program is not replaced.
 #
@@ -88,6 +89,23 @@ before=$(snapshot "$tools" "${theirs[@]}")
 check "the uninstaller finishes" uninstall "$tools"
 check "it leaves exactly the person's things, untouched" \
     eval 'only_theirs && unchanged && [ ! -e "$shortcut" ]'
+
+# --- The uninstaller of an install in another folder --------------------------------------------------------
+# Installed into Lumarquill's folder, then into a /D= folder: "Installed apps" names the second, which the first's
+# uninstaller leaves as it is.
+clean_slate
+install "$first" /S
+second_tools="$WINEPREFIX/drive_c/Tools2"
+rm -rf "$second_tools"
+install "$second" /S "/D=$(winepath -w "$second_tools")"
+check "installed again into another folder with /D=" test -f "$second_tools/$next/lumarquill.exe"
+"$wine" "$(winepath -w "$programs/uninstall.exe")" /S >/dev/null 2>&1
+wait_for 60 test ! -e "$programs/uninstall.exe"
+check "the first folder's uninstaller leaves the other install, its Installed apps entry and its shortcut" eval \
+    '[ ! -e "$programs" ] && [ -f "$second_tools/$next/lumarquill.exe" ] && [ -f "$shortcut" ] &&
+     [ "$(entry InstallLocation)" = "$(winepath -w "$second_tools")" ] && [ "$(entry DisplayVersion)" = "$next" ]'
+check "whose own uninstaller then removes them" eval 'uninstall "$second_tools" && [ ! -e "$second_tools" ] && [ ! -e "$shortcut" ]'
+rm -rf "$second_tools"
 
 # --- An install by an earlier installer, which kept no record ------------------------------------------------
 clean_slate
