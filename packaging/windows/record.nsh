@@ -250,9 +250,18 @@ Function ${un}ReadRecord
                     ${ExitDo}
                 ${EndIf}
             ${Loop}
-            StrCpy $R2 $R1 1
-            ${If} $R1 != ""
-            ${AndIf} $R2 != "#"
+            ; Only names of the forms the installer writes: a line added by hand or by another program names
+            ; nothing of ours, and would keep the record (and the folder) after the uninstaller.
+            Push $R1
+            Call ${un}IsVersionName
+            Pop $R2
+            ${If} $R2 == 0
+                Push $R1
+                Call ${un}IsPassingName
+                Pop $R2
+            ${EndIf}
+            ${If} $R2 == 1
+            ${OrIf} $R1 == "uninstall.exe"
                 Push $R1
                 Call ${un}RecordAdd
             ${EndIf}

@@ -2,10 +2,11 @@
 # The Windows installer in a folder that is not only its own, under Wine: what it and its uninstaller remove is
 # what they put there, nothing else. Installed with /S /D= into a folder that already holds a .git, a .config, a
 # portable Lumarquill with its library, a copy named like a version and a file, updated twice (as the updater
-# starts it, without /D=) and uninstalled, all of these stay as they were while everything of ours goes. The
-# uninstaller of an install in another folder leaves the "Installed apps" entry of the one it names. An
-# install made by an earlier installer, which kept no record of what it made, is updated and uninstalled as well,
-# and an uninstall.exe of another program is not replaced.
+# starts it, without /D=) and uninstalled, all of these stay as they were while everything of ours goes, also when
+# lines naming them were added to the list of what is installed. The uninstaller of an install in another folder
+# leaves the "Installed apps" entry of the one it names. An install made by an earlier installer, which kept no
+# record of what it made, is updated and uninstalled as well, and an uninstall.exe of another program is not
+# replaced.
 #
 #   tests/windows/installfolder.sh <installer of a version> <its version> <installer of the next> <next version>
 #
@@ -86,6 +87,10 @@ cp "$first" "$tools/Portable2/lumarquill.exe"
 echo "[]" >"$tools/Portable2/prompts.json"
 theirs+=(.vscode Portable2)
 before=$(snapshot "$tools" "${theirs[@]}")
+# Lines another program or a person added to the list: names that are not of the forms the installer writes, and
+# the person's copy named like a version.
+printf '%s\r\n' '..' '..\Windows' 'C:\Users' .git 'Portable Lumarquill' '0.9.0\..\.config' 0.9.0 \
+    >>"$tools/lumarquill-installed.txt"
 check "the uninstaller finishes" uninstall "$tools"
 check "it leaves exactly the person's things, untouched" \
     eval 'only_theirs && unchanged && [ ! -e "$shortcut" ]'
