@@ -3,10 +3,10 @@
 # what they put there, nothing else. Installed with /S /D= into a folder that already holds a .git, a .config, a
 # portable Lumarquill with its library, a copy named like a version and a file, updated twice (as the updater
 # starts it, without /D=) and uninstalled, all of these stay as they were while everything of ours goes, also when
-# lines naming them were added to the list of what is installed. The uninstaller of an install in another folder
-# leaves the "Installed apps" entry of the one it names. An install made by an earlier installer, which kept no
-# record of what it made, is updated and uninstalled as well, and an uninstall.exe of another program is not
-# replaced.
+# lines naming them were added to the list of what is installed. Links in a version folder stay, with what they
+# point at. The uninstaller of an install in another folder leaves the "Installed apps" entry of the one it names.
+# An install made by an earlier installer, which kept no record of what it made, is updated and uninstalled as
+# well, and an uninstall.exe of another program is not replaced.
 #
 #   tests/windows/installfolder.sh <installer of a version> <its version> <installer of the next> <next version>
 #
@@ -94,6 +94,24 @@ printf '%s\r\n' '..' '..\Windows' 'C:\Users' .git 'Portable Lumarquill' '0.9.0\.
 check "the uninstaller finishes" uninstall "$tools"
 check "it leaves exactly the person's things, untouched" \
     eval 'only_theirs && unchanged && [ ! -e "$shortcut" ]'
+
+# --- A link the person put in a version folder ------------------------------------------------------------
+# Wine shows a Unix symbolic link to a folder as Windows shows a junction: a folder that is a reparse point.
+clean_slate
+notes="$user_dir/Documents/Notes"
+rm -rf "$notes"
+mkdir -p "$notes/2027"
+echo "my notes" >"$notes/2027/today.txt"
+notes_before=$(snapshot "$notes" .)
+install "$first" /S
+ln -s "$notes" "$programs/$version/notes"
+ln -s "$notes/2027" "$programs/$version/platforms/year"
+check "the uninstaller finishes over a version folder holding links" uninstall "$programs"
+check "what the links point at stays as it was" eval '[ "$(snapshot "$notes" .)" = "$notes_before" ]'
+check "the links stay, with the folders holding them and the list naming them" eval \
+    '[ -L "$programs/.removing-$version/notes" ] && [ -L "$programs/.removing-$version/platforms/year" ] &&
+     grep -q "^\.removing-$version" "$programs/lumarquill-installed.txt" && [ ! -e "$programs/uninstall.exe" ]'
+rm -rf "$programs" "$notes"
 
 # --- The uninstaller of an install in another folder --------------------------------------------------------
 # Installed into Lumarquill's folder, then into a /D= folder: "Installed apps" names the second, which the first's
