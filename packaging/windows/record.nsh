@@ -411,6 +411,7 @@ FunctionEnd
 Function ${un}RemoveVersion
     Exch $R0
     Push $R1
+    Push $R2 ; 1 when the .removing- name was recorded already: a folder of ours that stayed holds it
     Push $R0
     Call ${un}LooksOurs
     Pop $R1
@@ -419,6 +420,9 @@ Function ${un}RemoveVersion
         Call ${un}RecordDrop
         StrCpy $R1 1
     ${Else}
+        Push ".removing-$R0"
+        Call ${un}Recorded
+        Pop $R2
         Push ".removing-$R0"
         Call ${un}RecordAdd
         Call ${un}WriteRecord
@@ -429,8 +433,10 @@ Function ${un}RemoveVersion
             ${EndIf}
         ${EndIf}
         ${If} $R1 != 2
-            Push ".removing-$R0"
-            Call ${un}RecordDrop
+            ${If} $R2 == 0
+                Push ".removing-$R0"
+                Call ${un}RecordDrop
+            ${EndIf}
             StrCpy $R1 0
         ${Else}
             Push $R0
@@ -442,6 +448,7 @@ Function ${un}RemoveVersion
         ${EndIf}
     ${EndIf}
     StrCpy $R0 $R1
+    Pop $R2
     Pop $R1
     Exch $R0
 FunctionEnd

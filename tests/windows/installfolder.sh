@@ -4,9 +4,10 @@
 # portable Lumarquill with its library, a copy named like a version and a file, updated twice (as the updater
 # starts it, without /D=) and uninstalled, all of these stay as they were while everything of ours goes, also when
 # lines naming them were added to the list of what is installed. Links in a version folder stay, with what they
-# point at. The uninstaller of an install in another folder leaves the "Installed apps" entry of the one it names.
-# An install made by an earlier installer, which kept no record of what it made, is updated and uninstalled as
-# well, and an uninstall.exe of another program is not replaced.
+# point at, and the folder holding them stays listed until they are gone. The uninstaller of an install in another
+# folder leaves the "Installed apps" entry of the one it names. An install made by an earlier installer, which
+# kept no record of what it made, is updated and uninstalled as well, and an uninstall.exe of another program is
+# not replaced.
 #
 #   tests/windows/installfolder.sh <installer of a version> <its version> <installer of the next> <next version>
 #
@@ -111,6 +112,24 @@ check "what the links point at stays as it was" eval '[ "$(snapshot "$notes" .)"
 check "the links stay, with the folders holding them and the list naming them" eval \
     '[ -L "$programs/.removing-$version/notes" ] && [ -L "$programs/.removing-$version/platforms/year" ] &&
      grep -q "^\.removing-$version" "$programs/lumarquill-installed.txt" && [ ! -e "$programs/uninstall.exe" ]'
+# The same links found by updates: the folder holding them stays, listed, also when a later update removes a folder
+# of the same version (whose name for the removal is then taken), and goes once the links are gone.
+clean_slate
+install "$first" /S
+ln -s "$notes" "$programs/$version/notes"
+install "$second" /S
+install "$second" /S
+check "an update that removes a version folder holding links leaves what they point at" \
+    eval '[ "$(snapshot "$notes" .)" = "$notes_before" ] && [ -L "$programs/.removing-$version/notes" ]'
+install "$first" /S /downgrade
+install "$second" /S
+install "$second" /S
+recorded() { grep -qx "$1" <(tr -d '\r' <"$programs/lumarquill-installed.txt"); }
+check "a later one removing $version again keeps both folders listed" \
+    eval 'recorded ".removing-$version" && recorded "$version" && [ -f "$programs/$version/lumarquill.exe" ]'
+rm "$programs/.removing-$version/notes"
+check "once the link is gone the uninstaller removes them, and the folder" \
+    eval 'uninstall "$programs" && [ ! -e "$programs" ] && [ "$(snapshot "$notes" .)" = "$notes_before" ]'
 rm -rf "$programs" "$notes"
 
 # --- The uninstaller of an install in another folder --------------------------------------------------------
