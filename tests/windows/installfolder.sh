@@ -6,8 +6,8 @@
 # lines naming them were added to the list of what is installed. Links in a version folder stay, with what they
 # point at, and the folder holding them stays listed until they are gone. The uninstaller of an install in another
 # folder leaves the "Installed apps" entry of the one it names. An install made by an earlier installer, which
-# kept no record of what it made, is updated and uninstalled as well, and an uninstall.exe of another program is
-# not replaced.
+# kept no record of what it made, is updated and uninstalled as well, an uninstaller started while an installer
+# runs removes nothing, and an uninstall.exe of another program is not replaced.
 #
 #   tests/windows/installfolder.sh <installer of a version> <its version> <installer of the next> <next version>
 #
@@ -96,7 +96,7 @@ check "the uninstaller finishes" uninstall "$tools"
 check "it leaves exactly the person's things, untouched" \
     eval 'only_theirs && unchanged && [ ! -e "$shortcut" ]'
 
-# --- A link the person put in a version folder ------------------------------------------------------------
+# --- A link the person put in a version folder ---------------------------------------------------------------
 # Wine shows a Unix symbolic link to a folder as Windows shows a junction: a folder that is a reparse point.
 clean_slate
 notes="$user_dir/Documents/Notes"
@@ -132,7 +132,7 @@ check "once the link is gone the uninstaller removes them, and the folder" \
     eval 'uninstall "$programs" && [ ! -e "$programs" ] && [ "$(snapshot "$notes" .)" = "$notes_before" ]'
 rm -rf "$programs" "$notes"
 
-# --- The uninstaller of an install in another folder --------------------------------------------------------
+# --- The uninstaller of an install in another folder ---------------------------------------------------------
 # Installed into Lumarquill's folder, then into a /D= folder: "Installed apps" names the second, which the first's
 # uninstaller leaves as it is.
 clean_slate
@@ -148,6 +148,24 @@ check "the first folder's uninstaller leaves the other install, its Installed ap
      [ "$(entry InstallLocation)" = "$(winepath -w "$second_tools")" ] && [ "$(entry DisplayVersion)" = "$next" ]'
 check "whose own uninstaller then removes them" eval 'uninstall "$second_tools" && [ ! -e "$second_tools" ] && [ ! -e "$shortcut" ]'
 rm -rf "$second_tools"
+
+# --- An uninstaller started while an installer runs ----------------------------------------------------------
+clean_slate
+install "$second" /S
+programs_before=$(snapshot "$programs" .)
+# Without /S the older installer stops at its message about the newer version installed, and waits there. Its
+# message box is titled as its window, less the window's trailing space.
+"$wine" "$first" >/dev/null 2>&1 &
+waiting=$!
+check "an installer waits at its message" wait_for 60 eval 'xdotool search --name "^Lumarquill $version [^ ]+\$" >/dev/null'
+# Started with _?= the uninstaller runs from where it is and its exit status is its own.
+"$wine" "$(winepath -w "$programs/uninstall.exe")" /S "_?=$(winepath -w "$programs")" >/dev/null 2>&1
+status=$?
+check "an uninstaller started meanwhile stops (status $status) and removes nothing" \
+    eval '[ $status -ne 0 ] && [ "$(snapshot "$programs" .)" = "$programs_before" ] && [ "$(entry DisplayVersion)" = "$next" ]'
+kill "$waiting" 2>/dev/null
+wait "$waiting" 2>/dev/null
+check "and removes everything of ours once the installer has ended" eval 'uninstall "$programs" && [ ! -e "$programs" ]'
 
 # --- An install by an earlier installer, which kept no record ------------------------------------------------
 clean_slate
@@ -168,7 +186,7 @@ check "the uninstaller then leaves only that folder" \
     eval 'uninstall "$programs" && [ "$(top_level "$programs")" = "backup " ] && [ -f "$programs/backup/lumarquill.exe" ]'
 rm -rf "$programs"
 
-# --- Another program's uninstall.exe ------------------------------------------------------------------------
+# --- Another program's uninstall.exe -------------------------------------------------------------------------
 clean_slate
 other="$WINEPREFIX/drive_c/OtherTools"
 rm -rf "$other"
