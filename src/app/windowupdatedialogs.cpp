@@ -9,6 +9,9 @@
 #include <QCoroSignal>
 
 #include <algorithm>
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 namespace lumarquill
 {
@@ -50,6 +53,31 @@ bool holdsMoreThanHome(const Navigator &navigator)
     const QStringList routes = navigator.routes();
     return std::any_of(routes.cbegin(), routes.cend(), [](const QString &route) { return route != u"/"; });
 }
+
+// Resumes from the event loop after the navigator's routes or the open menus have next changed, once however many
+// changes one turn brings (a menu that closes and the dialog it opens are two): each connection goes with its
+// first change, and the one left over finds the coroutine already resumed.
+class NextChange
+{
+public:
+    NextChange(Navigator *navigator, QmlDialogs *dialogs) : m_navigator(navigator), m_dialogs(dialogs) { }
+    [[nodiscard]] bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        const auto resume = [waiting, resumed = std::make_shared<bool>(false)] {
+            if (!std::exchange(*resumed, true))
+                waiting.resume();
+        };
+        const auto once = Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection);
+        QObject::connect(m_navigator, &Navigator::routesChanged, m_navigator, resume, once);
+        QObject::connect(m_dialogs, &QmlDialogs::popupsOpenChanged, m_dialogs, resume, once);
+    }
+    void await_resume() const { }
+
+private:
+    Navigator *m_navigator;
+    QmlDialogs *m_dialogs;
+};
 }
 
 WindowUpdateDialogs::WindowUpdateDialogs(
@@ -66,8 +94,9 @@ AppLocalizations WindowUpdateDialogs::localizations() const
 QCoro::Task<> WindowUpdateDialogs::untilNothingElseOpen()
 {
     const QPointer<Navigator> navigator = m_navigator;
-    while (navigator && holdsMoreThanHome(*navigator)) {
-        co_await qCoro(navigator.data(), &Navigator::routesChanged);
+    const QPointer<QmlDialogs> dialogs = m_dialogs;
+    while (navigator && dialogs && (holdsMoreThanHome(*navigator) || dialogs->popupsOpen())) {
+        co_await NextChange(navigator.data(), dialogs.data());
         // Looked at again a turn later: a dialog that closes may lead straight on to the next one of its flow.
         co_await nextEventLoopTurn();
     }

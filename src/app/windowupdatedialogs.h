@@ -13,7 +13,7 @@ class QmlDialogs;
 
 // The update service's dialog place in the window: its dialogs go to the window's dialog host like every
 // other dialog (as routes), and its texts come from the language the frame shows. Nothing else is open while
-// the navigator holds no route but the home screen.
+// the navigator holds no route but the home screen and no menu or drawer shows.
 class WindowUpdateDialogs : public UpdateDialogs
 {
     Q_OBJECT

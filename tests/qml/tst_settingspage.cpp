@@ -89,6 +89,8 @@ private slots:
     void everyControlIsNamed();
     void offerAtStartInTheWindow();
     void offerByItselfWaitsForTheOpenDialog();
+    void offerByItselfWaitsForMenusAndTheirDialogs_data();
+    void offerByItselfWaitsForMenusAndTheirDialogs();
     void failedDownloadInTheWindow();
 
 private:
@@ -475,6 +477,71 @@ void TestSettingsPage::offerByItselfWaitsForTheOpenDialog()
     QCOMPARE(m_analytics->events(),
         (QList<Event> {
             Event::event(QStringLiteral("upgrade_later_selected"), { { QStringLiteral("version"), QStringLiteral("1.0.0") } }) }));
+}
+
+void TestSettingsPage::offerByItselfWaitsForMenusAndTheirDialogs_data()
+{
+    QTest::addColumn<QString>("open"); // what the person is in when the check finds 1.0.0
+    QTest::addColumn<QString>("choose"); // the menu's entry chosen then, whose dialog opens: none when empty
+
+    QTest::newRow("a card's menu, then its delete confirmation") << QStringLiteral("cardMenu") << QStringLiteral("deleteItem");
+    QTest::newRow("a card's menu, then the editor") << QStringLiteral("cardMenu") << QStringLiteral("editItem");
+    QTest::newRow("the navigation drawer") << QStringLiteral("drawer") << QString();
+    QTest::newRow("a text field's menu") << QStringLiteral("textContextMenu") << QString();
+}
+
+void TestSettingsPage::offerByItselfWaitsForMenusAndTheirDialogs()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, choose);
+
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    m_settings->values.insert(
+        UpdateSettings::downloadAddressKey.toString(), QStringLiteral("https://127.0.0.1:%1/Lumarquill-linux-v1.0.0.run").arg(port));
+    openSettings(false);
+    QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("app_up_to_date")));
+    QTRY_VERIFY(m_root->store().isLoaded());
+    m_root->store().addPrompt(storetest::makePrompt(QStringLiteral("a"), QStringLiteral("A"), {}, false, QStringLiteral("text")));
+    QTRY_VERIFY(find(QStringLiteral("promptCard:a")));
+
+    if (open == u"cardMenu") {
+        click(find(QStringLiteral("promptCard:a"))->findChild<QQuickItem *>(QStringLiteral("menuButton")));
+    } else if (open == u"drawer") {
+        click(find(QStringLiteral("drawerButton")));
+    } else {
+        find(QStringLiteral("searchField"))->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Menu);
+    }
+    QTRY_VERIFY(popup(open));
+
+    m_version->productVersion = QStringLiteral("0.9.5+3");
+    m_analytics->clear();
+    m_updates->checkForUpdates();
+    QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("new_version_available")));
+    QTest::qWait(50);
+    QVERIFY(!popup(QStringLiteral("updateOfferDialog")));
+
+    // The menu closes and its dialog opens in one go: the offer goes on waiting, now for that dialog.
+    QString waitsFor = open;
+    if (!choose.isEmpty()) {
+        click(find(choose));
+        waitsFor = choose == u"deleteItem" ? QStringLiteral("confirmDialog") : QStringLiteral("editorDialog");
+        QTRY_VERIFY(popup(waitsFor));
+        QTRY_VERIFY(!popup(open));
+        QTest::qWait(50);
+        QVERIFY(!popup(QStringLiteral("updateOfferDialog")));
+    }
+    QVERIFY(!m_analytics->eventNames().contains(QStringLiteral("upgrade_dialog_shown")));
+
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!popup(waitsFor));
+    QTRY_VERIFY(popup(QStringLiteral("updateOfferDialog")));
+    QCOMPARE(m_root->navigator().routes(), (QStringList { QStringLiteral("/"), QStringLiteral("dialog:UpdateOfferDialog") }));
+    QCOMPARE(m_analytics->eventNames().count(QStringLiteral("upgrade_dialog_shown")), 1);
+    QCOMPARE(m_root->store().prompts().size(), 1);
 }
 
 void TestSettingsPage::failedDownloadInTheWindow()
