@@ -1,8 +1,10 @@
 // Data is shown as written on every surface of the real window. A record, its tags, a conflict copy's file and
 // device names and a folder path all hold markup (an <img> naming a server of the test's own on 127.0.0.1, bold,
-// italics, line breaks); each surface is opened and every text item of every window is walked: none draws that
+// italics, line breaks), and so does the name of a desktop shortcut another program made; each surface is opened
+// and every text item of every window (the picker's and its toast's too) is walked: none draws that
 // markup, the data shows literally, and the server is never asked for the image.
 #include "approot.h"
+#include "fakedesktopkeybinding.h"
 #include "fakeglobalshortcut.h"
 #include "fakewindowpaster.h"
 #include "pickercontroller.h"
@@ -15,6 +17,7 @@
 #include "store/promptstore.h"
 #include "storetesthelpers.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -121,6 +124,7 @@ private:
     TestClipboard m_clipboard;
     FakeGlobalShortcut m_shortcut;
     FakeWindowPaster m_paster;
+    FakeDesktopKeybinding m_gnome;
     std::shared_ptr<RecordingAnalyticsClient> m_analytics;
     std::unique_ptr<AppRoot> m_root;
     QString m_title;
@@ -155,6 +159,9 @@ void TestPlainText::init()
     m_folders.documentsFolder = home + u"/Documents"_s;
     m_folders.downloadsFolder = home + u"/Downloads"_s;
     m_clipboard = {};
+    m_gnome = {};
+    // The desktop already runs something of another program's on the picker's combination.
+    m_gnome.usedBy.insert(u"Ctrl+Alt+P"_s, u"<b>Dev<br>"_s + image(u"shortcut"_s));
     m_imageRequests = 0;
     const QString folder = m_folders.applicationSupportFolder.value() + u"/lumarquill"_s;
     QVERIFY(writeBytes(folder + u"/prompts.json"_s,
@@ -163,8 +170,8 @@ void TestPlainText::init()
     QVERIFY(writeBytes(folder + u"/history/prompts.before-import-2024-03-09T13-05-31.000Z.json"_s,
         promptdocument::encode({ makePrompt(u"m"_s, m_title, m_tags, false, m_content) })));
     m_analytics = RecordingAnalyticsClient::install();
-    m_root = std::make_unique<AppRoot>(
-        AppRoot::Options { .clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut, .paster = &m_paster });
+    m_root = std::make_unique<AppRoot>(AppRoot::Options {
+        .clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut, .paster = &m_paster, .keybinding = &m_gnome });
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     QTRY_VERIFY(m_root->store().isLoaded());
@@ -225,7 +232,10 @@ void TestPlainText::click(QQuickItem *item)
 QStringList TestPlainText::markupDrawn() const
 {
     QStringList found;
-    for (QQuickWindow *shown : { window(), picker() }) {
+    for (QWindow *each : QGuiApplication::topLevelWindows()) {
+        auto *shown = qobject_cast<QQuickWindow *>(each);
+        if (!shown)
+            continue;
         walk(shown->contentItem(), [&found](QQuickItem *item) {
             if (isTextItem(item) && drawsMarkup(item) && holdsDataMarkup(item->property("text").toString()))
                 found << describe(item);
@@ -287,6 +297,19 @@ void TestPlainText::open(const QString &surface)
             QTest::keyClick(picker(), Qt::Key_Return);
             QTRY_VERIFY(find(u"pickerField:topic"_s));
         }
+    } else if (surface == u"picker toast") {
+        m_shortcut.press();
+        QTRY_VERIFY(picker()->isVisible());
+        for (const char c : QByteArray("plain"))
+            QTest::keyClick(picker(), c);
+        QTRY_COMPARE(m_root->picker().currentTitle(), u"Plain"_s);
+        QTest::keyClick(picker(), Qt::Key_Return);
+        QTRY_VERIFY(m_clipboard.texts.contains(u"plain"_s));
+        QTRY_VERIFY(window()->findChild<QQuickWindow *>(u"pickerToast"_s)->isVisible());
+    } else if (surface == u"GNOME shortcut taken") {
+        open(u"settings page"_s);
+        click(find(u"addToGnome"_s));
+        QTRY_VERIFY(find(u"gnomeStatus"_s)->property("text").toString().contains(u"Ctrl+Alt+P"_s));
     } else if (surface == u"history page" || surface == u"settings page") {
         click(find(u"drawerButton"_s));
         click(find(u"settingsEntry"_s));
@@ -331,6 +354,8 @@ void TestPlainText::everySurfaceShowsDataAsWritten_data()
     QTest::newRow("notice of an unreadable conflict copy")
         << u"unreadable conflict copy"_s << QStringList { u"(<i>Lap<br>'s conflicted"_s };
     QTest::newRow("notice of a merged conflict copy") << u"merged conflict copy"_s << QStringList { u"(<b>Dev<br>)"_s };
+    QTest::newRow("picker toast") << u"picker toast"_s << QStringList {};
+    QTest::newRow("GNOME shortcut taken by another's") << u"GNOME shortcut taken"_s << QStringList { u"“<b>Dev<br><img"_s };
     QTest::newRow("export notice with its path") << u"export notice"_s << QStringList { u"/<i>home<br>/Downloads"_s };
 }
 
