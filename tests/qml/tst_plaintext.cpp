@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -102,6 +103,8 @@ private slots:
 
     void everySurfaceShowsDataAsWritten_data();
     void everySurfaceShowsDataAsWritten();
+    void pickerRowKeepsSpacingAsWritten_data();
+    void pickerRowKeepsSpacingAsWritten();
 
 private:
     [[nodiscard]] QQuickWindow *window() const;
@@ -110,7 +113,7 @@ private:
     [[nodiscard]] QPointer<QObject> waitForPopup(const QString &name);
     void click(QQuickItem *item);
     void open(const QString &surface);
-    // Every text item of both windows that draws data markup.
+    // Every text item of every window that draws data markup.
     [[nodiscard]] QStringList markupDrawn() const;
     // Whether some text item of the window shows the fragment as written: plain, or escaped where the item draws
     // markup.
@@ -378,6 +381,46 @@ void TestPlainText::everySurfaceShowsDataAsWritten()
     // Nothing was fetched: a request starts as the text is laid out, long before the surface has opened.
     QCoreApplication::processEvents();
     QCOMPARE(m_imageRequests, 0);
+}
+
+void TestPlainText::pickerRowKeepsSpacingAsWritten_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shownAs"); // what the row shows: a NUL as the replacement mark, with what follows it
+
+    QTest::newRow("runs of spaces") << u"two  spaces,   three"_s << u"two  spaces,   three"_s;
+    QTest::newRow("spaces at both ends") << u"  ends  "_s << u"  ends  "_s;
+    QTest::newRow("a tab") << u"a\tb"_s << u"a\tb"_s;
+    QTest::newRow("a NUL, and what follows it")
+        << u"shown"_s + QChar(0) + u" and this too"_s << u"shown"_s + QChar(QChar::ReplacementCharacter) + u" and this too"_s;
+}
+
+void TestPlainText::pickerRowKeepsSpacingAsWritten()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shownAs);
+
+    // The query matches the content only, so the title's row carries no mark and draws exactly what it holds.
+    m_root->store().addPrompt(makePrompt(u"s"_s, title, {}, false, u"zebra"_s));
+    m_shortcut.press();
+    QTRY_VERIFY(picker()->isVisible());
+    for (const char c : QByteArray("zebra"))
+        QTest::keyClick(picker(), c);
+    QTRY_COMPARE(m_root->picker().currentTitle(), title);
+    QQuickItem *row = find(u"pickerResult:0"_s);
+    QVERIFY(row);
+    auto *content = row->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content && !content->childItems().isEmpty());
+    QQuickItem *shown = content->childItems().constFirst();
+
+    // The same text and font as plain text, as the library page's card shows a title: the same width.
+    QQmlComponent component(&m_root->engine());
+    component.setData("import QtQuick\nText { textFormat: Text.PlainText }", QUrl());
+    std::unique_ptr<QObject> plain(component.create());
+    QVERIFY2(plain, qPrintable(component.errorString()));
+    plain->setProperty("font", shown->property("font"));
+    plain->setProperty("text", shownAs);
+    QCOMPARE(shown->property("implicitWidth").toReal(), plain->property("implicitWidth").toReal());
 }
 
 QTEST_MAIN(TestPlainText)
