@@ -91,6 +91,8 @@ private slots:
     void offerByItselfWaitsForTheOpenDialog();
     void offerByItselfWaitsForMenusAndTheirDialogs_data();
     void offerByItselfWaitsForMenusAndTheirDialogs();
+    void offerByItselfWaitsForTheWindow_data();
+    void offerByItselfWaitsForTheWindow();
     void failedDownloadInTheWindow();
 
 private:
@@ -542,6 +544,45 @@ void TestSettingsPage::offerByItselfWaitsForMenusAndTheirDialogs()
     QCOMPARE(m_root->navigator().routes(), (QStringList { QStringLiteral("/"), QStringLiteral("dialog:UpdateOfferDialog") }));
     QCOMPARE(m_analytics->eventNames().count(QStringLiteral("upgrade_dialog_shown")), 1);
     QCOMPARE(m_root->store().prompts().size(), 1);
+}
+
+void TestSettingsPage::offerByItselfWaitsForTheWindow_data()
+{
+    QTest::addColumn<bool>("pickerOnly"); // a start for the quick picker alone; otherwise the window is hidden later
+
+    QTest::newRow("a start for the picker alone") << true;
+    QTest::newRow("the window put away") << false;
+}
+
+void TestSettingsPage::offerByItselfWaitsForTheWindow()
+{
+    QFETCH(bool, pickerOnly);
+
+    // The check at start finds 1.0.0 while the library window is not on the screen.
+    m_version->productVersion = QStringLiteral("0.9.5+3");
+    m_root = std::make_unique<AppRoot>(AppRoot::Options { .clipboard = &m_clipboard, .folders = &m_folders, .updates = m_updates.get() });
+    if (!pickerOnly)
+        m_version->productVersion = QStringLiteral("1.2.3+45");
+    QVERIFY(m_root->show(pickerOnly ? AppRoot::Start::PickerOnly : AppRoot::Start::Window));
+    if (!pickerOnly) {
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("app_up_to_date")));
+        window()->hide();
+        m_version->productVersion = QStringLiteral("0.9.5+3");
+        m_updates->checkForUpdates();
+    }
+    QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("new_version_available")));
+    QTest::qWait(50);
+    QVERIFY(!window()->isVisible());
+    QVERIFY(!m_analytics->eventNames().contains(QStringLiteral("upgrade_dialog_shown")));
+    QVERIFY(!windowtree::findPopup(window()->contentItem(), QStringLiteral("updateOfferDialog")));
+
+    // It shows, and is reported, when the window does.
+    m_root->bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTRY_VERIFY(popup(QStringLiteral("updateOfferDialog")));
+    QCOMPARE(m_analytics->eventNames().count(QStringLiteral("upgrade_dialog_shown")), 1);
+    QCOMPARE(m_root->navigator().routes(), (QStringList { QStringLiteral("/"), QStringLiteral("dialog:UpdateOfferDialog") }));
 }
 
 void TestSettingsPage::failedDownloadInTheWindow()
