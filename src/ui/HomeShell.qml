@@ -45,6 +45,7 @@ Page {
                 font.weight: 600
                 color: Theme.colors.onSurface
                 Accessible.role: Accessible.Heading
+                Accessible.onRoleChanged: Accessible.role = Accessible.Heading
                 Accessible.name: text
             }
             Item { Layout.fillWidth: true }
@@ -55,6 +56,9 @@ Page {
                 iconName: PromptStore.showOnlyFavorites ? "star" : "star_outline"
                 icon.color: PromptStore.showOnlyFavorites ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                 tooltip: PromptStore.showOnlyFavorites ? Strings.all : Strings.favorite
+                toggle: true
+                on: PromptStore.showOnlyFavorites
+                Accessible.name: Strings.showFavoritesOnly
                 onClicked: Library.toggleFavoritesFilter()
             }
             IconButton {

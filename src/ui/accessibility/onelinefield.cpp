@@ -1,10 +1,6 @@
 #include "onelinefield.h"
 
-#include "accessibleinterfaces.h"
-
 #include "textboundaries.h"
-
-#include <QtQuick/private/qquickitem_p.h>
 
 namespace accessibility
 {
@@ -22,20 +18,25 @@ QString textIn(
     return range.start < 0 ? QString() : text.mid(range.start, range.end - range.start);
 }
 
-QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
+}
+
+TextAccessible::TextAccessible(QQuickItem *item) : QAccessibleQuickItem(item)
+{ }
+
+QString TextAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    // Asked from the most derived class up, so this comes before Qt Quick's answer for any QQuickItem.
-    if (className != QLatin1String("QQuickTextInput"))
-        return nullptr;
-    auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item || !QQuickItemPrivate::get(item)->isAccessible)
-        return nullptr;
-    return new OneLineFieldAccessible(item);
+    // One run without attributes of its own, the whole text long.
+    const int length = characterCount();
+    if (offset < 0 || offset > length) {
+        *startOffset = *endOffset = -1;
+        return QString();
+    }
+    *startOffset = 0;
+    *endOffset = length;
+    return QString();
 }
 
-}
-
-OneLineFieldAccessible::OneLineFieldAccessible(QQuickItem *item) : QAccessibleQuickItem(item)
+OneLineFieldAccessible::OneLineFieldAccessible(QQuickItem *item) : TextAccessible(item)
 { }
 
 QString OneLineFieldAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset, int *endOffset) const
@@ -51,11 +52,6 @@ QString OneLineFieldAccessible::textAtOffset(int offset, QAccessible::TextBounda
 QString OneLineFieldAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset, int *endOffset) const
 {
     return textIn(*this, offset, type, TextSide::After, startOffset, endOffset);
-}
-
-void installInterfaces()
-{
-    QAccessible::installFactory(interfaceFor);
 }
 
 }

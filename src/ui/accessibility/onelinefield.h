@@ -5,9 +5,20 @@
 namespace accessibility
 {
 
-// What a screen reader reads of a one-line field (TextInput, and so TextField): Qt's own interface, except that
-// words, characters and sentences are found by textRange, which always returns.
-class OneLineFieldAccessible : public QAccessibleQuickItem
+// A text item (TextEdit, TextArea, TextInput, TextField) as a screen reader reads it: Qt's own interface, but its
+// text has attributes over the whole text, so that a field's value is read when the focus comes to it (an empty
+// range leaves a screen reader with no text to read).
+class TextAccessible : public QAccessibleQuickItem
+{
+public:
+    explicit TextAccessible(QQuickItem *item);
+
+    QString attributes(int offset, int *startOffset, int *endOffset) const override;
+};
+
+// A one-line field (TextInput, and so TextField): words, characters and sentences are found by textRange, which
+// always returns.
+class OneLineFieldAccessible : public TextAccessible
 {
 public:
     explicit OneLineFieldAccessible(QQuickItem *item);

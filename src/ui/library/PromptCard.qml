@@ -40,6 +40,8 @@ AppCard {
                 font.weight: 600
                 color: Theme.colors.onSurface
                 Accessible.role: Accessible.Heading
+                // A label puts its own role in place when assistive technology comes on; the heading is put back.
+                Accessible.onRoleChanged: Accessible.role = Accessible.Heading
                 Accessible.name: text
                 // A title cut short is told whole, on the pointer and to assistive technology.
                 Accessible.description: truncated ? text : ""
@@ -54,6 +56,9 @@ AppCard {
                 objectName: "favoriteButton"
                 iconName: card.favorite ? "star" : "star_outline"
                 tooltip: card.favorite ? Strings.undoFavorite : Strings.favorite
+                toggle: true
+                on: card.favorite
+                Accessible.name: Strings.favoriteThisPrompt
                 icon.color: card.favorite ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                 onClicked: Library.toggleFavorite(card.prompt)
             }
