@@ -55,6 +55,7 @@ private slots:
     void deleteAsksFirst();
     void deleteIsUndoneFromTheNotice_data();
     void deleteIsUndoneFromTheNotice();
+    void noticesAreToldAndUndoOutlivesTheBar();
     void favouriteStaysInSyncEverywhere();
     void secondCardOfASharedIdUsesItsOwnRecord_data();
     void secondCardOfASharedIdUsesItsOwnRecord();
@@ -351,9 +352,9 @@ void TestLibraryView::deleteIsUndoneFromTheNotice()
     QQuickItem *action = find(u"noticeAction"_s);
     QVERIFY(action);
     QCOMPARE(action->property("text").toString(), undo);
-    // A screen reader hears the notice with what it offers.
-    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::AlertMessage);
-    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), notice + u". "_s + undo);
+    // A screen reader hears the notice with what it offers, and the key that does it.
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::Notification);
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), notice + u". "_s + undo + u" (Ctrl+Z)"_s);
     QCOMPARE(QAccessible::queryAccessibleInterface(action)->text(QAccessible::Name), undo);
 
     if (how == u"click") {
@@ -374,6 +375,50 @@ void TestLibraryView::deleteIsUndoneFromTheNotice()
     // The key does nothing more once the notice has done its part.
     QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_root->store().prompts(), before);
+}
+
+// A screen reader tells a notice when it shows: one that replaces another still on the bar is shown anew. The
+// Undo key runs the action of the last notice until another notice replaces it, also once the bar has gone.
+void TestLibraryView::noticesAreToldAndUndoOutlivesTheBar()
+{
+    showAt(u"en"_s, QSize(1000, 700));
+    addPrompts(3);
+    auto *bar = window()->findChild<QQuickItem *>(u"noticeBar"_s);
+    QVERIFY(bar);
+    // Each time the bar comes into sight, Qt tells assistive technology it shows.
+    int shown = 0;
+    connect(bar, &QQuickItem::visibleChanged, this, [bar, &shown] { shown += bar->isVisible() ? 1 : 0; });
+
+    click(cardControl(u"id-0"_s, u"copyButton"_s));
+    QTRY_COMPARE(noticeText(), u"Copied to clipboard"_s);
+    QCOMPARE(shown, 1);
+    click(cardControl(u"id-1"_s, u"copyButton"_s));
+    QTRY_COMPARE(shown, 2);
+    QVERIFY(bar->isVisible());
+
+    const QList<Prompt> before = m_root->store().prompts();
+    QPointer<QObject> dialog = openDeleteConfirmation(u"id-0"_s);
+    QVERIFY(dialog);
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(isClosed(dialog));
+    QTRY_COMPARE(noticeText(), u"Prompt deleted"_s);
+    QCOMPARE(shown, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 15000);
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(m_root->store().prompts(), before);
+
+    // Another notice ends the key's part.
+    dialog = openDeleteConfirmation(u"id-1"_s);
+    QVERIFY(dialog);
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(isClosed(dialog));
+    QTRY_COMPARE(noticeText(), u"Prompt deleted"_s);
+    const QList<Prompt> deleted = m_root->store().prompts();
+    click(cardControl(u"id-0"_s, u"copyButton"_s));
+    QTRY_COMPARE(noticeText(), u"Copied to clipboard"_s);
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_root->store().prompts(), deleted);
+    disconnect(bar, &QQuickItem::visibleChanged, this, nullptr);
 }
 
 void TestLibraryView::favouriteStaysInSyncEverywhere()
