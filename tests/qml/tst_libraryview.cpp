@@ -91,6 +91,7 @@ private slots:
     void cardTagsFollowTheirPrompt();
     void menusShowWholeEntriesAndAnswerTheKeyboard_data();
     void menusShowWholeEntriesAndAnswerTheKeyboard();
+    void menuOpenedFromTheKeyboardStartsOnItsFirstEntry();
 
 private:
     [[nodiscard]] QQuickWindow *window() const;
@@ -1471,6 +1472,29 @@ void TestLibraryView::cardTagsFollowTheirPrompt()
         QVERIFY(QQuickTest::qWaitForPolish(window()));
         QTRY_COMPARE(shownTags(), tags);
     }
+}
+
+// Opened with Return, a card's menu has its first entry focused: Return chooses it, as a screen reader says.
+void TestLibraryView::menuOpenedFromTheKeyboardStartsOnItsFirstEntry()
+{
+    showAt(u"en"_s, QSize(900, 700));
+    addPrompts(1);
+    QQuickItem *menuButton = cardControl(u"id-0"_s, u"menuButton"_s);
+    QVERIFY(menuButton);
+    menuButton->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTest::keyClick(window(), Qt::Key_Backtab);
+    QTRY_VERIFY(menuButton->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QPointer<QObject> menu = waitForPopup(u"cardMenu"_s);
+    QVERIFY(menu);
+    QTRY_COMPARE(menu->property("currentIndex").toInt(), 0);
+    QTRY_VERIFY(find(u"editItem"_s) && find(u"editItem"_s)->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QPointer<QObject> editor = waitForPopup(u"editorDialog"_s);
+    QVERIFY(editor);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(isClosed(editor));
 }
 
 void TestLibraryView::menusShowWholeEntriesAndAnswerTheKeyboard_data()
