@@ -82,6 +82,7 @@ Page {
     AppDrawer {
         id: drawer
         objectName: "drawer"
+        Accessible.name: Strings.navigation
 
         width: Math.min(shell.width * 0.8, 304)
         height: shell.height
@@ -136,6 +137,10 @@ Page {
             Item { Layout.fillHeight: true }
         }
     }
+
+    // The focus goes back to the drawer's button when the page changes: the new page is told by its name.
+    Announcer { id: pageAnnouncer; objectName: "pageAnnouncer" }
+    onSelectedPageChanged: pageAnnouncer.text = selectedPage === "settings" ? Strings.settings : Strings.promptLibrary
 
     // Built anew each time it becomes the body.
     Loader {

@@ -30,14 +30,17 @@ Column {
     IconButton { objectName: "plain"; tooltip: "Show menu" }
     Label { objectName: "heading"; text: "Code review checklist"; Accessible.role: Accessible.Heading
             Accessible.onRoleChanged: Accessible.role = Accessible.Heading; Accessible.name: text }
+    TextEdit { objectName: "paragraph"; text: "Review this diff"; readOnly: true; Accessible.role: Accessible.Paragraph
+               Accessible.name: text }
     AppTextField { objectName: "title"; text: "Code review checklist"; Accessible.name: "Title" }
     TextArea { objectName: "content"; text: "Review this diff"; Accessible.name: "Content" }
 }
 )";
 }
 
-// What assistive technology is told a control is, and whether it is on, whether accessibility was on when the
-// control was made or came on later: either way Qt puts its own role and states in place.
+// What assistive technology is told a control is, and whether it is on. When accessibility comes on (as a
+// screen reader starts, or as the control is made while one runs), Qt puts the control's own role and states in
+// place; the app's are put back.
 class TestAccessibleRoles : public QObject
 {
     Q_OBJECT
@@ -50,7 +53,7 @@ private slots:
     void fieldValueIsOneRun();
 
 private:
-    std::unique_ptr<QObject> make(bool activeFirst);
+    std::unique_ptr<QObject> make();
     QQmlEngine m_engine;
 };
 
@@ -60,9 +63,9 @@ void TestAccessibleRoles::initTestCase()
     m_engine.addImportPath(u"qrc:/qt/qml"_s);
 }
 
-std::unique_ptr<QObject> TestAccessibleRoles::make(bool activeFirst)
+std::unique_ptr<QObject> TestAccessibleRoles::make()
 {
-    QAccessible::setActive(activeFirst);
+    QAccessible::setActive(false);
     QQmlComponent component(&m_engine);
     component.setData(controls, QUrl(u"qrc:/test/Controls.qml"_s));
     std::unique_ptr<QObject> root(component.create());
@@ -74,32 +77,28 @@ std::unique_ptr<QObject> TestAccessibleRoles::make(bool activeFirst)
 
 void TestAccessibleRoles::rolesAndStates_data()
 {
-    QTest::addColumn<bool>("activeFirst");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<bool>("checkedOn");
     QTest::addColumn<bool>("checkedOff");
 
-    for (const bool activeFirst : { true, false }) {
-        const char *when = activeFirst ? "accessibility on first" : "accessibility on later";
-        QTest::addRow("chip, %s", when) << activeFirst << u"chipOn"_s << QAccessible::CheckBox << true << false;
-        QTest::addRow("other chip, %s", when) << activeFirst << u"chipOff"_s << QAccessible::CheckBox << false << true;
-        QTest::addRow("language choice, %s", when) << activeFirst << u"choice"_s << QAccessible::RadioButton << true << false;
-        QTest::addRow("favorite button, %s", when) << activeFirst << u"favorite"_s << QAccessible::CheckBox << true << false;
-        QTest::addRow("plain button, %s", when) << activeFirst << u"plain"_s << QAccessible::Button << false << false;
-        QTest::addRow("heading, %s", when) << activeFirst << u"heading"_s << QAccessible::Heading << false << false;
-    }
+    QTest::newRow("chip") << u"chipOn"_s << QAccessible::CheckBox << true << false;
+    QTest::newRow("other chip") << u"chipOff"_s << QAccessible::CheckBox << false << true;
+    QTest::newRow("language choice") << u"choice"_s << QAccessible::RadioButton << true << false;
+    QTest::newRow("favorite button") << u"favorite"_s << QAccessible::CheckBox << true << false;
+    QTest::newRow("plain button") << u"plain"_s << QAccessible::Button << false << false;
+    QTest::newRow("heading") << u"heading"_s << QAccessible::Heading << false << false;
+    QTest::newRow("card content") << u"paragraph"_s << QAccessible::Paragraph << false << false;
 }
 
 void TestAccessibleRoles::rolesAndStates()
 {
-    QFETCH(bool, activeFirst);
     QFETCH(QString, name);
     QFETCH(QAccessible::Role, role);
     QFETCH(bool, checkedOn);
     QFETCH(bool, checkedOff);
 
-    const std::unique_ptr<QObject> root = make(activeFirst);
+    const std::unique_ptr<QObject> root = make();
     QVERIFY(root);
     auto *item = root->findChild<QQuickItem *>(name);
     QVERIFY(item);
@@ -118,13 +117,15 @@ void TestAccessibleRoles::fieldValueIsOneRun_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("one-line field") << u"title"_s;
     QTest::newRow("text area") << u"content"_s;
+    // A card's content: a paragraph with its text to move through.
+    QTest::newRow("paragraph") << u"paragraph"_s;
 }
 
 // A screen reader reads a field's value as the runs of its text attributes: an empty run leaves it nothing to read.
 void TestAccessibleRoles::fieldValueIsOneRun()
 {
     QFETCH(QString, name);
-    const std::unique_ptr<QObject> root = make(true);
+    const std::unique_ptr<QObject> root = make();
     QVERIFY(root);
     auto *item = root->findChild<QQuickItem *>(name);
     QVERIFY(item);

@@ -61,6 +61,7 @@ private slots:
     void secondCardOfASharedIdUsesItsOwnRecord();
     void fillDialogChecksEveryField();
     void importRejectsBadJsonAndTakesGoodJson();
+    void tabLeavesTheImportField();
     void exportWithoutAFileFolder();
     void pagerAndSearch();
     void accessiblePressActionsPress();
@@ -561,6 +562,27 @@ void TestLibraryView::importRejectsBadJsonAndTakesGoodJson()
     QCOMPARE(m_root->store().prompts().first().id(), QStringLiteral("imported"));
     QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("import_json_clicked"), QStringLiteral("import_json_failed"),
                                                      QStringLiteral("import_json_clicked"), QStringLiteral("import_json_completed")}));
+}
+
+// Tab and Shift+Tab move on from the import field, as from the editor's content field, and type nothing.
+void TestLibraryView::tabLeavesTheImportField()
+{
+    click(find(u"importAction"_s));
+    QPointer<QObject> dialog = waitForPopup(u"importDialog"_s);
+    QVERIFY(dialog);
+    QQuickItem *field = find(u"importField"_s);
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QCOMPARE(field->property("text").toString(), QString());
+    QTest::keyClick(window(), Qt::Key_Backtab);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Backtab);
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QCOMPARE(field->property("text").toString(), QString());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(isClosed(dialog));
 }
 
 void TestLibraryView::exportWithoutAFileFolder()
@@ -1247,11 +1269,10 @@ void TestLibraryView::focusRingStaysWhenAMenuCloses()
     QTRY_VERIFY(menuButton->hasActiveFocus());
     QVERIFY(hasShownFocusRing(menuButton));
 
-    // Edit from the menu by the keyboard, the editor dismissed with Escape.
+    // Edit from the menu by the keyboard (opened from it, the menu starts on Edit), the editor dismissed with Escape.
     QTest::keyClick(window(), Qt::Key_Return);
     menu = waitForPopup(QStringLiteral("cardMenu"));
     QVERIFY(menu);
-    QTest::keyClick(window(), Qt::Key_Down);
     QTest::keyClick(window(), Qt::Key_Return);
     QPointer<QObject> editor = waitForPopup(QStringLiteral("editorDialog"));
     QVERIFY(editor);

@@ -36,6 +36,13 @@ QString TextAccessible::attributes(int offset, int *startOffset, int *endOffset)
     return QString();
 }
 
+void *TextAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface && role() == QAccessible::Paragraph)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleQuickItem::interface_cast(type);
+}
+
 OneLineFieldAccessible::OneLineFieldAccessible(QQuickItem *item) : TextAccessible(item)
 { }
 

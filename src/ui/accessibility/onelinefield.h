@@ -14,6 +14,10 @@ public:
     explicit TextAccessible(QQuickItem *item);
 
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+
+protected:
+    // A paragraph keeps its text to move through, as a static text does.
+    void *interface_cast(QAccessible::InterfaceType type) override;
 };
 
 // A one-line field (TextInput, and so TextField): words, characters and sentences are found by textRange, which

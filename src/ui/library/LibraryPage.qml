@@ -24,6 +24,9 @@ Page {
         onActivated: Library.createPrompt(page)
     }
 
+    // A search, a tag or another page changes the count and the page where the focus is not.
+    Announcer { objectName: "pagerAnnouncer"; text: pagerText.text }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 16
@@ -188,6 +191,7 @@ Page {
             }
             Item { Layout.fillWidth: true }
             Label {
+                id: pagerText
                 objectName: "pagerText"
                 text: Strings.pager(PromptStore.filteredCount, PromptStore.currentPage, PromptStore.totalPages)
                 color: Theme.colors.onSurfaceVariant

@@ -21,6 +21,8 @@ AppCard {
 
     Accessible.role: Accessible.Grouping
     Accessible.name: title
+    // A card shown another prompt while the focus is in it (an undo puts one back before it) tells whose it now is.
+    onPromptIdChanged: if (activeFocus) ownerAnnouncer.text = title
 
     ColumnLayout {
         anchors.fill: parent
@@ -45,6 +47,9 @@ AppCard {
                 Accessible.name: text
                 // A title cut short is told whole, on the pointer and to assistive technology.
                 Accessible.description: truncated ? text : ""
+
+                // Here rather than in the card, whose size follows its one child.
+                Announcer { id: ownerAnnouncer }
 
                 HoverHandler { id: titleHover }
                 ToolTip.visible: truncated && titleHover.hovered
@@ -103,8 +108,9 @@ AppCard {
                 selectedTextColor: Theme.colors.onPrimaryContainer
                 persistentSelection: false
                 activeFocusOnTab: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: card.content
+                // A paragraph, not a label: a screen reader reads a card's labels out as it enters the card, and
+                // would read the content twice. Its text is what is read; a name would be read with it.
+                Accessible.role: Accessible.Paragraph
 
                 TapHandler {
                     acceptedButtons: Qt.RightButton
