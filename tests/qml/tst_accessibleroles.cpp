@@ -137,7 +137,7 @@ void TestAccessibleRoles::fieldValueIsOneRun()
     for (const int offset : { 0, length / 2, length }) {
         int start = -2;
         int end = -2;
-        text->attributes(offset, &start, &end);
+        QCOMPARE(text->attributes(offset, &start, &end), u"language:en;"_s);
         QCOMPARE(start, 0);
         QCOMPARE(end, length);
     }

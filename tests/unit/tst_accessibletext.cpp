@@ -25,6 +25,8 @@ private slots:
     void initTestCase();
     void ranges_data();
     void ranges();
+    void languageRuns_data();
+    void languageRuns();
     void fieldAnswersAtTheEnd_data();
     void fieldAnswersAtTheEnd();
 
@@ -86,6 +88,40 @@ void TestAccessibleText::ranges()
     QCOMPARE(range.start, start);
     QCOMPARE(range.end, end);
     QCOMPARE(range.start < 0 ? QString() : text.mid(range.start, range.end - range.start), expected);
+}
+
+void TestAccessibleText::languageRuns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("language");
+
+    const QString mixed = u"翻译 code review，好"_s;
+    QTest::newRow("Chinese with the space after it") << mixed << 0 << 0 << 3 << u"zh"_s;
+    QTest::newRow("English inside Chinese") << mixed << 5 << 3 << 15 << u"en"_s;
+    QTest::newRow("the last character") << mixed << 15 << 15 << 16 << u"zh"_s;
+    QTest::newRow("the end is the last run's") << mixed << 16 << 15 << 16 << u"zh"_s;
+    QTest::newRow("signs at the start take the first language") << u"«Code» 审查"_s << 0 << 0 << 7 << u"en"_s;
+    QTest::newRow("one language") << u"Code review checklist"_s << 21 << 0 << 21 << u"en"_s;
+    QTest::newRow("neither") << u"12, 34"_s << 3 << 0 << 6 << QString();
+    QTest::newRow("empty") << QString() << 0 << 0 << 0 << QString();
+    QTest::newRow("past the end") << u"abc"_s << 4 << -1 << -1 << QString();
+}
+
+void TestAccessibleText::languageRuns()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, language);
+
+    const accessibility::LanguageRun run = accessibility::languageRun(text, offset);
+    QCOMPARE(run.range.start, start);
+    QCOMPARE(run.range.end, end);
+    QCOMPARE(run.language, language);
 }
 
 void TestAccessibleText::fieldAnswersAtTheEnd_data()

@@ -25,15 +25,10 @@ TextAccessible::TextAccessible(QQuickItem *item) : QAccessibleQuickItem(item)
 
 QString TextAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    // One run without attributes of its own, the whole text long.
-    const int length = characterCount();
-    if (offset < 0 || offset > length) {
-        *startOffset = *endOffset = -1;
-        return QString();
-    }
-    *startOffset = 0;
-    *endOffset = length;
-    return QString();
+    const LanguageRun run = languageRun(text(0, characterCount()), offset);
+    *startOffset = run.range.start;
+    *endOffset = run.range.end;
+    return run.language.isEmpty() ? QString() : QStringLiteral("language:%1;").arg(run.language);
 }
 
 void *TextAccessible::interface_cast(QAccessible::InterfaceType type)

@@ -6,8 +6,9 @@ namespace accessibility
 {
 
 // A text item (TextEdit, TextArea, TextInput, TextField) as a screen reader reads it: Qt's own interface, but its
-// text has attributes over the whole text, so that a field's value is read when the focus comes to it (an empty
-// range leaves a screen reader with no text to read).
+// text has attributes in runs that cover it all, so that a field's value is read when the focus comes to it (an
+// empty range leaves a screen reader with no text to read); each run says its language, so that English inside
+// Chinese is read in the English voice and the other way round.
 class TextAccessible : public QAccessibleQuickItem
 {
 public:

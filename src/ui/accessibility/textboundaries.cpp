@@ -38,6 +38,47 @@ int firstAfter(const QList<int> &edges, int offset, int length)
 
 }
 
+LanguageRun languageRun(const QString &text, int offset)
+{
+    const int length = int(text.size());
+    if (offset < 0 || offset > length)
+        return {};
+    if (length == 0)
+        return { { 0, 0 }, QString() };
+    const auto languageOf = [](QChar c) -> int {
+        switch (c.script()) {
+        case QChar::Script_Han:
+        case QChar::Script_Bopomofo:
+            return 2;
+        case QChar::Script_Latin:
+            return 1;
+        default:
+            return 0;
+        }
+    };
+    // Each character's language, the neutral ones taking the one before them (or the first one after).
+    QList<int> languages(length, 0);
+    int current = 0;
+    for (int i = 0; i < length; ++i) {
+        const int own = languageOf(text.at(i));
+        if (own != 0)
+            current = own;
+        languages[i] = current;
+    }
+    const auto first = std::find_if(languages.cbegin(), languages.cend(), [](int language) { return language != 0; });
+    std::fill(languages.begin(), languages.begin() + (first - languages.cbegin()), first == languages.cend() ? 0 : *first);
+
+    const int at = std::min(offset, length - 1);
+    int start = at;
+    while (start > 0 && languages.at(start - 1) == languages.at(at))
+        --start;
+    int end = at + 1;
+    while (end < length && languages.at(end) == languages.at(at))
+        ++end;
+    static const QString names[] = { QString(), QStringLiteral("en"), QStringLiteral("zh") };
+    return { { start, end }, names[languages.at(at)] };
+}
+
 TextRange textRange(const QString &text, int offset, QAccessible::TextBoundaryType type, TextSide side)
 {
     const int length = int(text.size());

@@ -20,4 +20,13 @@ struct TextRange {
 // search spins for ever when asked for the word at the end of a text that ends in a word.
 TextRange textRange(const QString &text, int offset, QAccessible::TextBoundaryType type, TextSide side);
 
+// The run of one language around offset (the end counts as the last run's): Chinese for Han characters, English
+// for Latin letters, and signs, digits and spaces with the run before them (the one after, at the start). A
+// screen reader reads each run in its language's voice. Empty language: a text with neither.
+struct LanguageRun {
+    TextRange range;
+    QString language;
+};
+LanguageRun languageRun(const QString &text, int offset);
+
 }
