@@ -3,6 +3,10 @@
 #include "declaredrole.h"
 #include "onelinefield.h"
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QtQuick/private/qquickitem_p.h>
 
 namespace accessibility
@@ -31,9 +35,29 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
 
 }
 
+// The control that has the focus as the first window becomes active is told once that window is: told before,
+// as Qt does, a screen reader drops it and says the window's name alone.
+void tellFocusOnFirstActivation()
+{
+    auto *once = new QObject(qApp);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, once, [once](QWindow *window) {
+        if (!window)
+            return;
+        once->deleteLater();
+        QTimer::singleShot(0, window, [window = QPointer<QWindow>(window)] {
+            QObject *focused = window ? window->focusObject() : nullptr;
+            if (!focused || focused == window || !QAccessible::isActive())
+                return;
+            QAccessibleEvent event(focused, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        });
+    });
+}
+
 void installInterfaces()
 {
     QAccessible::installFactory(interfaceFor);
+    tellFocusOnFirstActivation();
 }
 
 }

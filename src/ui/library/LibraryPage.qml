@@ -15,6 +15,14 @@ Page {
         search.selectAll()
     }
 
+    // At the start nothing else has the focus: the search field takes it, so that a screen reader has a place to
+    // start from (coming back from another page, the focus stays where it is).
+    Component.onCompleted: {
+        const window = page.Window.window
+        if (window && (!window.activeFocusItem || window.activeFocusItem === window.contentItem))
+            search.forceActiveFocus()
+    }
+
     Shortcut {
         sequences: [StandardKey.Find]
         onActivated: page.focusSearch()
