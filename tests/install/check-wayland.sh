@@ -52,6 +52,11 @@ pids+=($!)
 exec 3>&-
 within 10 test -s "$work/display" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(cat "$work/display")
+# A session bus of the test's own: without one, libdbus would start one for the X server named in DISPLAY
+# (dbus-launch, where dbus-x11 is installed), which puts a window of its own on that server.
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile) || { echo "FAIL: no session bus" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
+pids+=("$(echo "$bus" | sed -n 2p)")
 # No panel (nothing to start by a stray click) and no on-screen keyboard over the picker.
 printf '[shell]\npanel-position=none\n[input-method]\npath=\n' >"$work/weston.ini"
 weston --config="$work/weston.ini" --backend=x11-backend.so --socket=wayland-lumarquill --width=1200 --height=760 --idle-time=0 \
