@@ -1,3 +1,4 @@
+#include "accessibleinterfaces.h"
 #include "approot.h"
 #include "buildconfig.h"
 #include "commandline.h"
@@ -59,6 +60,7 @@ int runApplication(int argc, char *argv[])
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lumarquill/lumarquill.svg")));
     Platform::instance().registerSystemFacilities();
     quitOnTerminationSignals(application);
+    accessibility::installInterfaces();
 
     // One writer per library: a later launch on the same folder hands over to the running instance before it
     // writes a log entry or sends an event, and leaves.

@@ -73,6 +73,8 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::Navigation, u"导航", u"Navigation" },
     { TextId::ClearSearch, u"清除搜索", u"Clear search" },
     { TextId::ShowMenu, u"显示菜单", u"Show menu" },
+    { TextId::ShowFavoritesOnly, u"只显示收藏", u"Show favorites only" },
+    { TextId::FavoriteThisPrompt, u"收藏此提示词", u"Favorite this prompt" },
     { TextId::LibrarySavedAgain, u"提示词库已重新保存", u"The prompt library is saved again" },
     { TextId::ReloadedFromFile, u"提示词文件已被其他程序修改，已重新加载。",
       u"The prompt file was changed by another program; the library was reloaded." },

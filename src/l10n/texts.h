@@ -61,6 +61,8 @@ enum class TextId {
     Navigation,
     ClearSearch,
     ShowMenu,
+    ShowFavoritesOnly,
+    FavoriteThisPrompt,
     // Notices about the prompt file.
     LibrarySavedAgain,
     ReloadedFromFile,

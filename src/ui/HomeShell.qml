@@ -48,6 +48,7 @@ Page {
                 font.weight: 600
                 color: Theme.colors.onSurface
                 Accessible.role: Accessible.Heading
+                Accessible.onRoleChanged: Accessible.role = Accessible.Heading
                 Accessible.name: text
             }
             Item { Layout.fillWidth: true }
@@ -58,6 +59,9 @@ Page {
                 iconName: PromptStore.showOnlyFavorites ? "star" : "star_outline"
                 icon.color: PromptStore.showOnlyFavorites ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                 tooltip: PromptStore.showOnlyFavorites ? Strings.all : Strings.favorite
+                toggle: true
+                on: PromptStore.showOnlyFavorites
+                Accessible.name: Strings.showFavoritesOnly
                 onClicked: Library.toggleFavoritesFilter()
             }
             IconButton {
@@ -81,6 +85,7 @@ Page {
     AppDrawer {
         id: drawer
         objectName: "drawer"
+        Accessible.name: Strings.navigation
 
         width: Math.min(shell.width * 0.8, 304)
         height: shell.height
@@ -135,6 +140,10 @@ Page {
             Item { Layout.fillHeight: true }
         }
     }
+
+    // The focus goes back to the drawer's button when the page changes: the new page is told by its name.
+    Announcer { id: pageAnnouncer; objectName: "pageAnnouncer" }
+    onSelectedPageChanged: pageAnnouncer.text = selectedPage === "settings" ? Strings.settings : Strings.promptLibrary
 
     // Built anew each time it becomes the body.
     Loader {

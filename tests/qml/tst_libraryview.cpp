@@ -55,11 +55,13 @@ private slots:
     void deleteAsksFirst();
     void deleteIsUndoneFromTheNotice_data();
     void deleteIsUndoneFromTheNotice();
+    void noticesAreToldAndUndoOutlivesTheBar();
     void favouriteStaysInSyncEverywhere();
     void secondCardOfASharedIdUsesItsOwnRecord_data();
     void secondCardOfASharedIdUsesItsOwnRecord();
     void fillDialogChecksEveryField();
     void importRejectsBadJsonAndTakesGoodJson();
+    void tabLeavesTheImportField();
     void exportWithoutAFileFolder();
     void pagerAndSearch();
     void accessiblePressActionsPress();
@@ -90,6 +92,7 @@ private slots:
     void cardTagsFollowTheirPrompt();
     void menusShowWholeEntriesAndAnswerTheKeyboard_data();
     void menusShowWholeEntriesAndAnswerTheKeyboard();
+    void menuOpenedFromTheKeyboardStartsOnItsFirstEntry();
 
 private:
     [[nodiscard]] QQuickWindow *window() const;
@@ -351,9 +354,9 @@ void TestLibraryView::deleteIsUndoneFromTheNotice()
     QQuickItem *action = find(u"noticeAction"_s);
     QVERIFY(action);
     QCOMPARE(action->property("text").toString(), undo);
-    // A screen reader hears the notice with what it offers.
-    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::AlertMessage);
-    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), notice + u". "_s + undo);
+    // A screen reader hears the notice with what it offers, and the key that does it.
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::Notification);
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), notice + u". "_s + undo + u" (Ctrl+Z)"_s);
     QCOMPARE(QAccessible::queryAccessibleInterface(action)->text(QAccessible::Name), undo);
 
     if (how == u"click") {
@@ -374,6 +377,50 @@ void TestLibraryView::deleteIsUndoneFromTheNotice()
     // The key does nothing more once the notice has done its part.
     QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_root->store().prompts(), before);
+}
+
+// A screen reader tells a notice when it shows: one that replaces another still on the bar is shown anew. The
+// Undo key runs the action of the last notice until another notice replaces it, also once the bar has gone.
+void TestLibraryView::noticesAreToldAndUndoOutlivesTheBar()
+{
+    showAt(u"en"_s, QSize(1000, 700));
+    addPrompts(3);
+    auto *bar = window()->findChild<QQuickItem *>(u"noticeBar"_s);
+    QVERIFY(bar);
+    // Each time the bar comes into sight, Qt tells assistive technology it shows.
+    int shown = 0;
+    connect(bar, &QQuickItem::visibleChanged, this, [bar, &shown] { shown += bar->isVisible() ? 1 : 0; });
+
+    click(cardControl(u"id-0"_s, u"copyButton"_s));
+    QTRY_COMPARE(noticeText(), u"Copied to clipboard"_s);
+    QCOMPARE(shown, 1);
+    click(cardControl(u"id-1"_s, u"copyButton"_s));
+    QTRY_COMPARE(shown, 2);
+    QVERIFY(bar->isVisible());
+
+    const QList<Prompt> before = m_root->store().prompts();
+    QPointer<QObject> dialog = openDeleteConfirmation(u"id-0"_s);
+    QVERIFY(dialog);
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(isClosed(dialog));
+    QTRY_COMPARE(noticeText(), u"Prompt deleted"_s);
+    QCOMPARE(shown, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 15000);
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(m_root->store().prompts(), before);
+
+    // Another notice ends the key's part.
+    dialog = openDeleteConfirmation(u"id-1"_s);
+    QVERIFY(dialog);
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(isClosed(dialog));
+    QTRY_COMPARE(noticeText(), u"Prompt deleted"_s);
+    const QList<Prompt> deleted = m_root->store().prompts();
+    click(cardControl(u"id-0"_s, u"copyButton"_s));
+    QTRY_COMPARE(noticeText(), u"Copied to clipboard"_s);
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_root->store().prompts(), deleted);
+    disconnect(bar, &QQuickItem::visibleChanged, this, nullptr);
 }
 
 void TestLibraryView::favouriteStaysInSyncEverywhere()
@@ -515,6 +562,27 @@ void TestLibraryView::importRejectsBadJsonAndTakesGoodJson()
     QCOMPARE(m_root->store().prompts().first().id(), QStringLiteral("imported"));
     QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("import_json_clicked"), QStringLiteral("import_json_failed"),
                                                      QStringLiteral("import_json_clicked"), QStringLiteral("import_json_completed")}));
+}
+
+// Tab and Shift+Tab move on from the import field, as from the editor's content field, and type nothing.
+void TestLibraryView::tabLeavesTheImportField()
+{
+    click(find(u"importAction"_s));
+    QPointer<QObject> dialog = waitForPopup(u"importDialog"_s);
+    QVERIFY(dialog);
+    QQuickItem *field = find(u"importField"_s);
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QCOMPARE(field->property("text").toString(), QString());
+    QTest::keyClick(window(), Qt::Key_Backtab);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Backtab);
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QCOMPARE(field->property("text").toString(), QString());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(isClosed(dialog));
 }
 
 void TestLibraryView::exportWithoutAFileFolder()
@@ -1201,11 +1269,10 @@ void TestLibraryView::focusRingStaysWhenAMenuCloses()
     QTRY_VERIFY(menuButton->hasActiveFocus());
     QVERIFY(hasShownFocusRing(menuButton));
 
-    // Edit from the menu by the keyboard, the editor dismissed with Escape.
+    // Edit from the menu by the keyboard (opened from it, the menu starts on Edit), the editor dismissed with Escape.
     QTest::keyClick(window(), Qt::Key_Return);
     menu = waitForPopup(QStringLiteral("cardMenu"));
     QVERIFY(menu);
-    QTest::keyClick(window(), Qt::Key_Down);
     QTest::keyClick(window(), Qt::Key_Return);
     QPointer<QObject> editor = waitForPopup(QStringLiteral("editorDialog"));
     QVERIFY(editor);
@@ -1426,6 +1493,29 @@ void TestLibraryView::cardTagsFollowTheirPrompt()
         QVERIFY(QQuickTest::qWaitForPolish(window()));
         QTRY_COMPARE(shownTags(), tags);
     }
+}
+
+// Opened with Return, a card's menu has its first entry focused: Return chooses it, as a screen reader says.
+void TestLibraryView::menuOpenedFromTheKeyboardStartsOnItsFirstEntry()
+{
+    showAt(u"en"_s, QSize(900, 700));
+    addPrompts(1);
+    QQuickItem *menuButton = cardControl(u"id-0"_s, u"menuButton"_s);
+    QVERIFY(menuButton);
+    menuButton->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTest::keyClick(window(), Qt::Key_Backtab);
+    QTRY_VERIFY(menuButton->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QPointer<QObject> menu = waitForPopup(u"cardMenu"_s);
+    QVERIFY(menu);
+    QTRY_COMPARE(menu->property("currentIndex").toInt(), 0);
+    QTRY_VERIFY(find(u"editItem"_s) && find(u"editItem"_s)->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QPointer<QObject> editor = waitForPopup(u"editorDialog"_s);
+    QVERIFY(editor);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(isClosed(editor));
 }
 
 void TestLibraryView::menusShowWholeEntriesAndAnswerTheKeyboard_data()

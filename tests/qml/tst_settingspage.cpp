@@ -371,15 +371,20 @@ void TestSettingsPage::feedbackMail()
 void TestSettingsPage::everyControlIsNamed()
 {
     openSettings();
-    for (const QString &name : {QStringLiteral("languageChip:system"), QStringLiteral("languageChip:en"), QStringLiteral("languageChip:zh"),
-                                QStringLiteral("updateButton"), QStringLiteral("contactButton")}) {
+    // A button is named with its row where its own text alone does not say what it is about.
+    const QList<std::pair<QString, QString>> rows{{QStringLiteral("languageChip:system"), QString()},
+                                                  {QStringLiteral("languageChip:en"), QString()},
+                                                  {QStringLiteral("languageChip:zh"), QString()},
+                                                  {QStringLiteral("updateButton"), QStringLiteral("Version: ")},
+                                                  {QStringLiteral("contactButton"), QStringLiteral("Feedback: ")}};
+    for (const auto &[name, row] : rows) {
         QQuickItem *control = find(name);
         QVERIFY2(control, qPrintable(name));
         QVERIFY2(control->activeFocusOnTab(), qPrintable(name));
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
         QVERIFY2(accessible, qPrintable(name));
-        QCOMPARE(accessible->text(QAccessible::Name), control->property("text").toString());
-        QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
+        QCOMPARE(accessible->text(QAccessible::Name), row + control->property("text").toString());
+        QVERIFY(!control->property("text").toString().isEmpty());
     }
 }
 

@@ -34,6 +34,20 @@ Menu {
     // Whatever waits for the person to be done with the window waits while a menu shows.
     onVisibleChanged: Dialogs.setPopupOpen(menu, visible)
 
+    // Opened from the keyboard, the menu starts on its first entry that can be chosen: Return and the arrow keys
+    // work at once, and a screen reader tells where the focus is.
+    onOpened: {
+        if (!FocusVisibility.keyboard || currentIndex >= 0)
+            return
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry && entry.visible && entry.enabled) {
+                currentIndex = i
+                return
+            }
+        }
+    }
+
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; easing.type: Easing.OutCubic; duration: 120 }
         NumberAnimation { property: "scale"; from: 0.92; to: 1; easing.type: Easing.OutCubic; duration: 160 }

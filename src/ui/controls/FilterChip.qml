@@ -44,10 +44,16 @@ AbstractButton {
         FocusRing { shown: chip.visualFocus || (chip.activeFocus && FocusVisibility.keyboard); controlRadius: parent.radius }
     }
 
-    Accessible.role: Accessible.CheckBox
+    // A check box to assistive technology, or a radio button where one choice excludes the others. The button
+    // below puts its own role and states in place when assistive technology comes on; the chip's are put back.
+    property int accessibleRole: Accessible.CheckBox
+    Accessible.role: accessibleRole
+    Accessible.onRoleChanged: if (Accessible.role !== accessibleRole) Accessible.role = Qt.binding(() => accessibleRole)
     Accessible.name: text
     Accessible.checkable: true
+    Accessible.onCheckableChanged: Accessible.checkable = true
     Accessible.checked: selected
+    Accessible.onCheckedChanged: if (Accessible.checked !== selected) Accessible.checked = Qt.binding(() => selected)
     Accessible.onPressAction: chip.clicked()
     Accessible.onToggleAction: chip.clicked()
     Keys.onSpacePressed: chip.clicked()

@@ -38,7 +38,18 @@ ToolButton {
     ToolTip.delay: 500
     ToolTip.text: tooltip
 
-    Accessible.role: Accessible.Button
+    // A button that turns something on and off (toggle) is a check box to assistive technology, checked while
+    // it is on. The button puts its own role and states in place when assistive technology comes on; these are
+    // put back.
+    property bool toggle: false
+    property bool on: false
+    readonly property int accessibleRole: toggle ? Accessible.CheckBox : Accessible.Button
+    Accessible.role: accessibleRole
+    Accessible.onRoleChanged: if (Accessible.role !== accessibleRole) Accessible.role = Qt.binding(() => accessibleRole)
+    Accessible.checkable: toggle
+    Accessible.onCheckableChanged: if (Accessible.checkable !== toggle) Accessible.checkable = Qt.binding(() => toggle)
+    Accessible.checked: toggle && on
+    Accessible.onCheckedChanged: if (Accessible.checked !== (toggle && on)) Accessible.checked = Qt.binding(() => toggle && on)
     Accessible.name: tooltip
     Accessible.onPressAction: button.clicked()
     Keys.onReturnPressed: clicked()

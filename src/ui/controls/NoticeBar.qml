@@ -4,8 +4,11 @@ import Lumarquill
 
 // The notice at the bottom of the window: each transient notice shows for 4 seconds and replaces the last; a
 // standing one (a failure that still holds) shows whenever no transient one does. A transient notice may carry
-// one action (Undo): a button on the bar, also reached with the Undo key (Ctrl+Z) while the notice shows and no
-// text field takes that key; the time stands still while the pointer or the focus is on the button.
+// one action (Undo): a button on the bar, also reached with the Undo key (Ctrl+Z) while no text field takes that
+// key, from the moment the notice shows until the action runs or another notice replaces it, also once the bar
+// has gone (a screen reader may still be reading the notice out when it goes); the time stands still while the
+// pointer or the focus is on the button. A screen reader is told each notice as it shows, a replacing one too,
+// and hears the action's key with it.
 Rectangle {
     id: bar
     objectName: "noticeBar"
@@ -13,6 +16,8 @@ Rectangle {
     property string standingText: ""
     property string actionText: ""
     property int notice: 0
+    // The notice whose action the Undo key runs, 0 for none.
+    property int keyNotice: 0
 
     // The action was chosen on the notice of this number.
     signal actionTriggered(int notice)
@@ -25,6 +30,11 @@ Rectangle {
         label.text = message
         actionText = action
         notice = number
+        keyNotice = action !== "" ? number : 0
+        // Shown anew, so that a screen reader tells a notice that replaces one still on the bar (unless the focus
+        // is on its button, which hiding would take away).
+        if (!actionButton.activeFocus)
+            bar.visible = false
         bar.visible = true
         hideTimer.restart()
     }
@@ -34,9 +44,21 @@ Rectangle {
             return
         const number = notice
         actionText = ""
+        keyNotice = 0
         hideTimer.stop()
         showStanding()
         bar.actionTriggered(number)
+    }
+
+    function runKeyAction() {
+        if (actionText !== "") {
+            runAction()
+            return
+        }
+        const number = keyNotice
+        keyNotice = 0
+        if (number !== 0)
+            bar.actionTriggered(number)
     }
 
     function showStanding() {
@@ -91,10 +113,12 @@ Rectangle {
         onClicked: bar.runAction()
     }
 
+    // Only to name the key: a shortcut of several key sequences has no text of its own.
+    Shortcut { id: actionKeyName; sequence: StandardKey.Undo; enabled: false }
     Shortcut {
         sequences: [StandardKey.Undo]
-        enabled: bar.visible && bar.actionText !== ""
-        onActivated: bar.runAction()
+        enabled: bar.keyNotice !== 0
+        onActivated: bar.runKeyAction()
     }
 
     Timer {
@@ -108,7 +132,8 @@ Rectangle {
         }
     }
 
-    Accessible.role: Accessible.AlertMessage
-    // Read out with its action, so that a screen reader says what can be done and how.
-    Accessible.name: actionText !== "" ? label.text + ". " + actionText : label.text
+    // A notification: a screen reader reads it out as it shows (an alert inside a window it passes over).
+    Accessible.role: Accessible.Notification
+    // Read out with its action and the action's key, so that a screen reader says what can be done and how.
+    Accessible.name: actionText !== "" ? label.text + ". " + actionText + " (" + actionKeyName.nativeText + ")" : label.text
 }

@@ -39,6 +39,9 @@ AppDialog {
             placeholderText: Strings.importHint
             font.family: "monospace"
             Accessible.name: Strings.importHint
+            // Tab leaves the field, as it leaves the editor's content field, rather than typing a tab.
+            Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
         }
     }
 }

@@ -73,6 +73,8 @@ namespace lumarquill
 //   navigation                  "Navigation"
 //   clearSearch                 "Clear search"
 //   showMenu                    "Show menu"
+//   showFavoritesOnly           "Show favorites only"
+//   favoriteThisPrompt          "Favorite this prompt"
 //   pickerShortcutLabel         "Quick picker shortcut"
 //   keepInTray                  "Keep running in the tray when the window is closed"
 //   shortcutNone                "None"
@@ -175,6 +177,8 @@ class UiStrings : public QObject
     Q_PROPERTY(QString navigation READ navigation NOTIFY languageChanged)
     Q_PROPERTY(QString clearSearch READ clearSearch NOTIFY languageChanged)
     Q_PROPERTY(QString showMenu READ showMenu NOTIFY languageChanged)
+    Q_PROPERTY(QString showFavoritesOnly READ showFavoritesOnly NOTIFY languageChanged)
+    Q_PROPERTY(QString favoriteThisPrompt READ favoriteThisPrompt NOTIFY languageChanged)
     Q_PROPERTY(QString pickerShortcutLabel READ pickerShortcutLabel NOTIFY languageChanged)
     Q_PROPERTY(QString keepInTray READ keepInTray NOTIFY languageChanged)
     Q_PROPERTY(QString shortcutNone READ shortcutNone NOTIFY languageChanged)
@@ -276,6 +280,8 @@ public:
     [[nodiscard]] QString navigation() const { return text(TextId::Navigation); }
     [[nodiscard]] QString clearSearch() const { return text(TextId::ClearSearch); }
     [[nodiscard]] QString showMenu() const { return text(TextId::ShowMenu); }
+    [[nodiscard]] QString showFavoritesOnly() const { return text(TextId::ShowFavoritesOnly); }
+    [[nodiscard]] QString favoriteThisPrompt() const { return text(TextId::FavoriteThisPrompt); }
 
     [[nodiscard]] QString pickerShortcutLabel() const { return text(TextId::PickerShortcutLabel); }
     [[nodiscard]] QString keepInTray() const { return text(TextId::KeepInTray); }

@@ -15,6 +15,14 @@ Page {
         search.selectAll()
     }
 
+    // At the start nothing else has the focus: the search field takes it, so that a screen reader has a place to
+    // start from (coming back from another page, the focus stays where it is).
+    Component.onCompleted: {
+        const window = page.Window.window
+        if (window && (!window.activeFocusItem || window.activeFocusItem === window.contentItem))
+            search.forceActiveFocus()
+    }
+
     Shortcut {
         sequences: [StandardKey.Find]
         onActivated: page.focusSearch()
@@ -23,6 +31,9 @@ Page {
         sequences: [StandardKey.New]
         onActivated: Library.createPrompt(page)
     }
+
+    // A search, a tag or another page changes the count and the page where the focus is not.
+    Announcer { objectName: "pagerAnnouncer"; text: pagerText.text }
 
     ColumnLayout {
         anchors.fill: parent
@@ -188,6 +199,7 @@ Page {
             }
             Item { Layout.fillWidth: true }
             AppLabel {
+                id: pagerText
                 objectName: "pagerText"
                 text: Strings.pager(PromptStore.filteredCount, PromptStore.currentPage, PromptStore.totalPages)
                 color: Theme.colors.onSurfaceVariant

@@ -21,6 +21,8 @@ AppCard {
 
     Accessible.role: Accessible.Grouping
     Accessible.name: title
+    // A card shown another prompt while the focus is in it (an undo puts one back before it) tells whose it now is.
+    onPromptIdChanged: if (activeFocus) ownerAnnouncer.text = title
 
     ColumnLayout {
         anchors.fill: parent
@@ -40,9 +42,14 @@ AppCard {
                 font.weight: 600
                 color: Theme.colors.onSurface
                 Accessible.role: Accessible.Heading
+                // A label puts its own role in place when assistive technology comes on; the heading is put back.
+                Accessible.onRoleChanged: Accessible.role = Accessible.Heading
                 Accessible.name: text
                 // A title cut short is told whole, on the pointer and to assistive technology.
                 Accessible.description: truncated ? text : ""
+
+                // Here rather than in the card, whose size follows its one child.
+                Announcer { id: ownerAnnouncer }
 
                 HoverHandler { id: titleHover }
                 ToolTip.visible: truncated && titleHover.hovered
@@ -53,6 +60,9 @@ AppCard {
                 objectName: "favoriteButton"
                 iconName: card.favorite ? "star" : "star_outline"
                 tooltip: card.favorite ? Strings.undoFavorite : Strings.favorite
+                toggle: true
+                on: card.favorite
+                Accessible.name: Strings.favoriteThisPrompt
                 icon.color: card.favorite ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                 onClicked: Library.toggleFavorite(card.prompt)
             }
@@ -97,8 +107,9 @@ AppCard {
                 selectedTextColor: Theme.colors.onPrimaryContainer
                 persistentSelection: false
                 activeFocusOnTab: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: card.content
+                // A paragraph, not a label: a screen reader reads a card's labels out as it enters the card, and
+                // would read the content twice. Its text is what is read; a name would be read with it.
+                Accessible.role: Accessible.Paragraph
 
                 TapHandler {
                     acceptedButtons: Qt.RightButton

@@ -62,6 +62,12 @@ Window {
         border.width: 1
         border.color: Theme.colors.outlineVariant
 
+        // The count and the chosen prompt change under the search field, which keeps the focus.
+        Announcer {
+            objectName: "pickerAnnouncer"
+            text: picker.visible && !picker.filling ? search.Accessible.description : ""
+        }
+
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: 12

@@ -10,6 +10,7 @@ SettingsRow {
     AppButton {
         objectName: "contactButton"
         text: Strings.contactInfo
+        Accessible.name: Strings.feedback + ": " + text
         onClicked: SettingsActions.contactFeedback()
     }
 }

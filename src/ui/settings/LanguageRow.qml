@@ -24,6 +24,7 @@ SettingsRow {
             objectName: "languageChip:" + modelData.choice
             text: modelData.text
             selected: row.choice === modelData.choice
+            accessibleRole: Accessible.RadioButton
             onClicked: SettingsActions.chooseLanguage(modelData.choice)
         }
     }

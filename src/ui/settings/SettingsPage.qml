@@ -35,6 +35,7 @@ Page {
                 font.pixelSize: 32
                 color: Theme.colors.onSurface
                 Accessible.role: Accessible.Heading
+                Accessible.onRoleChanged: Accessible.role = Accessible.Heading
                 Accessible.name: text
             }
             Item { Layout.preferredHeight: 20 }

@@ -81,6 +81,8 @@ Control {
     }
 
     Accessible.role: Accessible.Button
+    // A plain control has no role of its own to Qt, and puts that in place when assistive technology comes on.
+    Accessible.onRoleChanged: Accessible.role = Accessible.Button
     Accessible.name: Strings.pickerShortcutLabel + ": " + label.text
     Accessible.description: Strings.shortcutFieldHelp
     Accessible.onPressAction: { forceActiveFocus(); recording = true }

@@ -24,6 +24,7 @@ SettingsRow {
     AppButton {
         objectName: "updateButton"
         text: Strings.update
+        Accessible.name: Strings.version + ": " + text
         onClicked: SettingsActions.checkForUpdates()
     }
 }
