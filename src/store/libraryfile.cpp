@@ -654,7 +654,7 @@ QCoro::Task<> LibraryFile::takeInConflictCopies()
 QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
 {
     QPointer<LibraryFile> self(this);
-    QCoro::Task<PromptStore::MergeOutcome> merging = m_store.mergeIntoLibrary(conflict.read.prompts, PromptStore::KeepReplaced::Yes);
+    QCoro::Task<PromptStore::MergeOutcome> merging = m_store.mergeIntoLibrary(conflict.read.prompts);
     const PromptStore::MergeOutcome merged = co_await merging;
     if (!self || m_destroying)
         co_return false;

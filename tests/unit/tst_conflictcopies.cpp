@@ -45,6 +45,7 @@ private slots:
     void aRecordOfTheSameMomentStaysTheLibrarys();
     void theLibrarysReplacedRecordsAreKept_data();
     void theLibrarysReplacedRecordsAreKept();
+    void aCopyMergedOnAFullDiskIsToldOnceSaved();
     void aCopyThatCannotBeTakenInHoldsUpNoOther_data();
     void aCopyThatCannotBeTakenInHoldsUpNoOther();
     void copiesPastTheLimitAreNotRead_data();
@@ -253,6 +254,37 @@ void TestConflictCopies::theLibrarysReplacedRecordsAreKept()
         QCOMPARE(fileMode(keptBefore), 0600);
     QCOMPARE(fixture.store->prompts()[0], copy[0]);
     QCOMPARE(promptfile::read(fixture.promptFile(), fixture.now).prompts, fixture.store->prompts());
+}
+
+void TestConflictCopies::aCopyMergedOnAFullDiskIsToldOnceSaved()
+{
+    // The disk is full: the library before the merge cannot be kept, so the file keeps this library's edit, and
+    // the copy stays beside it however often the folder is looked at, until both are on the disk.
+    StoreFixture fixture;
+    fixture.retryDelay = 100ms;
+    fixture.recreate();
+    const QList<Prompt> library { record(u"a"_s, u"a here"_s, 5) };
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode(library)));
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    fixture.load();
+    fixture.disk.fail(u"No space left on device"_s);
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    const QString conflict = folder + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s;
+    QVERIFY(writeBytes(conflict, promptdocument::encode({ record(u"a"_s, u"a there"_s, 6) })));
+    QTRY_VERIFY(fixture.disk.refusedWrites() >= 2);
+    QVERIFY(writeBytes(folder + u"/notes.txt"_s, "another look at the folder"));
+    QTRY_VERIFY(fixture.disk.refusedWrites() >= 4);
+    QCOMPARE(merged.size(), 0);
+    QVERIFY(QFileInfo::exists(conflict));
+    QCOMPARE(promptfile::read(fixture.promptFile(), fixture.now).prompts, library);
+
+    fixture.disk.heal();
+    QTRY_COMPARE(merged.size(), 1);
+    const QString keptBefore = merged[0][5].toString();
+    QVERIFY2(!keptBefore.isEmpty(), "the notice names the library kept before the merge");
+    QCOMPARE(promptfile::read(keptBefore, fixture.now).prompts, library);
+    QVERIFY(!QFileInfo::exists(conflict));
+    QCOMPARE(titlesOf(promptfile::read(fixture.promptFile(), fixture.now).prompts), QStringList { u"a there"_s });
 }
 
 void TestConflictCopies::aCopyThatCannotBeTakenInHoldsUpNoOther_data()
