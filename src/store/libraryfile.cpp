@@ -415,6 +415,11 @@ QCoro::Task<> LibraryFile::checkFile()
         co_return;
     }
     m_checking = true;
+    // Whatever ends this check (a failure on the worker too), the next event checks again.
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_checking = false;
+    });
     do {
         m_checkAgain = false;
         const std::shared_ptr<PromptFileWriter> writer = m_writer;
@@ -448,7 +453,6 @@ QCoro::Task<> LibraryFile::checkFile()
             }
         }
     } while (m_checkAgain);
-    m_checking = false;
     // A sync client sets its conflict copies beside the file: the folder's events bring them here too.
     static_cast<void>(takeInConflictCopies());
 }
