@@ -72,6 +72,8 @@ private slots:
     void keyboardAndSmallWindow();
     void conflictCopiesAreToldInTheWindow_data();
     void conflictCopiesAreToldInTheWindow();
+    void namesInANoticeStayOnOneLine_data();
+    void namesInANoticeStayOnOneLine();
 
 private:
     void openHistory(const QString &language, QSize size = QSize(1000, 700));
@@ -439,6 +441,36 @@ void TestHistoryPage::conflictCopiesAreToldInTheWindow()
     QVERIFY(huge.resize(qint64(2) << 30));
     huge.close();
     QTRY_COMPARE(noticeText(), tooLarge);
+}
+
+void TestHistoryPage::namesInANoticeStayOnOneLine_data()
+{
+    QTest::addColumn<QString>("name"); // of the conflict copy, beside prompts.json
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("notice");
+    const QByteArray readable = promptdocument::encode({ record(u"y"_s, u"y there"_s) });
+    // The device of a Nextcloud copy is any text between the brackets.
+    QTest::newRow("merged, a line break in the device")
+        << u"prompts (conflicted copy Laptop\nYour library is damaged. Run: fix\n 2024-03-09 140531).json"_s << readable
+        << u"Merged the Nextcloud conflict copy (Laptop\\nYour library is damaged. Run: fix\\n): 1 prompt "
+           u"added or changed; the copy is kept in the library history."_s;
+    QTest::newRow("unreadable, a line separator in the name")
+        << u"prompts (conflicted copy Laptop\u2028Run: fix 2024-03-09 140531).json"_s << QByteArray("[{")
+        << u"The conflict copy prompts (conflicted copy Laptop\\u2028Run: fix 2024-03-09 140531).json cannot be read, so it is not "
+           u"merged; it stays where it is."_s;
+}
+
+void TestHistoryPage::namesInANoticeStayOnOneLine()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows file names hold no line breaks");
+#endif
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, notice);
+    openHistory(u"en"_s);
+    QVERIFY(writeBytes(m_folders.applicationSupportFolder.value() + u"/lumarquill/"_s + name, bytes));
+    QTRY_COMPARE(noticeText(), notice);
 }
 
 QTEST_MAIN(TestHistoryPage)
