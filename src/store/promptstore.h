@@ -136,13 +136,16 @@ public:
     // change wins, records of one side only are kept; see mergeInto), on a worker; then saves and waits for the
     // save. Gives how many records were added or changed, and whether the file holds them now. A merge that
     // replaces records of the library keeps the library as it was before it as a "before-merge" copy first (the
-    // later change may well be the one that loses: time stamps carry no zone).
+    // later change may well be the one that loses: time stamps carry no zone), unless the caller has one already
+    // that holds every version the merge can replace (KeepReplaced::AlreadyKept).
+    enum class KeepReplaced { Yes, AlreadyKept };
     struct MergeOutcome {
         int changed = 0;
+        int replaced = 0; // of those, records of the library
         bool saved = false;
         std::optional<QString> keptBeforeMerge; // where the library before the merge is kept, once saved
     };
-    QCoro::Task<MergeOutcome> mergeIntoLibrary(QList<Prompt> records);
+    QCoro::Task<MergeOutcome> mergeIntoLibrary(QList<Prompt> records, KeepReplaced keep = KeepReplaced::Yes);
     // Puts the library's JSON document on the clipboard and writes it to a time-stamped file in the exports
     // folder. A failure to build the document or to write the clipboard comes back in ExportResult::error;
     // a failure of the file steps only leaves filePath absent.

@@ -44,6 +44,7 @@ private slots:
     void theLibrarysReplacedRecordsAreKept_data();
     void theLibrarysReplacedRecordsAreKept();
     void aCopyMergedOnAFullDiskIsToldOnceSaved();
+    void manyCopiesAtOnceKeepEveryReplacedEdit();
     void aCopyThatCannotBeTakenInHoldsUpNoOther_data();
     void aCopyThatCannotBeTakenInHoldsUpNoOther();
     void copiesThatCannotBeALibraryAreNotRead_data();
@@ -283,6 +284,32 @@ void TestConflictCopies::aCopyMergedOnAFullDiskIsToldOnceSaved()
     QCOMPARE(promptfile::read(keptBefore, fixture.now).prompts, library);
     QVERIFY(!QFileInfo::exists(conflict));
     QCOMPARE(titlesOf(promptfile::read(fixture.promptFile(), fixture.now).prompts), QStringList { u"a there"_s });
+}
+
+void TestConflictCopies::manyCopiesAtOnceKeepEveryReplacedEdit()
+{
+    // More copies than the history keeps of a kind, each replacing another prompt edited here.
+    StoreFixture fixture;
+    constexpr int count = PromptFileWriter::mergeBackups + 3;
+    QList<Prompt> library;
+    for (int i = 0; i < count; ++i)
+        library.append(record(u"r%1"_s.arg(i), u"here %1"_s.arg(i), 5));
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode(library)));
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    for (int i = 0; i < count; ++i) {
+        const QString name = folder + u"/prompts (conflicted copy 2024-03-09 1405%1).json"_s.arg(10 + i);
+        QVERIFY(writeBytes(name, promptdocument::encode({ record(u"r%1"_s.arg(i), u"there %1"_s.arg(i), 6) })));
+    }
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    fixture.load();
+    QTRY_COMPARE_WITH_TIMEOUT(merged.size(), count, 20000);
+    fixture.settle();
+    // Every notice names a kept library, and every edit made here is in the one it names.
+    for (const QList<QVariant> &notice : std::as_const(merged)) {
+        const QString keptBefore = notice[5].toString();
+        QVERIFY2(QFileInfo::exists(keptBefore), qPrintable(keptBefore));
+        QCOMPARE(promptfile::read(keptBefore, fixture.now).prompts, library);
+    }
 }
 
 void TestConflictCopies::aCopyThatCannotBeTakenInHoldsUpNoOther_data()
