@@ -264,11 +264,13 @@ QString Texts::restoreMessage(const QString &when, int copyCount, int libraryCou
         + promptCount(copyCount, false) + u")? The current library is kept as a copy first."_s;
 }
 
-QString Texts::historyMergedNotice(int changed, bool chinese)
+QString Texts::historyMergedNotice(int changed, const QString &keptBefore, bool chinese)
 {
     if (chinese)
-        return u"已将副本合并到词库：新增或更改 "_s + QString::number(changed) + u" 条提示词。"_s;
-    return u"The copy is merged into the library: "_s + promptCount(changed, false) + u" added or changed."_s;
+        return u"已将副本合并到词库：新增或更改 "_s + QString::number(changed) + u" 条提示词。"_s
+            + (keptBefore.isEmpty() ? QString() : u"合并前的词库保存为 "_s + keptBefore + u"。"_s);
+    return u"The copy is merged into the library: "_s + promptCount(changed, false) + u" added or changed."_s
+        + (keptBefore.isEmpty() ? QString() : u" The library as it was before the merge is kept as "_s + keptBefore + u"."_s);
 }
 
 QString Texts::conflictUnreadableNotice(const QString &fileName, bool chinese)

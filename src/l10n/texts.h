@@ -194,7 +194,9 @@ public:
     // kept as a copy first."
     [[nodiscard]] static QString restoreMessage(const QString &when, int copyCount, int libraryCount, bool chinese);
     // "已将副本合并到词库：新增或更改 3 条提示词。" / "The copy is merged into the library: 3 prompts added or changed."
-    [[nodiscard]] static QString historyMergedNotice(int changed, bool chinese);
+    // Where the copy replaced prompts of the library, the kept library K is named after it, as in
+    // conflictMergedNotice.
+    [[nodiscard]] static QString historyMergedNotice(int changed, const QString &keptBefore, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
 };

@@ -415,6 +415,11 @@ QCoro::Task<> LibraryFile::checkFile()
         co_return;
     }
     m_checking = true;
+    // Whatever ends this check (a failure on the worker too), the next event checks again.
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_checking = false;
+    });
     do {
         m_checkAgain = false;
         const std::shared_ptr<PromptFileWriter> writer = m_writer;
@@ -448,7 +453,6 @@ QCoro::Task<> LibraryFile::checkFile()
             }
         }
     } while (m_checkAgain);
-    m_checking = false;
     // A sync client sets its conflict copies beside the file: the folder's events bring them here too.
     static_cast<void>(takeInConflictCopies());
 }
@@ -600,6 +604,7 @@ QCoro::Task<> LibraryFile::takeInConflictCopies()
         if (self)
             self->m_takingConflicts = false;
     });
+    KeptThisTurn kept;
     do {
         m_conflictsAgain = false;
         const QString promptFile = *path;
@@ -635,7 +640,7 @@ QCoro::Task<> LibraryFile::takeInConflictCopies()
             const QString copyPath = conflict.path;
             std::optional<QString> failure;
             try {
-                QCoro::Task<bool> merging = mergeConflictCopy(std::move(conflict));
+                QCoro::Task<bool> merging = mergeConflictCopy(std::move(conflict), kept);
                 co_await merging;
             } catch (const std::exception &error) {
                 failure = QString::fromLocal8Bit(error.what());
@@ -651,13 +656,21 @@ QCoro::Task<> LibraryFile::takeInConflictCopies()
     } while (m_conflictsAgain);
 }
 
-QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
+QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict, KeptThisTurn &kept)
 {
     QPointer<LibraryFile> self(this);
-    QCoro::Task<PromptStore::MergeOutcome> merging = m_store.mergeIntoLibrary(conflict.read.prompts, PromptStore::KeepReplaced::Yes);
+    const PromptStore::KeepReplaced keep
+        = kept.path && kept.serial == m_changeSerial ? PromptStore::KeepReplaced::AlreadyKept : PromptStore::KeepReplaced::Yes;
+    QCoro::Task<PromptStore::MergeOutcome> merging = m_store.mergeIntoLibrary(conflict.read.prompts, keep);
     const PromptStore::MergeOutcome merged = co_await merging;
     if (!self || m_destroying)
         co_return false;
+    if (merged.keptBeforeMerge)
+        kept.path = merged.keptBeforeMerge;
+    kept.serial = m_changeSerial;
+    const std::optional<QString> keptBefore = merged.keptBeforeMerge ? merged.keptBeforeMerge
+        : merged.replaced > 0                                        ? kept.path
+                                                                     : std::nullopt;
     const int changed = merged.changed;
     const std::optional<QString> path = promptFilePath();
     if (!path || !merged.saved) {
@@ -679,7 +692,7 @@ QCoro::Task<bool> LibraryFile::mergeConflictCopy(FoundConflict conflict)
                    .arg(keptAs));
     const QString from = conflict.copy.device.isEmpty() ? QFileInfo(conflict.path).fileName() : conflict.copy.device;
     Q_EMIT m_store.conflictCopyMerged(
-        conflict.copy.syncClient, conflict.copy.clientName, from, changed, keptAs, merged.keptBeforeMerge.value_or(QString()));
+        conflict.copy.syncClient, conflict.copy.clientName, from, changed, keptAs, keptBefore.value_or(QString()));
     co_return true;
 }
 }

@@ -105,8 +105,16 @@ private:
     QCoro::Task<> takeInConflictCopies();
     // Reads one conflict copy on a worker; a failure there (out of memory) comes back as unreadable.
     QCoro::Task<promptfile::ReadResult> readConflictCopy(QString path);
+    // The library kept before the first merge of a turn that replaced records of it, and the change of the library
+    // after the last merge: while the library has not changed here since, what a later copy of the turn replaces
+    // is either the library's version kept there or one an earlier copy of the turn brought, so one kept library
+    // serves the whole turn (and many copies at once do not push the one that matters out of the five kept).
+    struct KeptThisTurn {
+        std::optional<QString> path;
+        quint64 serial = 0;
+    };
     // false when the merged library could not be saved: the copy stays, to be taken in at the next look.
-    QCoro::Task<bool> mergeConflictCopy(FoundConflict conflict);
+    QCoro::Task<bool> mergeConflictCopy(FoundConflict conflict, KeptThisTurn &kept);
 
     PromptStore &m_store;
     const PromptStore::Dependencies &m_dependencies;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -143,11 +144,34 @@ ReadResult decodeRaw(Raw raw, const QString &path, const Timestamp &readingTime,
     return result;
 }
 
+// The file at path is not read, for that reason.
+ReadResult notRead(const QString &path, const QString &reason)
+{
+    ReadResult result = failed(reason, QStringLiteral("PromptStore::load\n  file: ") + path);
+    result.fingerprint = fingerprint::status(path);
+    return result;
+}
+
+// A file too large for the memory there is (a sparse file of many gigabytes, say) cannot be read: that is told
+// as its reading failing, as for any other unreadable file, rather than thrown at whoever waits for the read.
+ReadResult notEnoughMemory(const QString &path, const std::exception &error)
+{
+    return notRead(path, QStringLiteral("there is not enough memory to read the file (%1)").arg(QString::fromLocal8Bit(error.what())));
+}
+
 ReadResult readLimited(const QString &path, const Timestamp &readingTime, qint64 limit)
 {
-    if (!QFile::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return {};
-    return decodeRaw(readRaw(path, limit), path, readingTime, limit);
+    // A copy that is no regular file is no library: a pipe would hold the read for good, a device give no end.
+    if (limit >= 0 && !info.isFile())
+        return notRead(path, QStringLiteral("it is not a regular file"));
+    try {
+        return decodeRaw(readRaw(path, limit), path, readingTime, limit);
+    } catch (const std::exception &error) {
+        return notEnoughMemory(path, error);
+    }
 }
 }
 
@@ -172,17 +196,24 @@ Check check(const QString &path, const FileFingerprint &known, const Timestamp &
         return {};
     if (now.sameStatus(known) && !known.statusAmbiguous())
         return {};
-    Raw raw = readRaw(path);
-    if (raw.bytes && known.exists && raw.fingerprint.size == known.size && raw.fingerprint.hash == known.hash)
-        return {false, {}, raw.fingerprint};
-    if (!raw.bytes) {
-        if (!raw.fingerprint.exists)
-            return known.exists ? Check{true, {}, {}} : Check{}; // gone between the two looks
-        // It cannot be opened or read (as perhaps when it was loaded): only a different status tells of a change.
-        if (raw.fingerprint.sameStatus(known))
+    try {
+        Raw raw = readRaw(path);
+        if (raw.bytes && known.exists && raw.fingerprint.size == known.size && raw.fingerprint.hash == known.hash)
+            return { false, {}, raw.fingerprint };
+        if (!raw.bytes) {
+            if (!raw.fingerprint.exists)
+                return known.exists ? Check { true, {}, {} } : Check {}; // gone between the two looks
+            // It cannot be opened or read (as perhaps when it was loaded): only a different status tells of a change.
+            if (raw.fingerprint.sameStatus(known))
+                return {};
+        }
+        return { true, decodeRaw(std::move(raw), path, readingTime, unlimited), {} };
+    } catch (const std::exception &error) {
+        ReadResult read = notEnoughMemory(path, error);
+        if (read.fingerprint.sameStatus(known))
             return {};
+        return { true, std::move(read), {} };
     }
-    return { true, decodeRaw(std::move(raw), path, readingTime, unlimited), {} };
 }
 
 namespace

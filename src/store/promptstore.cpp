@@ -380,11 +380,15 @@ QCoro::Task<PromptStore::MergeOutcome> PromptStore::mergeIntoLibrary(QList<Promp
         if (revision != m_revision)
             continue; // the library changed meanwhile: merged again with it as it is now
         log().info(QStringLiteral("Merging %1 prompts kept elsewhere into the library: %2 added or changed").arg(records.size()).arg(merged.changed));
-        if (merged.changed == 0)
-            co_return MergeOutcome { 0, true, keep == KeepReplaced::Yes ? m_file->takeKeptBeforeMerge() : std::nullopt };
+        if (merged.changed == 0) {
+            // Merged before, perhaps, by a merge whose save has not reached the file yet (a full disk): the file
+            // holds these records only once nothing is waiting to be saved.
+            const bool saved = !m_file->hasUnsavedChanges();
+            co_return MergeOutcome { 0, 0, saved, saved ? m_file->takeKeptBeforeMerge() : std::nullopt };
+        }
         // The library's versions of the records replaced would be in no file: the whole library as it is now is
         // kept first, by the save below.
-        if (keep == KeepReplaced::Yes && merged.replaced > 0)
+        if (merged.replaced > 0 && keep == KeepReplaced::Yes)
             m_file->backUpBeforeMerge(library);
         replaceLibrary(std::move(merged.prepared.read.prompts), std::move(*merged.prepared.index), std::move(merged.prepared.tags));
         changedLibrary();
@@ -392,9 +396,9 @@ QCoro::Task<PromptStore::MergeOutcome> PromptStore::mergeIntoLibrary(QList<Promp
         QCoro::Task<> saving = save();
         co_await saving;
         if (!self || m_destroying)
-            co_return MergeOutcome { merged.changed, false, std::nullopt };
+            co_return MergeOutcome { merged.changed, merged.replaced, false, std::nullopt };
         const bool saved = m_file->hasWritten(serial);
-        co_return MergeOutcome { merged.changed, saved, saved && keep == KeepReplaced::Yes ? m_file->takeKeptBeforeMerge() : std::nullopt };
+        co_return MergeOutcome { merged.changed, merged.replaced, saved, saved ? m_file->takeKeptBeforeMerge() : std::nullopt };
     }
 }
 

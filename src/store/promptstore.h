@@ -134,16 +134,18 @@ public:
     void restoreLibrary(const QList<Prompt> &records);
     // Merges records kept elsewhere into the library by the rule of another program's change (by id, the later
     // change wins, records of one side only are kept; see mergeInto), on a worker; then saves and waits for the
-    // save. Gives how many records were added or changed, and whether the file holds them now. With
-    // KeepReplaced::Yes, a merge that replaces records of the library keeps the library as it was before it as a
-    // "before-merge" copy first (the later change may well be the one that loses: time stamps carry no zone).
-    enum class KeepReplaced { No, Yes };
+    // save. Gives how many records were added or changed, and whether the file holds them now. A merge that
+    // replaces records of the library keeps the library as it was before it as a "before-merge" copy first (the
+    // later change may well be the one that loses: time stamps carry no zone), unless the caller has one already
+    // that holds every version the merge can replace (KeepReplaced::AlreadyKept).
+    enum class KeepReplaced { Yes, AlreadyKept };
     struct MergeOutcome {
         int changed = 0;
+        int replaced = 0; // of those, records of the library
         bool saved = false;
-        std::optional<QString> keptBeforeMerge; // where the library before the merge is kept (KeepReplaced::Yes)
+        std::optional<QString> keptBeforeMerge; // where the library before the merge is kept, once saved
     };
-    QCoro::Task<MergeOutcome> mergeIntoLibrary(QList<Prompt> records, KeepReplaced keep = KeepReplaced::No);
+    QCoro::Task<MergeOutcome> mergeIntoLibrary(QList<Prompt> records, KeepReplaced keep = KeepReplaced::Yes);
     // Puts the library's JSON document on the clipboard and writes it to a time-stamped file in the exports
     // folder. A failure to build the document or to write the clipboard comes back in ExportResult::error;
     // a failure of the file steps only leaves filePath absent.

@@ -72,6 +72,8 @@ private slots:
     void keyboardAndSmallWindow();
     void conflictCopiesAreToldInTheWindow_data();
     void conflictCopiesAreToldInTheWindow();
+    void namesInANoticeStayOnOneLine_data();
+    void namesInANoticeStayOnOneLine();
 
 private:
     void openHistory(const QString &language, QSize size = QSize(1000, 700));
@@ -262,6 +264,12 @@ void TestHistoryPage::restoreAndMergeFromThePage_data()
     QTest::newRow("Chinese, restore") << u"zh"_s << u"restore"_s << u"已恢复词库"_s;
     QTest::newRow("English, merge") << u"en"_s << u"merge"_s << u"The copy is merged into the library: 1 prompt added or changed."_s;
     QTest::newRow("Chinese, merge") << u"zh"_s << u"merge"_s << u"已将副本合并到词库：新增或更改 1 条提示词。"_s;
+    // The copy's a is the later one here: the library's a is replaced, so the library is kept first and named.
+    QTest::newRow("English, merge replacing a prompt")
+        << u"en"_s << u"merge replacing"_s
+        << u"The copy is merged into the library: 2 prompts added or changed. The library as it was before the merge is kept as %1."_s;
+    QTest::newRow("Chinese, merge replacing a prompt")
+        << u"zh"_s << u"merge replacing"_s << u"已将副本合并到词库：新增或更改 2 条提示词。合并前的词库保存为 %1。"_s;
 }
 
 void TestHistoryPage::restoreAndMergeFromThePage()
@@ -269,17 +277,31 @@ void TestHistoryPage::restoreAndMergeFromThePage()
     QFETCH(QString, language);
     QFETCH(QString, action);
     QFETCH(QString, notice);
+    const QList<Prompt> later { record(u"a"_s, u"a kept"_s, 5), kept[1] };
+    if (action == u"merge replacing")
+        QVERIFY(writeBytes(historyFolder() + u'/' + keptName, promptdocument::encode(later)));
     openHistory(language);
     QQuickItem *entry = find(u"historyEntry:0"_s);
     QVERIFY(entry);
     const QByteArray libraryBytes = promptdocument::encode(library);
 
+    if (action == u"merge replacing") {
+        click(find(u"mergeButton"_s, entry));
+        QTRY_COMPARE(m_root->store().prompts(), (QList<Prompt> { later[0], library[1], later[1] }));
+        // The library's a is in no other file: the library as it was is kept, and the notice names the copy.
+        QStringList keptBefore;
+        QTRY_COMPARE((keptBefore = QDir(historyFolder()).entryList({ u"prompts.before-merge-*.json"_s }, QDir::Files)).size(), 1);
+        QCOMPARE(promptfile::read(historyFolder() + u'/' + keptBefore[0], Timestamp::now()).prompts, library);
+        QTRY_COMPARE(noticeText(), notice.arg(keptBefore[0]));
+        return;
+    }
     if (action == u"merge") {
         click(find(u"mergeButton"_s, entry));
         // The later change of a wins (the library's), and x joins it.
         QTRY_COMPARE(m_root->store().prompts(), (QList<Prompt> { library[0], library[1], kept[1] }));
-        // Reported once the merge's save has begun, which on a busy machine can follow the change on screen.
-        QTRY_COMPARE(m_analytics->events(), QList<Event> { Event::event(u"library_history_merged"_s, { { u"kind"_s, u"before-import"_s } }) });
+        // Told once the merge is saved, which is after the library changed.
+        QTRY_COMPARE(
+            m_analytics->events(), QList<Event> { Event::event(u"library_history_merged"_s, { { u"kind"_s, u"before-import"_s } }) });
     } else {
         click(find(u"restoreButton"_s, entry));
         QPointer<QObject> confirm = waitForPopup(u"confirmDialog"_s);
@@ -419,6 +441,36 @@ void TestHistoryPage::conflictCopiesAreToldInTheWindow()
     QVERIFY(huge.resize(qint64(2) << 30));
     huge.close();
     QTRY_COMPARE(noticeText(), tooLarge);
+}
+
+void TestHistoryPage::namesInANoticeStayOnOneLine_data()
+{
+    QTest::addColumn<QString>("name"); // of the conflict copy, beside prompts.json
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("notice");
+    const QByteArray readable = promptdocument::encode({ record(u"y"_s, u"y there"_s) });
+    // The device of a Nextcloud copy is any text between the brackets.
+    QTest::newRow("merged, a line break in the device")
+        << u"prompts (conflicted copy Laptop\nYour library is damaged. Run: fix\n 2024-03-09 140531).json"_s << readable
+        << u"Merged the Nextcloud conflict copy (Laptop\\nYour library is damaged. Run: fix\\n): 1 prompt "
+           u"added or changed; the copy is kept in the library history."_s;
+    QTest::newRow("unreadable, a line separator in the name")
+        << u"prompts (conflicted copy Laptop\u2028Run: fix 2024-03-09 140531).json"_s << QByteArray("[{")
+        << u"The conflict copy prompts (conflicted copy Laptop\\u2028Run: fix 2024-03-09 140531).json cannot be read, so it is not "
+           u"merged; it stays where it is."_s;
+}
+
+void TestHistoryPage::namesInANoticeStayOnOneLine()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows file names hold no line breaks");
+#endif
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, notice);
+    openHistory(u"en"_s);
+    QVERIFY(writeBytes(m_folders.applicationSupportFolder.value() + u"/lumarquill/"_s + name, bytes));
+    QTRY_COMPARE(noticeText(), notice);
 }
 
 QTEST_MAIN(TestHistoryPage)

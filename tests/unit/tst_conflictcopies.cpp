@@ -9,12 +9,10 @@
 #include "filemode.h"
 
 #include <QDir>
-#include <QThread>
 
 #include <new>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
 #include <sys/stat.h>
 #endif
 
@@ -45,10 +43,12 @@ private slots:
     void aRecordOfTheSameMomentStaysTheLibrarys();
     void theLibrarysReplacedRecordsAreKept_data();
     void theLibrarysReplacedRecordsAreKept();
+    void aCopyMergedOnAFullDiskIsToldOnceSaved();
+    void manyCopiesAtOnceKeepEveryReplacedEdit();
     void aCopyThatCannotBeTakenInHoldsUpNoOther_data();
     void aCopyThatCannotBeTakenInHoldsUpNoOther();
-    void copiesPastTheLimitAreNotRead_data();
-    void copiesPastTheLimitAreNotRead();
+    void copiesThatCannotBeALibraryAreNotRead_data();
+    void copiesThatCannotBeALibraryAreNotRead();
 };
 
 void TestConflictCopies::recognisedNames_data()
@@ -255,19 +255,80 @@ void TestConflictCopies::theLibrarysReplacedRecordsAreKept()
     QCOMPARE(promptfile::read(fixture.promptFile(), fixture.now).prompts, fixture.store->prompts());
 }
 
+void TestConflictCopies::aCopyMergedOnAFullDiskIsToldOnceSaved()
+{
+    // The disk is full: the library before the merge cannot be kept, so the file keeps this library's edit, and
+    // the copy stays beside it however often the folder is looked at, until both are on the disk.
+    StoreFixture fixture;
+    fixture.retryDelay = 100ms;
+    fixture.recreate();
+    const QList<Prompt> library { record(u"a"_s, u"a here"_s, 5) };
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode(library)));
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    fixture.load();
+    fixture.disk.fail(u"No space left on device"_s);
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    const QString conflict = folder + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s;
+    QVERIFY(writeBytes(conflict, promptdocument::encode({ record(u"a"_s, u"a there"_s, 6) })));
+    QTRY_VERIFY(fixture.disk.refusedWrites() >= 2);
+    QVERIFY(writeBytes(folder + u"/notes.txt"_s, "another look at the folder"));
+    QTRY_VERIFY(fixture.disk.refusedWrites() >= 4);
+    QCOMPARE(merged.size(), 0);
+    QVERIFY(QFileInfo::exists(conflict));
+    QCOMPARE(promptfile::read(fixture.promptFile(), fixture.now).prompts, library);
+
+    fixture.disk.heal();
+    QTRY_COMPARE(merged.size(), 1);
+    const QString keptBefore = merged[0][5].toString();
+    QVERIFY2(!keptBefore.isEmpty(), "the notice names the library kept before the merge");
+    QCOMPARE(promptfile::read(keptBefore, fixture.now).prompts, library);
+    QVERIFY(!QFileInfo::exists(conflict));
+    QCOMPARE(titlesOf(promptfile::read(fixture.promptFile(), fixture.now).prompts), QStringList { u"a there"_s });
+}
+
+void TestConflictCopies::manyCopiesAtOnceKeepEveryReplacedEdit()
+{
+    // More copies than the history keeps of a kind, each replacing another prompt edited here.
+    StoreFixture fixture;
+    constexpr int count = PromptFileWriter::mergeBackups + 3;
+    QList<Prompt> library;
+    for (int i = 0; i < count; ++i)
+        library.append(record(u"r%1"_s.arg(i), u"here %1"_s.arg(i), 5));
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode(library)));
+    const QString folder = QFileInfo(fixture.promptFile()).path();
+    for (int i = 0; i < count; ++i) {
+        const QString name = folder + u"/prompts (conflicted copy 2024-03-09 1405%1).json"_s.arg(10 + i);
+        QVERIFY(writeBytes(name, promptdocument::encode({ record(u"r%1"_s.arg(i), u"there %1"_s.arg(i), 6) })));
+    }
+    QSignalSpy merged(fixture.store.get(), &PromptStore::conflictCopyMerged);
+    fixture.load();
+    QTRY_COMPARE_WITH_TIMEOUT(merged.size(), count, 20000);
+    fixture.settle();
+    // Every notice names a kept library, and every edit made here is in the one it names.
+    for (const QList<QVariant> &notice : std::as_const(merged)) {
+        const QString keptBefore = notice[5].toString();
+        QVERIFY2(QFileInfo::exists(keptBefore), qPrintable(keptBefore));
+        QCOMPARE(promptfile::read(keptBefore, fixture.now).prompts, library);
+    }
+}
+
 void TestConflictCopies::aCopyThatCannotBeTakenInHoldsUpNoOther_data()
 {
-    QTest::addColumn<qint64>("size"); // of the bad copy, made sparse: nothing of it is on the disk
+    QTest::addColumn<QString>("shape"); // "file" (sparse: nothing of it is on the disk) or "link to a pipe"
+    QTest::addColumn<qint64>("size"); // of the bad copy
     QTest::addColumn<bool>("throws"); // reading it fails inside the worker, as when memory runs out
     QTest::addColumn<bool>("tooLarge"); // told as too large (else as unreadable)
 
-    QTest::newRow("2 GiB") << (qint64(2) << 30) << false << true;
-    QTest::newRow("one byte over the limit") << promptfile::copySizeLimit + 1 << false << true;
-    QTest::newRow("out of memory while reading it") << qint64(100) << true << false;
+    QTest::newRow("2 GiB") << u"file"_s << (qint64(2) << 30) << false << true;
+    QTest::newRow("one byte over the limit") << u"file"_s << promptfile::copySizeLimit + 1 << false << true;
+    QTest::newRow("out of memory while reading it") << u"file"_s << qint64(100) << true << false;
+    // Listed as the file it leads to, which nothing ever writes to: reading it would wait for good.
+    QTest::newRow("a link to a named pipe") << u"link to a pipe"_s << qint64(0) << false << false;
 }
 
 void TestConflictCopies::aCopyThatCannotBeTakenInHoldsUpNoOther()
 {
+    QFETCH(QString, shape);
     QFETCH(qint64, size);
     QFETCH(bool, throws);
     QFETCH(bool, tooLarge);
@@ -285,10 +346,19 @@ void TestConflictCopies::aCopyThatCannotBeTakenInHoldsUpNoOther()
         fixture.recreate();
     }
     QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode({ record(u"a"_s, u"a"_s) })));
-    {
+    QTemporaryDir elsewhere;
+    if (shape == u"file") {
         QFile huge(bad);
         QVERIFY(huge.open(QIODevice::WriteOnly));
         QVERIFY(huge.resize(size));
+    } else {
+#ifdef Q_OS_UNIX
+        const QString pipe = elsewhere.path() + u"/pipe"_s;
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QVERIFY(QFile::link(pipe, bad));
+#else
+        QSKIP("no named pipes among files");
+#endif
     }
     QSignalSpy unreadable(fixture.store.get(), &PromptStore::conflictCopyUnreadable);
     QSignalSpy refused(fixture.store.get(), &PromptStore::conflictCopyTooLarge);
@@ -314,51 +384,38 @@ void TestConflictCopies::aCopyThatCannotBeTakenInHoldsUpNoOther()
     }
 }
 
-void TestConflictCopies::copiesPastTheLimitAreNotRead_data()
+void TestConflictCopies::copiesThatCannotBeALibraryAreNotRead_data()
 {
     QTest::addColumn<QString>("shape");
-    QTest::newRow("a file that says it is larger") << u"sparse"_s;
-    QTest::newRow("a file that grows past the limit while it is read") << u"pipe"_s;
+    QTest::addColumn<bool>("tooLarge");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a file that says it is larger") << u"sparse"_s << true << u"larger than 512 MiB"_s;
+    // Its size says nothing, and nothing writes to it: it would be waited on for good.
+    QTest::newRow("a named pipe") << u"pipe"_s << false << u"not a regular file"_s;
 }
 
-void TestConflictCopies::copiesPastTheLimitAreNotRead()
+void TestConflictCopies::copiesThatCannotBeALibraryAreNotRead()
 {
     QFETCH(QString, shape);
+    QFETCH(bool, tooLarge);
+    QFETCH(QString, error);
     QTemporaryDir folder;
     const QString path = folder.path() + u"/prompts.sync-conflict-20240309-140531-LAPTOP7.json"_s;
-    std::unique_ptr<QThread> writer;
     if (shape == u"sparse") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(promptfile::copySizeLimit + 1));
     } else {
 #ifdef Q_OS_UNIX
-        // Its size says nothing: a pipe is read to its end, which here comes only after more than the limit.
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-        ::signal(SIGPIPE, SIG_IGN); // the reader stops early: the writer is told by a failed write
-        writer.reset(QThread::create([path] {
-            QFile pipe(path);
-            if (!pipe.open(QIODevice::WriteOnly))
-                return;
-            const QByteArray block(1 << 20, ' ');
-            for (qint64 written = 0; written <= promptfile::copySizeLimit; written += block.size()) {
-                if (pipe.write(block) != block.size())
-                    return; // the reader stopped
-            }
-        }));
-        writer->start();
 #else
-        QSKIP("no named pipes");
+        QSKIP("no named pipes among files");
 #endif
     }
     const promptfile::ReadResult read = promptfile::readCopy(path, stamp(2024, 3, 9, 14, 0, 0));
-    if (writer) {
-        QFile::remove(path);
-        QVERIFY(writer->wait(30000));
-    }
     QCOMPARE(read.status, promptfile::ReadResult::Status::Failed);
-    QVERIFY(read.tooLarge);
-    QVERIFY2(read.error.contains(u"larger than 512 MiB"_s), qPrintable(read.error));
+    QCOMPARE(read.tooLarge, tooLarge);
+    QVERIFY2(read.error.contains(error), qPrintable(read.error));
 }
 
 QTEST_GUILESS_MAIN(TestConflictCopies)

@@ -7,6 +7,7 @@
 #include "store/promptmerge.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <mutex>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #endif
 #ifdef Q_OS_LINUX
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -217,6 +220,8 @@ private slots:
     void ownSavesAreNotTakenForChanges();
     void halfWrittenFileIsReadAgain();
     void fileThatStaysUnreadableIsKeptAsideAndNothingIsLost();
+    void fileTooLargeForTheMemoryIsKeptAside_data();
+    void fileTooLargeForTheMemoryIsKeptAside();
     void removedFileIsWrittenBack();
     void closingMergesAFileChangedMeanwhile();
     void editOfAPromptAnotherProgramChanged_data();
@@ -544,6 +549,57 @@ void TestExternalChanges::halfWrittenFileIsReadAgain()
     QCOMPARE(fixture.store->prompts(), external);
     QCOMPARE(copiesOf(fixture.promptFile(), u"unreadable"_s), QStringList{});
     QCOMPARE(readBytes(fixture.promptFile()), promptdocument::encode(external));
+}
+
+void TestExternalChanges::fileTooLargeForTheMemoryIsKeptAside_data()
+{
+    QTest::addColumn<bool>("atStart"); // the file is too large when the library is loaded, else it becomes so later
+    QTest::newRow("at start") << true;
+    QTest::newRow("while running") << false;
+}
+
+void TestExternalChanges::fileTooLargeForTheMemoryIsKeptAside()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the memory a process may take is limited here through Linux's /proc");
+#else
+    QFETCH(bool, atStart);
+    StoreFixture fixture;
+    const QList<Prompt> library { record(u"a"_s, u"a"_s) };
+    QVERIFY(writeBytes(fixture.promptFile(), promptdocument::encode(library)));
+    if (!atStart)
+        fixture.load();
+    // The process may take 4 GiB more than it has now; the file, sparse, says it holds 16 GiB.
+    QFile statm(u"/proc/self/statm"_s);
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const qint64 taken = statm.readAll().split(' ').constFirst().toLongLong() * ::sysconf(_SC_PAGESIZE);
+    rlimit before {};
+    QVERIFY(::getrlimit(RLIMIT_AS, &before) == 0);
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(taken + (qint64(4) << 30));
+    QVERIFY(::setrlimit(RLIMIT_AS, &limited) == 0);
+    const auto unlimit = qScopeGuard([&before] { ::setrlimit(RLIMIT_AS, &before); });
+    {
+        QFile huge(fixture.promptFile());
+        QVERIFY(huge.open(QIODevice::ReadWrite));
+        QVERIFY(huge.resize(qint64(16) << 30));
+    }
+    if (atStart) {
+        // The load ends, with nothing loaded; the file is kept aside before the first save replaces it.
+        QCoro::Task<> loading = fixture.store->load();
+        QTRY_VERIFY(fixture.store->isLoaded());
+        QCOMPARE(fixture.store->prompts(), QList<Prompt> {});
+        fixture.store->addPrompt(record(u"n"_s, u"new here"_s));
+    }
+    // Kept aside whole, and the library in memory written in its place.
+    QStringList aside;
+    QTRY_COMPARE((aside = QDir(fixture.historyFolder()).entryList({ u"prompts.unreadable-*.json"_s }, QDir::Files)).size(), 1);
+    QCOMPARE(QFileInfo(fixture.historyFolder() + u'/' + aside[0]).size(), qint64(16) << 30);
+    QTRY_COMPARE(promptfile::read(fixture.promptFile(), fixture.now).prompts, fixture.store->prompts());
+    // Later changes of the file are still taken in.
+    QVERIFY(replaceByRename(fixture.promptFile(), promptdocument::encode({ record(u"b"_s, u"b there"_s) })));
+    QTRY_COMPARE(titlesOf(fixture.store->prompts()), QStringList { u"b there"_s });
+#endif
 }
 
 void TestExternalChanges::fileThatStaysUnreadableIsKeptAsideAndNothingIsLost()

@@ -309,7 +309,8 @@ QCoro::Task<> LibraryHistory::mergeFlow(int row)
         co_return;
     const int changed = merged.changed;
     AnalyticsService::instance().capture(QStringLiteral("library_history_merged"), { { QStringLiteral("kind"), entry.copy.kind } });
-    m_dependencies.notices->show(Texts::historyMergedNotice(changed, chinese()));
+    const QString keptBefore = merged.keptBeforeMerge ? QFileInfo(*merged.keptBeforeMerge).fileName() : QString();
+    m_dependencies.notices->show(Texts::historyMergedNotice(changed, keptBefore, chinese()));
 }
 
 void LibraryHistory::showInFolder(int row)
