@@ -62,10 +62,11 @@ struct PickerPaste::Kept {
     std::unique_ptr<QMimeData> earlier;
     // False for content marked secret: nothing comes back.
     bool restorable = true;
-    // For a window that pastes the primary selection, which then holds the prompt too.
+    // For a window that pastes the primary selection, which then holds a prompt too (selectionText).
     bool selection = false;
     std::unique_ptr<QMimeData> earlierSelection;
     bool selectionRestorable = true;
+    QString selectionText;
     QString text;
     std::unique_ptr<PasteWatch> watch;
 };
@@ -87,6 +88,11 @@ std::shared_ptr<PickerPaste::Kept> PickerPaste::keepEarlier()
     if (m_pending) {
         kept->earlier = std::move(m_pending->earlier);
         kept->restorable = m_pending->restorable;
+        // The same for the primary selection an earlier paste into xterm put its prompt on.
+        kept->selection = m_pending->selection;
+        kept->earlierSelection = std::move(m_pending->earlierSelection);
+        kept->selectionRestorable = m_pending->selectionRestorable;
+        kept->selectionText = m_pending->selectionText;
         m_pending->watch.reset();
     } else if (m_dependencies.clipboard) {
         kept->earlier = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Clipboard), &kept->restorable);
@@ -104,7 +110,7 @@ void PickerPaste::settle(const std::shared_ptr<Kept> &kept, bool taken)
     const std::unique_ptr<PasteWatch> watch = std::move(kept->watch);
     if (taken) {
         if (kept->selection && kept->selectionRestorable)
-            m_dependencies.clipboard->putBack(Clipboard::Board::Selection, std::move(kept->earlierSelection), kept->text);
+            m_dependencies.clipboard->putBack(Clipboard::Board::Selection, std::move(kept->earlierSelection), kept->selectionText);
         if (kept->restorable)
             m_dependencies.clipboard->putBack(Clipboard::Board::Clipboard, std::move(kept->earlier), kept->text);
     }
@@ -135,9 +141,15 @@ QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept, G
     kept->text = text;
     // xterm and rxvt paste the primary selection: for them it holds the prompt too, and gets its own back.
     if (pastesPrimarySelection(target->windowClass)) {
-        kept->earlierSelection
-            = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Selection), &kept->selectionRestorable);
-        kept->selection = m_dependencies.clipboard->setSelectionText(text);
+        // Unless an earlier paste's wait already kept what it held, which now holds that paste's prompt.
+        if (!kept->selection) {
+            kept->earlierSelection
+                = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Selection), &kept->selectionRestorable);
+        }
+        if (m_dependencies.clipboard->setSelectionText(text)) {
+            kept->selection = true;
+            kept->selectionText = text;
+        }
     }
     // Watched before the keys go, so no read comes before the watch.
     const bool current = m_pending == kept;
