@@ -189,8 +189,9 @@ void TestPickerPaste::pastesWithTheKeysOfTheWindow()
     QTRY_VERIFY2_WITH_TIMEOUT(hear().contains(QStringLiteral("pasted ")), qPrintable(heard), 20000);
     QVERIFY2(heard.contains(QStringLiteral("key ") + keys + u'\n'), qPrintable(heard));
     QVERIFY2(heard.contains(QStringLiteral("pasted ") + prompt + u'\n'), qPrintable(heard));
-    // Nothing else was typed into it.
+    // Nothing else was typed into it, and its clipboard was only read, never asked to delete its text.
     QVERIFY2(heard.count(QStringLiteral("key ")) == 1, qPrintable(heard));
+    QVERIFY2(!heard.contains(QStringLiteral("deleted")), qPrintable(heard));
 
     // Taken, the prompt gives way to what the program had put on the clipboard.
     QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), earlier, 10000);
