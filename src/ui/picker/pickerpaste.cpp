@@ -84,18 +84,24 @@ std::unique_ptr<QMimeData> keptUnlessSecret(std::unique_ptr<QMimeData> held, boo
 std::shared_ptr<PickerPaste::Kept> PickerPaste::keepEarlier()
 {
     auto kept = std::make_shared<Kept>();
+    std::unique_ptr<QMimeData> now = m_dependencies.clipboard ? m_dependencies.clipboard->contents(Clipboard::Board::Clipboard) : nullptr;
     // A paste whose put-back is still due: what the clipboard held before it is what comes back, not its prompt.
-    if (m_pending) {
+    // Unless something was copied in this program meanwhile, which another program's copy would have ended the
+    // wait for: that is what the clipboard held last.
+    if (m_pending && (m_pending->text.isEmpty() || (now && now->text() == m_pending->text))) {
         kept->earlier = std::move(m_pending->earlier);
         kept->restorable = m_pending->restorable;
-        // The same for the primary selection an earlier paste into xterm put its prompt on.
+    } else {
+        kept->earlier = keptUnlessSecret(std::move(now), &kept->restorable);
+    }
+    if (m_pending) {
+        // The same for the primary selection an earlier paste into xterm put its prompt on (put back only while it
+        // still holds that prompt).
         kept->selection = m_pending->selection;
         kept->earlierSelection = std::move(m_pending->earlierSelection);
         kept->selectionRestorable = m_pending->selectionRestorable;
         kept->selectionText = m_pending->selectionText;
         m_pending->watch.reset();
-    } else if (m_dependencies.clipboard) {
-        kept->earlier = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Clipboard), &kept->restorable);
     }
     m_pending = kept;
     return kept;
