@@ -39,6 +39,10 @@ std::unique_ptr<QMimeData> GuiClipboard::contents(Board board) const
     // Copied whole: the program that owns it may be gone by the time it is put back.
     auto kept = std::make_unique<QMimeData>();
     for (const QString &format : now->formats()) {
+        // MIME types only: the other names an X11 owner lists are requests about the selection itself (TARGETS,
+        // MULTIPLE, TIMESTAMP) or with a side effect (DELETE has the owner remove the text it holds).
+        if (!format.contains(u'/'))
+            continue;
         const QByteArray data = now->data(format);
         if (!data.isEmpty())
             kept->setData(format, data);

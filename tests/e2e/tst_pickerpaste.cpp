@@ -28,6 +28,8 @@ private slots:
     void anOpeningFromTheLibraryWindowPastesNowhere();
     void earlierClipboardComesBackOnlyOnceTaken_data();
     void earlierClipboardComesBackOnlyOnceTaken();
+    void aSecondPasteBeforeTheFirstIsReadPastesItsOwnPrompt_data();
+    void aSecondPasteBeforeTheFirstIsReadPastesItsOwnPrompt();
 
 private:
     QString x11(const QString &program, const QStringList &arguments) { return runXClient(environment(), program, arguments); }
@@ -74,8 +76,10 @@ void TestPickerPaste::initTestCase()
     QVERIFY(QDir().mkpath(dataFolder));
     QFile seed(dataFolder + QStringLiteral("/prompts.json"));
     QVERIFY(seed.open(QIODevice::WriteOnly));
-    seed.write(R"([{"id":"a","title":"翻译","content":"把下面的内容翻译成英文：","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false},)"
-               R"({"id":"b","title":"Code review","content":"Review this code for bugs","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false}])");
+    seed.write(
+        R"([{"id":"a","title":"翻译","content":"把下面的内容翻译成英文：","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false},)"
+        R"({"id":"b","title":"Code review","content":"Review this code for bugs","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false},)"
+        R"({"id":"c","title":"Second thing","content":"Second prompt text","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false}])");
     seed.close();
     // The paste chosen, as the settings row saves it.
     QFile settings(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QStringLiteral("/Lumarquill/Lumarquill.conf"));
@@ -92,7 +96,7 @@ void TestPickerPaste::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             QFile log(logPath);
-            return log.open(QIODevice::ReadOnly) && log.readAll().contains("INFO: Loaded 2 prompts from storage");
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("INFO: Loaded 3 prompts from storage");
         }(),
         60000);
 }
@@ -185,8 +189,9 @@ void TestPickerPaste::pastesWithTheKeysOfTheWindow()
     QTRY_VERIFY2_WITH_TIMEOUT(hear().contains(QStringLiteral("pasted ")), qPrintable(heard), 20000);
     QVERIFY2(heard.contains(QStringLiteral("key ") + keys + u'\n'), qPrintable(heard));
     QVERIFY2(heard.contains(QStringLiteral("pasted ") + prompt + u'\n'), qPrintable(heard));
-    // Nothing else was typed into it.
+    // Nothing else was typed into it, and its clipboard was only read, never asked to delete its text.
     QVERIFY2(heard.count(QStringLiteral("key ")) == 1, qPrintable(heard));
+    QVERIFY2(!heard.contains(QStringLiteral("deleted")), qPrintable(heard));
 
     // Taken, the prompt gives way to what the program had put on the clipboard.
     QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), earlier, 10000);
@@ -250,6 +255,56 @@ void TestPickerPaste::earlierClipboardComesBackOnlyOnceTaken()
         QTest::qWait(1500);
         QCOMPARE(clipboardText(), clipboardAfter);
     }
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+void TestPickerPaste::aSecondPasteBeforeTheFirstIsReadPastesItsOwnPrompt_data()
+{
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<QString>("windowClass");
+
+    QTest::newRow("an editor") << QStringLiteral("editor") << QStringLiteral("Editor");
+    QTest::newRow("xterm, from the primary selection") << QStringLiteral("xterm") << QStringLiteral("XTerm");
+}
+
+void TestPickerPaste::aSecondPasteBeforeTheFirstIsReadPastesItsOwnPrompt()
+{
+    QFETCH(QString, instance);
+    QFETCH(QString, windowClass);
+    const QString earlier = QStringLiteral("copied earlier");
+    const QString selected = QStringLiteral("selected earlier");
+
+    QTemporaryFile selection;
+    QVERIFY(selection.open());
+    selection.write(selected.toUtf8());
+    selection.close();
+    x11(QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i"), selection.fileName() });
+    QProcess target;
+    const auto stopTarget = qScopeGuard([&target] {
+        target.kill();
+        target.waitForFinished(5000);
+    });
+    // Reads each paste long after its keys, as a busy program does: the second comes before the first is read.
+    startTarget(target, { instance, windowClass, earlier, QStringLiteral("--delay"), QStringLiteral("4000") }, earlier);
+    QString heard;
+    const auto hear = [&] { return heard += QString::fromUtf8(target.readAllStandardOutput()); };
+    chooseInPicker(target, heard, QStringLiteral("review"), false);
+    QString first;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (first += QString::fromUtf8(target.readAllStandardOutput())).contains(QStringLiteral("key ")), qPrintable(first), 20000);
+    QVERIFY2(!first.contains(QStringLiteral("pasted ")), "read before the second paste: the client reads too soon for this test");
+    chooseInPicker(target, heard, QStringLiteral("second"), false);
+
+    // The reading of the first paste's keys comes after the second paste took the board: it is no taking of the
+    // second prompt, which the second reading gets, and never the earlier content.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        QString(first + hear()).contains(QStringLiteral("pasted Second prompt text\n")), qPrintable(first + heard), 30000);
+    const QString all = QString(first + heard);
+    QVERIFY2(!all.contains(QStringLiteral("pasted ") + earlier), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("pasted ") + selected), qPrintable(all));
+    // Then both boards hold again what they held before the first paste.
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), earlier, 10000);
+    QCOMPARE(x11(QStringLiteral("xclip"), { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary") }), selected);
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 

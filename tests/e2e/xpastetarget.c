@@ -5,6 +5,7 @@
  *   key <modifiers+keysym>     each key press, e.g. "key ctrl+v", "key shift+Insert"
  *   pasted <text>              the text a paste key brought: Ctrl+V and Ctrl+Shift+V read the clipboard,
  *                              Shift+Insert the primary selection (as xterm does)
+ *   deleted its text           another program asked it to convert its clipboard to DELETE, which removes the text
  * Usage: xpastetarget <instance name> <class name> <clipboard text> [--delay <ms>] [--secret]
  *   --delay   reads its paste that long after the keys, as a remote desktop or a busy program does
  *   --secret  marks its clipboard text as a password manager's (x-kde-passwordManagerHint: secret) */
@@ -36,10 +37,15 @@ static void answerRequest(Display *display, const XSelectionRequestEvent *reques
     const Atom utf8 = atom(display, "UTF8_STRING");
     const Atom targets = atom(display, "TARGETS");
     const Atom hint = atom(display, "x-kde-passwordManagerHint");
+    const Atom deletion = atom(display, "DELETE");
     if (request->target == targets) {
-        const Atom offered[] = {targets, utf8, XA_STRING, hint};
+        /* DELETE as an Xaw text widget offers it: asked for, it removes the selected text. */
+        const Atom offered[] = {targets, utf8, XA_STRING, deletion, hint};
         XChangeProperty(display, request->requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                        (const unsigned char *)offered, secret ? 4 : 3);
+                        (const unsigned char *)offered, secret ? 5 : 4);
+    } else if (request->target == deletion) {
+        printf("deleted its text\n");
+        XChangeProperty(display, request->requestor, reply.property, atom(display, "NULL"), 8, PropModeReplace, NULL, 0);
     } else if (secret && request->target == hint) {
         XChangeProperty(display, request->requestor, reply.property, hint, 8, PropModeReplace, (const unsigned char *)"secret", 6);
     } else if (request->target == utf8 || request->target == XA_STRING || request->target == atom(display, "TEXT")) {

@@ -22,6 +22,8 @@ class TestPastePutBack : public QObject
 private Q_SLOTS:
     void earlierContentComesBackOnlyOnceTaken_data();
     void earlierContentComesBackOnlyOnceTaken();
+    void aPasteDuringAnotherOnesWaitPutsBackWhatThePersonLastHad_data();
+    void aPasteDuringAnotherOnesWaitPutsBackWhatThePersonLastHad();
 };
 
 void TestPastePutBack::earlierContentComesBackOnlyOnceTaken_data()
@@ -103,6 +105,57 @@ void TestPastePutBack::earlierContentComesBackOnlyOnceTaken()
     // Done with: nothing is watched, and the earlier content is no longer held.
     QVERIFY(!paster.watching());
     QVERIFY(clipboard.given.isNull());
+}
+
+void TestPastePutBack::aPasteDuringAnotherOnesWaitPutsBackWhatThePersonLastHad_data()
+{
+    QTest::addColumn<QString>("firstClass");
+    QTest::addColumn<QString>("secondClass");
+    QTest::addColumn<QString>("copiedBetween"); // in this program's own window, which holds the clipboard still
+    QTest::addColumn<QString>("clipboardAfter");
+
+    const QString earlier = QStringLiteral("copied earlier");
+    // xterm's paste puts its prompt on the primary selection too: what that held comes back, not the prompt.
+    QTest::newRow("xterm, then xterm") << u"xterm"_qs << u"xterm"_qs << QString() << earlier;
+    QTest::newRow("xterm, then an editor") << u"xterm"_qs << u"Gedit"_qs << QString() << earlier;
+    QTest::newRow("an editor, then xterm") << u"Gedit"_qs << u"xterm"_qs << QString() << earlier;
+    QTest::newRow("an editor, then an editor") << u"Gedit"_qs << u"Gedit"_qs << QString() << earlier;
+    // What was on the clipboard just before the second paste is what comes back.
+    QTest::newRow("an editor, a copy in the library, then an editor")
+        << u"Gedit"_qs << u"Gedit"_qs << u"copied in the library"_qs << u"copied in the library"_qs;
+}
+
+void TestPastePutBack::aPasteDuringAnotherOnesWaitPutsBackWhatThePersonLastHad()
+{
+    QFETCH(QString, firstClass);
+    QFETCH(QString, secondClass);
+    QFETCH(QString, copiedBetween);
+    QFETCH(QString, clipboardAfter);
+
+    MemorySettingsStore settings;
+    storetest::TestClipboard clipboard;
+    clipboard.current = QStringLiteral("copied earlier");
+    clipboard.selection = QStringLiteral("selected earlier");
+    FakeWindowPaster paster;
+    PickerPaste paste({ .clipboard = &clipboard, .paster = &paster, .settings = &settings, .isChinese = {} });
+    const auto pasteInto = [&](const QString &windowClass, const QString &prompt) {
+        paster.windowClass = windowClass;
+        const std::shared_ptr<PickerPaste::Kept> kept = paste.keepEarlier();
+        QVERIFY(!QCoro::waitFor(clipboard.setText(prompt)));
+        QVERIFY(QCoro::waitFor(paste.paste(prompt, kept, GlobalShortcut::FocusedWindow { .id = 42, .ours = false })));
+    };
+
+    // The first window has not read its prompt when the picker pastes again.
+    pasteInto(firstClass, QStringLiteral("first prompt"));
+    if (!copiedBetween.isEmpty())
+        QVERIFY(!QCoro::waitFor(clipboard.setText(copiedBetween)));
+    pasteInto(secondClass, QStringLiteral("second prompt"));
+    QCOMPARE(clipboard.current, QStringLiteral("second prompt"));
+    QVERIFY(paster.tell(PasteWatch::Outcome::Taken));
+
+    QCOMPARE(clipboard.current, clipboardAfter);
+    QCOMPARE(clipboard.selection, QStringLiteral("selected earlier"));
+    QVERIFY(!paster.watching());
 }
 
 QTEST_GUILESS_MAIN(TestPastePutBack)

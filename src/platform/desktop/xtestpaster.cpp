@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <initializer_list>
 
 namespace lumarquill
@@ -60,14 +61,93 @@ std::optional<QString> classOf(Display *display, Window window, Window *classed)
     return QString();
 }
 
+// XFixes' notice of a selection's new owner, as the X protocol lays it out.
+struct SelectionOwnerNotify {
+    quint8 responseType;
+    quint8 subtype;
+    quint16 sequence;
+    quint32 window;
+    quint32 owner;
+    quint32 selection;
+    quint32 timestamp;
+    quint32 selectionTimestamp;
+    quint8 pad[8];
+};
+static_assert(sizeof(SelectionOwnerNotify) == 32);
+
+// Whether X time a comes before b (the server's milliseconds wrap around).
+bool before(quint32 a, quint32 b)
+{
+    return qint32(a - b) < 0;
+}
+}
+
+// Since when this program holds the clipboard and the primary selection, from the notices XFixes sends Qt's
+// connection whenever a board gets an owner. Qt refuses a request made before that time: it asks for what a board
+// held earlier (a late reading of a previous paste), and is no taking of the prompt.
+class XTestPaster::Ownership : public QAbstractNativeEventFilter
+{
+public:
+    Ownership(xcb_connection_t *connection, const Atoms &atoms) : m_atoms(atoms)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(connection);
+        m_ourClient = setup->resource_id_base;
+        m_clientMask = setup->resource_id_mask;
+        static constexpr char name[] = "XFIXES";
+        if (xcb_query_extension_reply_t *reply
+            = xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof(name) - 1, name), nullptr)) {
+            if (reply->present)
+                m_xfixesEvent = reply->first_event;
+            free(reply);
+        }
+        if (m_xfixesEvent)
+            QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != m_xfixesEvent)
+            return false;
+        const auto *notify = reinterpret_cast<const SelectionOwnerNotify *>(event);
+        const bool ours = notify->owner != XCB_NONE && (notify->owner & ~m_clientMask) == m_ourClient;
+        if (notify->selection == m_atoms.clipboard)
+            m_clipboardSince = ours ? notify->selectionTimestamp : 0;
+        else if (notify->selection == XCB_ATOM_PRIMARY)
+            m_primarySince = ours ? notify->selectionTimestamp : 0;
+        return false;
+    }
+
+    // A request for a board this program holds, made before it took that board.
+    [[nodiscard]] bool older(quint32 selection, quint32 time) const
+    {
+        const quint32 since = selection == m_atoms.clipboard ? m_clipboardSince : m_primarySince;
+        return time != XCB_CURRENT_TIME && since != 0 && before(time, since);
+    }
+
+private:
+    Atoms m_atoms;
+    quint32 m_ourClient = 0;
+    quint32 m_clientMask = 0;
+    quint8 m_xfixesEvent = 0;
+    quint32 m_clipboardSince = 0;
+    quint32 m_primarySince = 0;
+};
+
+namespace
+{
 // Sees, in the events Qt receives, the requests for the clipboard's text that the paste's window makes, and the
 // clipboard taken over. Qt serves a request right after the filters have seen it, so the outcome is told on a
 // later turn, once the text has gone out.
 class XPasteWatch : public QAbstractNativeEventFilter, public PasteWatch
 {
 public:
-    XPasteWatch(const XTestPaster::Atoms &atoms, bool primary, QList<quint32> clients, quint32 clientMask, std::function<void(Outcome)> tell)
+    XPasteWatch(const XTestPaster::Atoms &atoms, std::shared_ptr<const XTestPaster::Ownership> ownership, bool primary,
+        QList<quint32> clients, quint32 clientMask, std::function<void(Outcome)> tell)
         : m_atoms(atoms)
+        , m_ownership(std::move(ownership))
         , m_primary(primary)
         , m_clients(std::move(clients))
         , m_clientMask(clientMask)
@@ -92,7 +172,8 @@ public:
             // The primary selection only where the paste put the prompt there: a middle click's paste of a text
             // selected in this program is no taking of it.
             const bool board = request->selection == m_atoms.clipboard || (m_primary && request->selection == XCB_ATOM_PRIMARY);
-            if (board && isText(request->target) && m_clients.contains(request->requestor & ~m_clientMask))
+            if (board && isText(request->target) && m_clients.contains(request->requestor & ~m_clientMask)
+                && !(m_ownership && m_ownership->older(request->selection, request->time)))
                 tellLater(Outcome::Taken);
             break;
         }
@@ -127,6 +208,7 @@ private:
     }
 
     XTestPaster::Atoms m_atoms;
+    std::shared_ptr<const XTestPaster::Ownership> m_ownership;
     bool m_primary;
     QList<quint32> m_clients; // the X clients (resource id bases) of the windows the keys go to
     quint32 m_clientMask;
@@ -144,7 +226,17 @@ XTestPaster::XTestPaster(_XDisplay *display, xcb_connection_t *connection)
     int major = 0;
     int minor = 0;
     m_hasXTest = m_display && XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor);
+    if (m_hasXTest && m_connection) {
+        m_atoms.clipboard = quint32(XInternAtom(m_display, "CLIPBOARD", False));
+        m_atoms.utf8String = quint32(XInternAtom(m_display, "UTF8_STRING", False));
+        m_atoms.text = quint32(XInternAtom(m_display, "TEXT", False));
+        m_atoms.textPlain = quint32(XInternAtom(m_display, "text/plain", False));
+        // From the start: the notice of the prompt's taking comes before the paste is watched.
+        m_ownership = std::make_shared<Ownership>(m_connection, m_atoms);
+    }
 }
+
+XTestPaster::~XTestPaster() = default;
 
 WindowPaster::Availability XTestPaster::availability() const
 {
@@ -175,12 +267,6 @@ std::unique_ptr<PasteWatch> XTestPaster::watchPaste(const QString &, std::functi
 {
     if (!m_hasXTest || !m_connection || m_targetWindows.isEmpty())
         return nullptr;
-    if (!m_atoms.clipboard) {
-        m_atoms.clipboard = quint32(XInternAtom(m_display, "CLIPBOARD", False));
-        m_atoms.utf8String = quint32(XInternAtom(m_display, "UTF8_STRING", False));
-        m_atoms.text = quint32(XInternAtom(m_display, "TEXT", False));
-        m_atoms.textPlain = quint32(XInternAtom(m_display, "text/plain", False));
-    }
     // The server gives every client the same mask; the bits above it tell whose a window is. A program reads the
     // clipboard through a window of its own, not always the one with the focus; a clipboard manager's reading
     // (from another client) is not the paste.
@@ -190,7 +276,7 @@ std::unique_ptr<PasteWatch> XTestPaster::watchPaste(const QString &, std::functi
         if (window != None && !clients.contains(window & ~mask))
             clients << (window & ~mask);
     }
-    return std::make_unique<XPasteWatch>(m_atoms, m_targetPastesPrimary, std::move(clients), mask, std::move(tell));
+    return std::make_unique<XPasteWatch>(m_atoms, m_ownership, m_targetPastesPrimary, std::move(clients), mask, std::move(tell));
 }
 
 bool XTestPaster::press(PasteKeys keys)

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <memory>
+
 struct _XDisplay;
 struct xcb_connection_t;
 
@@ -17,6 +19,7 @@ class XTestPaster : public WindowPaster
 {
 public:
     XTestPaster(_XDisplay *display, xcb_connection_t *connection);
+    ~XTestPaster() override;
 
     [[nodiscard]] Availability availability() const override;
     [[nodiscard]] std::optional<Target> focusedWindow() override;
@@ -29,12 +32,14 @@ public:
         quint32 text = 0;
         quint32 textPlain = 0;
     };
+    class Ownership;
 
 private:
     _XDisplay *m_display;
     xcb_connection_t *m_connection;
     bool m_hasXTest = false;
     Atoms m_atoms;
+    std::shared_ptr<Ownership> m_ownership;
     // The window with the focus that focusedWindow() found, and the one of it or its ancestors with the class.
     QList<quint32> m_targetWindows;
     bool m_targetPastesPrimary = false;

@@ -62,10 +62,11 @@ struct PickerPaste::Kept {
     std::unique_ptr<QMimeData> earlier;
     // False for content marked secret: nothing comes back.
     bool restorable = true;
-    // For a window that pastes the primary selection, which then holds the prompt too.
+    // For a window that pastes the primary selection, which then holds a prompt too (selectionText).
     bool selection = false;
     std::unique_ptr<QMimeData> earlierSelection;
     bool selectionRestorable = true;
+    QString selectionText;
     QString text;
     std::unique_ptr<PasteWatch> watch;
 };
@@ -83,13 +84,24 @@ std::unique_ptr<QMimeData> keptUnlessSecret(std::unique_ptr<QMimeData> held, boo
 std::shared_ptr<PickerPaste::Kept> PickerPaste::keepEarlier()
 {
     auto kept = std::make_shared<Kept>();
+    std::unique_ptr<QMimeData> now = m_dependencies.clipboard ? m_dependencies.clipboard->contents(Clipboard::Board::Clipboard) : nullptr;
     // A paste whose put-back is still due: what the clipboard held before it is what comes back, not its prompt.
-    if (m_pending) {
+    // Unless something was copied in this program meanwhile, which another program's copy would have ended the
+    // wait for: that is what the clipboard held last.
+    if (m_pending && (m_pending->text.isEmpty() || (now && now->text() == m_pending->text))) {
         kept->earlier = std::move(m_pending->earlier);
         kept->restorable = m_pending->restorable;
+    } else {
+        kept->earlier = keptUnlessSecret(std::move(now), &kept->restorable);
+    }
+    if (m_pending) {
+        // The same for the primary selection an earlier paste into xterm put its prompt on (put back only while it
+        // still holds that prompt).
+        kept->selection = m_pending->selection;
+        kept->earlierSelection = std::move(m_pending->earlierSelection);
+        kept->selectionRestorable = m_pending->selectionRestorable;
+        kept->selectionText = m_pending->selectionText;
         m_pending->watch.reset();
-    } else if (m_dependencies.clipboard) {
-        kept->earlier = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Clipboard), &kept->restorable);
     }
     m_pending = kept;
     return kept;
@@ -104,7 +116,7 @@ void PickerPaste::settle(const std::shared_ptr<Kept> &kept, bool taken)
     const std::unique_ptr<PasteWatch> watch = std::move(kept->watch);
     if (taken) {
         if (kept->selection && kept->selectionRestorable)
-            m_dependencies.clipboard->putBack(Clipboard::Board::Selection, std::move(kept->earlierSelection), kept->text);
+            m_dependencies.clipboard->putBack(Clipboard::Board::Selection, std::move(kept->earlierSelection), kept->selectionText);
         if (kept->restorable)
             m_dependencies.clipboard->putBack(Clipboard::Board::Clipboard, std::move(kept->earlier), kept->text);
     }
@@ -135,9 +147,15 @@ QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept, G
     kept->text = text;
     // xterm and rxvt paste the primary selection: for them it holds the prompt too, and gets its own back.
     if (pastesPrimarySelection(target->windowClass)) {
-        kept->earlierSelection
-            = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Selection), &kept->selectionRestorable);
-        kept->selection = m_dependencies.clipboard->setSelectionText(text);
+        // Unless an earlier paste's wait already kept what it held, which now holds that paste's prompt.
+        if (!kept->selection) {
+            kept->earlierSelection
+                = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Selection), &kept->selectionRestorable);
+        }
+        if (m_dependencies.clipboard->setSelectionText(text)) {
+            kept->selection = true;
+            kept->selectionText = text;
+        }
     }
     // Watched before the keys go, so no read comes before the watch.
     const bool current = m_pending == kept;
