@@ -110,6 +110,8 @@ enum class TextId {
     CopyCannotBeRead,
     CopyTooLarge,
     CopyTooLargeToRead,
+    // A paste into the import dialog too long to show.
+    ClearPasted,
     Count // not a text; the number of entries
 };
 
@@ -193,6 +195,8 @@ public:
     [[nodiscard]] static QString restoreMessage(const QString &when, int copyCount, int libraryCount, bool chinese);
     // "已将副本合并到词库：新增或更改 3 条提示词。" / "The copy is merged into the library: 3 prompts added or changed."
     [[nodiscard]] static QString historyMergedNotice(int changed, bool chinese);
+    // "已粘贴 22345678 个字符，内容过长，不在此显示。" / "22345678 characters pasted, too long to show here."
+    [[nodiscard]] static QString pastedSummary(int characters, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
 };
