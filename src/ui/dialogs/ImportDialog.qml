@@ -81,6 +81,7 @@ AppDialog {
         }
 
         Accessible.role: Accessible.StaticText
+        Accessible.focusable: true
         Accessible.name: summaryText.text
         Accessible.description: Strings.importHint
         Keys.onPressed: (event) => {
