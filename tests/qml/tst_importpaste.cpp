@@ -66,6 +66,7 @@ private slots:
     void shortPasteStaysInTheField();
     void clearingGivesTheFieldBack();
     void invalidLongPasteChangesNothing();
+    void pasteOnTheSummaryTakesItsPlace();
 
 private:
     void choose(const QString &language);
@@ -332,6 +333,35 @@ void TestImportPaste::invalidLongPasteChangesNothing()
     QCOMPARE(m_root->store().prompts(), before);
     QVERIFY(keptBeforeImport().isEmpty());
     QCOMPARE(m_analytics->eventNames(), (QStringList { u"import_json_clicked"_s, u"import_json_failed"_s }));
+}
+
+// A paste while the summary has the focus replaces what was held: a long one is summarised in its turn, a short
+// one goes into the field; the import takes the last.
+void TestImportPaste::pasteOnTheSummaryTakesItsPlace()
+{
+    const QString longer = exportText(exported(400));
+    QGuiApplication::clipboard()->setText(exportText(exported(300)));
+    QPointer<QObject> dialog = openDialog();
+    QVERIFY(dialog);
+    pasteWith(u"keys"_s);
+    QTRY_VERIFY(find(u"importSummary"_s));
+    QGuiApplication::clipboard()->setText(longer);
+    QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE(find(u"importSummaryText"_s)->property("text").toString(),
+        QString::number(longer.size()) + u" characters pasted, too long to show here."_s);
+
+    const QString shorter = u"[{\"id\":\"short\"}]"_s;
+    QGuiApplication::clipboard()->setText(shorter);
+    QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY((field = find(u"importField"_s)));
+    QTRY_COMPARE(field->property("text").toString(), shorter);
+    QVERIFY(!find(u"importSummary"_s));
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(!dialog);
+    QTRY_COMPARE(noticeText(), u"Import success"_s);
+    QCOMPARE(m_root->store().prompts().size(), 1);
+    QCOMPARE(m_root->store().prompts().first().id(), u"short"_s);
 }
 
 QTEST_MAIN(TestImportPaste)
