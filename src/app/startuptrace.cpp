@@ -5,14 +5,18 @@
 #include "platform/globalshortcut.h"
 #include "store/promptstore.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QQuickItem>
 #include <QMutex>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +48,13 @@ public:
     {
         m_sinceTick.start();
         m_ticks.start();
+    }
+
+    // Measures afresh from now.
+    void restart()
+    {
+        m_longestNs = 0;
+        m_sinceTick.restart();
     }
 
     // Prints the longest stall one second from now under the name given, and starts afresh.
@@ -132,6 +143,98 @@ private:
     QTimer m_keys;
 };
 
+// Pastes a file's text into the import dialog and imports it, as a person does with an export: opens the dialog
+// with the title bar's button, puts the text on the clipboard, presses Ctrl+V in the field and prints when the
+// window next answers ("paste: answered in <ms> ms", from the key to the first event handled after the next
+// frame); a second later the longest stall, then presses Import and prints when the library on screen is the
+// imported one ("paste: imported <count> prompts in <ms> ms") and, a second later, the longest stall again.
+class PasteTrace : public QObject
+{
+public:
+    PasteTrace(QQuickWindow *window, PromptStore *store, StallWatch *watch, QString file)
+        : QObject(window), m_window(window), m_store(store), m_watch(watch), m_file(std::move(file))
+    { }
+
+    void start()
+    {
+        QFile file(m_file);
+        if (!file.open(QIODevice::ReadOnly)) {
+            console::line(QStringLiteral("paste: cannot read ") + m_file);
+            return;
+        }
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(file.readAll()));
+        press(QStringLiteral("importAction"));
+        whenShown(QStringLiteral("importField"), [this](QQuickItem *field) {
+            field->forceActiveFocus();
+            QTimer::singleShot(100, this, [this] { paste(); });
+        });
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+    void press(const QString &name)
+    {
+        if (QQuickItem *button = itemNamed(m_window->contentItem(), name))
+            QMetaObject::invokeMethod(button, "clicked");
+    }
+
+    void whenShown(const QString &name, const std::function<void(QQuickItem *)> &then)
+    {
+        QQuickItem *item = itemNamed(m_window->contentItem(), name);
+        if (item && item->isVisible()) {
+            then(item);
+            return;
+        }
+        QTimer::singleShot(10, this, [this, name, then] { whenShown(name, then); });
+    }
+
+    void paste()
+    {
+        // Reading the file and filling the clipboard took this thread a while; the paste is measured on its own.
+        m_watch->restart();
+        const Clock::time_point start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(m_window, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(m_window, &release);
+        m_window->update();
+        QObject::connect(
+            m_window, &QQuickWindow::frameSwapped, this,
+            [this, start] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, start] {
+                        console::line(QStringLiteral("paste: answered in %1 ms").arg(msSince(start), 0, 'f', 1));
+                        m_watch->reportIn(QStringLiteral("paste"), [this] { import(); });
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+
+    void import()
+    {
+        const Clock::time_point start = Clock::now();
+        QObject::connect(
+            m_store, &PromptStore::changed, this,
+            [this, start] {
+                console::line(
+                    QStringLiteral("paste: imported %1 prompts in %2 ms").arg(m_store->totalCount()).arg(msSince(start), 0, 'f', 1));
+                m_watch->reportIn(QStringLiteral("import"));
+            },
+            Qt::SingleShotConnection);
+        press(QStringLiteral("confirmButton"));
+    }
+
+    QQuickWindow *m_window;
+    PromptStore *m_store;
+    StallWatch *m_watch;
+    QString m_file;
+};
+
 // Notes each opening's request on the UI thread and ends it at the picker window's next frame, seen on the thread
 // that presents it (the render thread, with the threaded render loop).
 class PickerOpenTrace : public QObject
@@ -207,6 +310,12 @@ void traceStartup(QQuickWindow *window, PromptStore *store)
                 return;
             QObject::disconnect(*connection);
             console::line(QStringLiteral("startup: loaded %1 prompts").arg(store->totalCount()));
+            const QString pasted = qEnvironmentVariable("LUMARQUILL_TRACE_PASTE");
+            if (!pasted.isEmpty() && window) {
+                auto *paste = new PasteTrace(window, store, watch, pasted);
+                watch->reportIn(QStringLiteral("startup"), [paste] { paste->start(); });
+                return;
+            }
             const QString typed = qEnvironmentVariable("LUMARQUILL_TRACE_TYPING");
             if (typed.isEmpty() || !window) {
                 watch->reportIn(QStringLiteral("startup"));

@@ -77,28 +77,28 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::FavoriteThisPrompt, u"收藏此提示词", u"Favorite this prompt" },
     { TextId::LibrarySavedAgain, u"提示词库已重新保存", u"The prompt library is saved again" },
     { TextId::ReloadedFromFile, u"提示词文件已被其他程序修改，已重新加载。",
-      u"The prompt file was changed by another program; the library was reloaded." },
+        u"The prompt file was changed by another program; the library was reloaded." },
     { TextId::RemovedFileRewritten, u"提示词文件已被其他程序删除，已重新写入您的提示词库。",
-      u"The prompt file was removed by another program; your library was written to it again." },
+        u"The prompt file was removed by another program; your library was written to it again." },
     { TextId::EditedPromptAddedBack, u"您编辑的提示词已被其他程序删除，您的编辑已重新加入提示词库。",
-      u"The prompt you edited was removed by another program meanwhile; your edit is added back to the library." },
+        u"The prompt you edited was removed by another program meanwhile; your edit is added back to the library." },
     { TextId::PickerShortcutLabel, u"快速选择快捷键", u"Quick picker shortcut" },
     { TextId::KeepInTray, u"关闭窗口后在托盘中继续运行", u"Keep running in the tray when the window is closed" },
     { TextId::ShortcutNone, u"无", u"None" },
     { TextId::ShortcutRecording, u"请按下组合键…", u"Press a key combination…" },
     { TextId::ShortcutFieldHelp, u"单击或按 Enter 后按下新的组合键；Esc 取消，Backspace 清除",
-      u"Click it or press Enter, then press the new key combination; Esc cancels, Backspace clears" },
+        u"Click it or press Enter, then press the new key combination; Esc cancels, Backspace clears" },
     { TextId::ShortcutsNeedDesktop, u"此显示环境不支持全局快捷键；托盘图标和 Ctrl+K 仍可打开快速选择。",
-      u"Global shortcuts are not available on this display; the tray icon and Ctrl+K still open the quick picker." },
+        u"Global shortcuts are not available on this display; the tray icon and Ctrl+K still open the quick picker." },
     { TextId::ShortcutsNeedPortal,
-      u"此 Wayland 桌面没有提供全局快捷键门户（org.freedesktop.portal.GlobalShortcuts）；托盘图标和 Ctrl+K 仍可打开快速选择。",
-      u"This Wayland desktop offers no global shortcuts portal (org.freedesktop.portal.GlobalShortcuts); the tray icon and "
-      u"Ctrl+K still open the quick picker." },
+        u"此 Wayland 桌面没有提供全局快捷键门户（org.freedesktop.portal.GlobalShortcuts）；托盘图标和 Ctrl+K 仍可打开快速选择。",
+        u"This Wayland desktop offers no global shortcuts portal (org.freedesktop.portal.GlobalShortcuts); the tray icon and "
+        u"Ctrl+K still open the quick picker." },
     { TextId::AddToGnomeShortcuts, u"添加到 GNOME 键盘快捷键", u"Add to GNOME keyboard shortcuts" },
     { TextId::GnomeShortcutOffered, u"GNOME 自己管理全局快捷键：添加到它的键盘快捷键后，按下此组合键即可打开快速选择。",
-      u"GNOME keeps global shortcuts itself: once this one is in its keyboard shortcuts, pressing it opens the quick picker." },
+        u"GNOME keeps global shortcuts itself: once this one is in its keyboard shortcuts, pressing it opens the quick picker." },
     { TextId::GnomeShortcutAdded, u"已添加到 GNOME 键盘快捷键：按下时由 GNOME 打开快速选择。",
-      u"Added to GNOME keyboard shortcuts: GNOME opens the quick picker when it is pressed." },
+        u"Added to GNOME keyboard shortcuts: GNOME opens the quick picker when it is pressed." },
     { TextId::QuickPicker, u"快速选择", u"Quick picker" },
     { TextId::OpenApp, u"打开 Lumarquill", u"Open Lumarquill" },
     { TextId::Quit, u"退出", u"Quit" },
@@ -117,10 +117,10 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
       u"and the earlier content is let go; whatever is copied meanwhile stays. Content a password manager marked as "
       u"secret never comes back." },
     { TextId::PasteNotOnWayland, u"Wayland 不允许程序向其他窗口粘贴；快速选择会复制提示词，请按 Ctrl+V 粘贴。",
-      u"Wayland does not let programs paste into other windows; the quick picker copies the prompt, and you paste "
-      u"it with Ctrl+V." },
+        u"Wayland does not let programs paste into other windows; the quick picker copies the prompt, and you paste "
+        u"it with Ctrl+V." },
     { TextId::PasteNotOnThisDisplay, u"此显示环境无法向其他窗口粘贴；快速选择会复制提示词，请自行粘贴。",
-      u"This display cannot paste into other windows; the quick picker copies the prompt, and you paste it yourself." },
+        u"This display cannot paste into other windows; the quick picker copies the prompt, and you paste it yourself." },
     { TextId::PromptDeleted, u"已删除提示词", u"Prompt deleted" },
     { TextId::Undo, u"撤销", u"Undo" },
     { TextId::LibraryHistory, u"词库历史", u"Library history" },
@@ -130,8 +130,8 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::ShowInFolder, u"在文件夹中显示", u"Show in folder" },
     { TextId::Close, u"关闭", u"Close" },
     { TextId::NoKeptCopies, u"还没有保存的副本。导入、合并、恢复之前，以及遇到无法读取的文件或同步冲突副本时，提示词库会自动保存一份副本。",
-      u"No copies are kept yet. A copy of the library is kept before an import, a merge or a restore, and when a file cannot be read "
-      u"or a sync client leaves a conflict copy." },
+        u"No copies are kept yet. A copy of the library is kept before an import, a merge or a restore, and when a file cannot be read "
+        u"or a sync client leaves a conflict copy." },
     { TextId::KeptBeforeImport, u"导入前", u"Before import" },
     { TextId::KeptBeforeMerge, u"合并前", u"Before merge" },
     { TextId::KeptUnreadable, u"无法读取的文件", u"Unreadable file" },
@@ -145,6 +145,7 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::CopyTooLarge, u"文件过大，未读取", u"Too large to read" },
     { TextId::CopyTooLargeToRead, u"该副本过大，不可能是提示词库，未读取，词库未更改。",
         u"The copy is too large for a prompt library and is not read; the library is unchanged." },
+    { TextId::ClearPasted, u"清除", u"Clear" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -362,6 +363,14 @@ QString Texts::lookalikePlaceholderHint(const QString &text, bool chinese)
     if (chinese)
         return text + u" 不是变量：变量名只能使用英文字母、数字、_ 和 -，不含空格。"_s;
     return text + u" is not a variable: a name uses only ASCII letters, digits, _ and -, without spaces."_s;
+}
+
+QString Texts::pastedSummary(int characters, bool chinese)
+{
+    const QString n = QString::number(characters);
+    if (chinese)
+        return u"已粘贴 "_s + n + u" 个字符，内容过长，不在此显示。"_s;
+    return n + (characters == 1 ? u" character"_s : u" characters"_s) + u" pasted, too long to show here."_s;
 }
 
 QString Texts::pickerCount(int count, bool chinese)

@@ -112,6 +112,8 @@ enum class TextId {
     CopyCannotBeRead,
     CopyTooLarge,
     CopyTooLargeToRead,
+    // A paste into the import dialog too long to show.
+    ClearPasted,
     Count // not a text; the number of entries
 };
 
@@ -197,6 +199,8 @@ public:
     // Where the copy replaced prompts of the library, the kept library K is named after it, as in
     // conflictMergedNotice.
     [[nodiscard]] static QString historyMergedNotice(int changed, const QString &keptBefore, bool chinese);
+    // "已粘贴 22345678 个字符，内容过长，不在此显示。" / "22345678 characters pasted, too long to show here."
+    [[nodiscard]] static QString pastedSummary(int characters, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
 };

@@ -480,7 +480,11 @@ PromptFileWriter::Result PromptFileWriter::write(const std::optional<QString> &p
             : backup->kind == u"before-merge"              ? Kept { QStringLiteral("merge"), mergeBackups, result.keptLibraryBeforeMergeAs }
                                                            : Kept { QStringLiteral("restore"), restoreBackups, result.keptBeforeRestoreAs };
         const QString backupPath = promptfile::historyPath(*path, backup->kind, backup->at);
-        if (std::optional<QString> error = m_writeFile(backupPath, promptdocument::encode(backup->library), {})) {
+        // Made a few megabytes at a time as it is written, as the file itself below.
+        const QList<Prompt> &library = backup->library;
+        const promptfile::FileContent content(
+            [&library](const promptfile::FileContent::Sink &sink) { return promptdocument::writeInParts(library, sink); });
+        if (std::optional<QString> error = m_writeFile(backupPath, content, {})) {
             result.error = QStringLiteral("the library before the %1 could not be kept as %2: %3").arg(kept.what, backupPath, *error);
             return result;
         }

@@ -303,21 +303,47 @@ void PromptStore::toggleFavorite(const QString &id)
     static_cast<void>(scheduleSave());
 }
 
+PromptStore::Prepared PromptStore::readForImport(const QString &text, const Timestamp &readingTime)
+{
+    constexpr promptdocument::Mode mode = promptdocument::Mode::AllOrNothing;
+    std::optional<promptdocument::Decoded> inPieces = promptdocument::decodeInPieces(JsonText(text), readingTime, mode);
+    // A fault is told from one reading of the whole text.
+    promptdocument::Decoded decoded = inPieces ? std::move(*inPieces) : promptdocument::decode(JsonText(text), readingTime, mode);
+    Prepared prepared = prepare(decoded.prompts);
+    prepared.read.prompts = std::move(decoded.prompts);
+    prepared.accepted = !decoded.error;
+    return prepared;
+}
+
+struct PromptStore::ReadAhead {
+    QString text;
+    QFuture<Prepared> reading;
+};
+
+void PromptStore::readAheadForImport(const QString &text)
+{
+    const Timestamp readingTime = now();
+    m_readAhead = std::make_shared<ReadAhead>(
+        ReadAhead { text, QtConcurrent::run([text, readingTime] { return readForImport(text, readingTime); }) });
+}
+
+void PromptStore::dropReadAhead(const QString &text)
+{
+    if (m_readAhead && m_readAhead->text.constData() == text.constData())
+        m_readAhead.reset();
+}
+
 QCoro::Task<bool> PromptStore::importJson(QString text)
 {
     QPointer<PromptStore> self(this);
-    // Everything is read before anything changes; a large paste is decoded on a worker.
+    // The same text read ahead is taken as it was read; any other is read now.
+    std::shared_ptr<ReadAhead> ahead = std::exchange(m_readAhead, nullptr);
+    const bool readAlready
+        = ahead && ahead->text.size() == text.size() && (ahead->text.constData() == text.constData() || ahead->text == text);
     const Timestamp readingTime = now();
-    QFuture<Prepared> decoding = QtConcurrent::run([text, readingTime] {
-        constexpr promptdocument::Mode mode = promptdocument::Mode::AllOrNothing;
-        std::optional<promptdocument::Decoded> inPieces = promptdocument::decodeInPieces(JsonText(text), readingTime, mode);
-        // A fault is told from one reading of the whole text.
-        promptdocument::Decoded decoded = inPieces ? std::move(*inPieces) : promptdocument::decode(JsonText(text), readingTime, mode);
-        Prepared prepared = prepare(decoded.prompts);
-        prepared.read.prompts = std::move(decoded.prompts);
-        prepared.accepted = !decoded.error;
-        return prepared;
-    });
+    QFuture<Prepared> decoding
+        = readAlready ? ahead->reading : QtConcurrent::run([text, readingTime] { return readForImport(text, readingTime); });
+    ahead.reset();
     Prepared imported = co_await decoding;
     if (!self || m_destroying || !imported.accepted)
         co_return false;

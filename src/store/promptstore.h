@@ -127,6 +127,12 @@ public:
     Q_INVOKABLE void toggleFavorite(const QString &id);
     // Replaces the whole library by the JSON array in text, or changes nothing and gives false.
     QCoro::Task<bool> importJson(QString text);
+    // A text that is likely to be imported next (a long paste waiting in the import dialog) is read on a worker
+    // from now on; importJson of this same text takes what was read instead of reading it again. One at a time.
+    void readAheadForImport(const QString &text);
+    // That text is not going to be imported (the paste was cleared or the dialog closed); another one read ahead
+    // since stays.
+    void dropReadAhead(const QString &text);
     // What the last successful import replaced (empty before any).
     [[nodiscard]] const QList<Prompt> &replacedByLastImport() const { return m_replacedByImport; }
     // Replaces the whole library by records kept before (an import undone, a kept copy restored), keeping the
@@ -235,6 +241,8 @@ private:
     };
     enum class IndexNow { Yes, IfSmall };
     [[nodiscard]] static Prepared prepare(const QList<Prompt> &prompts, IndexNow indexNow = IndexNow::Yes);
+    // Everything of an import's text, read before anything changes (on a worker).
+    [[nodiscard]] static Prepared readForImport(const QString &text, const Timestamp &readingTime);
 
     [[nodiscard]] int pageSizeValue() const { return pageSize; }
     [[nodiscard]] LogService &log() const;
@@ -288,6 +296,8 @@ private:
 
     bool m_destroying = false;
     QList<Prompt> m_replacedByImport;
+    struct ReadAhead;
+    std::shared_ptr<ReadAhead> m_readAhead;
 
     // Revisions tell the derived values when to compute afresh.
     quint64 m_revision = 0;

@@ -334,22 +334,39 @@ void TestPromptStorePersistence::import_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QStringList>("ids"); // the library afterwards
+    // Read ahead before the import (as a long paste is): nothing, the same text, or another one (which is not
+    // what is imported then).
+    QTest::addColumn<QString>("readAhead");
 
     QStringList before;
     for (const Prompt &prompt : importBase())
         before.append(prompt.id());
-    QTest::newRow("an object, not an array") << QStringLiteral(R"({"id":"x"})") << false << before;
-    QTest::newRow("an element not an object") << QStringLiteral(R"([{"id":"x"},42])") << false << before;
-    QTest::newRow("an element without id") << QStringLiteral(R"([{"id":"x"},{"title":"y"}])") << false << before;
-    QTest::newRow("not JSON") << QStringLiteral("[{\"id\":\"x\"},") << false << before;
-    QTest::newRow("empty text") << QString() << false << before;
-    QTest::newRow("a number") << QStringLiteral("3") << false << before;
-    QTest::newRow("text after the array") << QStringLiteral(R"([{"id":"x"}] [])") << false << before;
-    QTest::newRow("refused element, then broken text") << QStringLiteral(R"([[], {"id":"x"})") << false << before;
-    QTest::newRow("white space around") << QStringLiteral("  \n\t[{\"id\":\"x\",\"favorite\":true}]\r\n  ") << true << QStringList{QStringLiteral("x")};
-    QTest::newRow("empty array") << QStringLiteral("[]") << true << QStringList();
-    QTest::newRow("same id twice") << QStringLiteral(R"([{"id":"d"},{"id":"d","title":"again"}])") << true
-                                   << QStringList{QStringLiteral("d"), QStringLiteral("d")};
+    struct Row {
+        const char *name;
+        QString text;
+        bool accepted;
+        QStringList ids;
+    };
+    const QList<Row> rows {
+        { "an object, not an array", QStringLiteral(R"({"id":"x"})"), false, before },
+        { "an element not an object", QStringLiteral(R"([{"id":"x"},42])"), false, before },
+        { "an element without id", QStringLiteral(R"([{"id":"x"},{"title":"y"}])"), false, before },
+        { "not JSON", QStringLiteral("[{\"id\":\"x\"},"), false, before },
+        { "empty text", QString(), false, before },
+        { "a number", QStringLiteral("3"), false, before },
+        { "text after the array", QStringLiteral(R"([{"id":"x"}] [])"), false, before },
+        { "refused element, then broken text", QStringLiteral(R"([[], {"id":"x"})"), false, before },
+        { "white space around", QStringLiteral("  \n\t[{\"id\":\"x\",\"favorite\":true}]\r\n  "), true, { QStringLiteral("x") } },
+        { "empty array", QStringLiteral("[]"), true, {} },
+        { "same id twice", QStringLiteral(R"([{"id":"d"},{"id":"d","title":"again"}])"), true,
+            { QStringLiteral("d"), QStringLiteral("d") } },
+    };
+    const QString another = QStringLiteral(R"([{"id":"read-ahead"}])");
+    for (const Row &row : rows) {
+        QTest::newRow(row.name) << row.text << row.accepted << row.ids << QString();
+        QTest::addRow("%s, read ahead", row.name) << row.text << row.accepted << row.ids << row.text;
+        QTest::addRow("%s, another read ahead", row.name) << row.text << row.accepted << row.ids << another;
+    }
 }
 
 void TestPromptStorePersistence::import()
@@ -357,6 +374,7 @@ void TestPromptStorePersistence::import()
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     QFETCH(QStringList, ids);
+    QFETCH(QString, readAhead);
 
     StoreFixture fixture;
     fixture.load();
@@ -364,6 +382,8 @@ void TestPromptStorePersistence::import()
     fixture.store->setPage(2);
     const QByteArray file = readBytes(fixture.promptFile());
     fixture.changes->clear();
+    if (!readAhead.isEmpty())
+        fixture.store->readAheadForImport(readAhead);
 
     const bool result = QCoro::waitFor(fixture.store->importJson(text));
     QCOMPARE(result, accepted);

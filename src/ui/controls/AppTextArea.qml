@@ -7,6 +7,13 @@ TextArea {
     id: area
 
     property bool hasError: false
+    // A function that may take a paste (the keys or the menu) in the field's place: it gives true when it did.
+    property var takesPaste: null
+
+    function pasteHere() {
+        if (!(takesPaste && takesPaste()))
+            paste()
+    }
 
     leftPadding: 12
     rightPadding: 12
@@ -30,4 +37,10 @@ TextArea {
         onTapped: contextMenu.openAtPointer()
     }
     Keys.onMenuPressed: contextMenu.openAtPointer()
+    Keys.onPressed: (event) => {
+        if (takesPaste && !readOnly && event.matches(StandardKey.Paste)) {
+            pasteHere()
+            event.accepted = true
+        }
+    }
 }

@@ -33,7 +33,8 @@ AppMenu {
         visible: menu.editable
         height: visible ? implicitHeight : 0
         enabled: menu.target.canPaste
-        onTriggered: menu.target.paste()
+        // A field that may take the paste itself says so with pasteHere().
+        onTriggered: menu.target.pasteHere ? menu.target.pasteHere() : menu.target.paste()
     }
     AppMenuItem {
         text: Strings.standardSelectAll

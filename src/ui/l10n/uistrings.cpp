@@ -75,6 +75,11 @@ QString UiStrings::pickerCount(int count) const
     return Texts::pickerCount(count, isChinese());
 }
 
+QString UiStrings::pastedSummary(int characters) const
+{
+    return Texts::pastedSummary(characters, isChinese());
+}
+
 QString UiStrings::placeholderHint(const QString &content) const
 {
     const QString lookalike = firstLookalikePlaceholder(content);

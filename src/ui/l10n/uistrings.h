@@ -92,6 +92,7 @@ namespace lumarquill
 //   openLibraryHistory          "Open"
 //   restore, mergeIntoLibrary, showInFolder, close   "Restore", "Merge into library", "Show in folder", "Close"
 //   noKeptCopies                "No copies are kept yet. …"
+//   clearPasted                 "Clear"
 //   pasteHelp                   "The chosen prompt is pasted into the window you were in …. What the clipboard held
 //                               before comes back once Lumarquill has seen that window take the prompt. …"
 //
@@ -103,6 +104,7 @@ namespace lumarquill
 //   exportFailed(error)                 "Export failed: " + error
 //   fillVariablesMessage(name)          "Fill variables" + name, no separator
 //   pickerCount(count)                  "12 matches", "1 match", "No matches"
+//   pastedSummary(characters)           "22345678 characters pasted, too long to show here."
 //   placeholderHint(content)            "{城市} is not a variable: …" for the first brace text that looks like a
 //                                       placeholder but is not one; empty when there is none
 //
@@ -200,6 +202,7 @@ class UiStrings : public QObject
     Q_PROPERTY(QString showInFolder READ showInFolder NOTIFY languageChanged)
     Q_PROPERTY(QString close READ close NOTIFY languageChanged)
     Q_PROPERTY(QString noKeptCopies READ noKeptCopies NOTIFY languageChanged)
+    Q_PROPERTY(QString clearPasted READ clearPasted NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -305,6 +308,7 @@ public:
     [[nodiscard]] QString showInFolder() const { return text(TextId::ShowInFolder); }
     [[nodiscard]] QString close() const { return text(TextId::Close); }
     [[nodiscard]] QString noKeptCopies() const { return text(TextId::NoKeptCopies); }
+    [[nodiscard]] QString clearPasted() const { return text(TextId::ClearPasted); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }
@@ -321,6 +325,7 @@ public:
     Q_INVOKABLE QString exportFailed(const QString &error) const;
     Q_INVOKABLE QString fillVariablesMessage(const QString &name) const;
     Q_INVOKABLE QString pickerCount(int count) const;
+    Q_INVOKABLE QString pastedSummary(int characters) const;
     Q_INVOKABLE QString placeholderHint(const QString &content) const;
     // Qt's translation of one of its own texts; the source itself while English shows.
     Q_INVOKABLE QString standardText(const QString &context, const QString &source) const;

@@ -1,0 +1,68 @@
+#include "pastedtext.h"
+
+#include "store/promptstore.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace lumarquill
+{
+PastedText::~PastedText()
+{
+    drop();
+}
+
+QObject *PastedText::store() const
+{
+    return m_store;
+}
+
+void PastedText::setStore(QObject *store)
+{
+    auto *promptStore = qobject_cast<PromptStore *>(store);
+    if (promptStore == m_store)
+        return;
+    drop();
+    m_store = promptStore;
+    if (m_store && m_held)
+        m_store->readAheadForImport(m_text);
+    emit storeChanged();
+}
+
+bool PastedText::take(const QString &before, const QString &after)
+{
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (before.size() + pasted.size() + after.size() <= largeLength)
+        return false;
+    drop();
+    m_text = before.isEmpty() && after.isEmpty() ? pasted : before + pasted + after;
+    m_held = true;
+    if (m_store)
+        m_store->readAheadForImport(m_text);
+    emit changed();
+    return true;
+}
+
+QVariant PastedText::handOn()
+{
+    m_handedOn = true;
+    return QVariant(m_text);
+}
+
+void PastedText::clear()
+{
+    if (!m_held)
+        return;
+    drop();
+    m_text.clear();
+    m_held = false;
+    emit changed();
+}
+
+void PastedText::drop()
+{
+    if (m_store && m_held && !m_handedOn)
+        m_store->dropReadAhead(m_text);
+    m_handedOn = false;
+}
+}
