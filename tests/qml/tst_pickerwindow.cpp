@@ -69,6 +69,10 @@ private slots:
     void anOpeningFromOurWindowNeitherPastesNorMovesTheFocus_data();
     void anOpeningFromOurWindowNeitherPastesNorMovesTheFocus();
     void openedAgainWhileShownItKeepsItsWindow();
+    void aWindowClosedMeanwhileLeavesNoPasteForAThird_data();
+    void aWindowClosedMeanwhileLeavesNoPasteForAThird();
+    void openedFromElsewhereWhileLeftOnScreenItIsANewOpening_data();
+    void openedFromElsewhereWhileLeftOnScreenItIsANewOpening();
     void cornersAreSquareWithoutACompositor_data();
     void cornersAreSquareWithoutACompositor();
     void selectedRowKeepsRoomUnderItsText_data();
@@ -118,6 +122,7 @@ void TestPickerWindow::init()
     m_folders.documentsFolder = m_dir->path() + QStringLiteral("/Documents");
     m_clipboard = {};
     m_shortcut.focus = FakeGlobalShortcut::otherProgram;
+    m_shortcut.closed = 0;
     m_shortcut.focusRestored = 0;
     m_analytics = RecordingAnalyticsClient::install();
     m_paster = {};
@@ -732,6 +737,93 @@ void TestPickerWindow::openedAgainWhileShownItKeepsItsWindow()
     key(Qt::Key_Return);
     QTRY_COMPARE(m_paster.pressed, QList<PasteKeys> { PasteKeys::CtrlV });
     QCOMPARE(m_shortcut.focus.id, FakeGlobalShortcut::otherProgram.id);
+}
+
+void TestPickerWindow::aWindowClosedMeanwhileLeavesNoPasteForAThird_data()
+{
+    QTest::addColumn<bool>("fields");
+
+    QTest::newRow("closed while the list shows") << false;
+    QTest::newRow("closed during the placeholders' fields") << true;
+}
+
+void TestPickerWindow::aWindowClosedMeanwhileLeavesNoPasteForAThird()
+{
+    QFETCH(bool, fields);
+    m_paster.windowClass = QStringLiteral("Gedit");
+    m_root->pickerPaste().setEnabled(true);
+    openWithShortcut();
+    search(fields ? QStringLiteral("translate") : QStringLiteral("review"));
+    if (fields) {
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find(QStringLiteral("pickerField:text")) && find(QStringLiteral("pickerField:text"))->hasActiveFocus());
+        typeText(QStringLiteral("hi"));
+        key(Qt::Key_Tab);
+        typeText(QStringLiteral("en"));
+    }
+
+    // The window it was opened over closes; as the picker goes, the desktop gives the focus to a third program.
+    m_shortcut.closed = FakeGlobalShortcut::otherProgram.id;
+    const GlobalShortcut::FocusedWindow third { 0x52, false };
+    m_shortcut.focus = third;
+    key(Qt::Key_Return);
+
+    // A copy, and the third window keeps the focus without a paste meant for another.
+    QTRY_COMPARE(copies().size(), 1);
+    QTRY_VERIFY(!picker()->isVisible());
+    QCOMPARE(firstCopy(QStringLiteral("pasted")), AnalyticsValue(false));
+    QCOMPARE(toast(), fields ? QStringLiteral("Variables replaced and copied") : QStringLiteral("Copied to clipboard"));
+    QVERIFY(m_paster.pressed.isEmpty());
+    QCOMPARE(m_shortcut.focus.id, third.id);
+}
+
+void TestPickerWindow::openedFromElsewhereWhileLeftOnScreenItIsANewOpening_data()
+{
+    QTest::addColumn<bool>("fromLibrary"); // Ctrl+K in the library window, else the shortcut in another program
+    QTest::addColumn<bool>("paste");
+
+    QTest::newRow("Ctrl+K in the library window, paste on") << true << true;
+    QTest::newRow("Ctrl+K in the library window, paste off") << true << false;
+    QTest::newRow("the shortcut in another program, paste on") << false << true;
+    QTest::newRow("the shortcut in another program, paste off") << false << false;
+}
+
+void TestPickerWindow::openedFromElsewhereWhileLeftOnScreenItIsANewOpening()
+{
+    QFETCH(bool, fromLibrary);
+    QFETCH(bool, paste);
+    m_paster.windowClass = QStringLiteral("Gedit");
+    m_root->pickerPaste().setEnabled(paste);
+    openWithShortcut();
+    // The person goes to the library window: the picker stays on screen behind it, with what was typed.
+    search(QStringLiteral("meeting"));
+    mainWindow()->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
+    QVERIFY(QGuiApplication::focusWindow() != picker());
+    QVERIFY(picker()->isVisible());
+    const GlobalShortcut::FocusedWindow library { quintptr(mainWindow()->winId()), true };
+    const GlobalShortcut::FocusedWindow another { 0x52, false };
+    if (fromLibrary) {
+        m_shortcut.focus = library;
+        QTest::keyClick(mainWindow(), Qt::Key_K, Qt::ControlModifier);
+    } else {
+        // And on to another program, where the shortcut is pressed.
+        m_shortcut.focus = another;
+        m_shortcut.press();
+    }
+
+    // In front with the focus and an empty query, and a copy goes where this opening came from.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), picker());
+    QTRY_VERIFY(find(QStringLiteral("pickerSearch")) && find(QStringLiteral("pickerSearch"))->hasActiveFocus());
+    QCOMPARE(find(QStringLiteral("pickerSearch"))->property("text").toString(), QString());
+    search(QStringLiteral("review"));
+    key(Qt::Key_Return);
+    QTRY_COMPARE(copies().size(), 1);
+    QTRY_VERIFY(!picker()->isVisible());
+    const bool pasted = paste && !fromLibrary;
+    QCOMPARE(firstCopy(QStringLiteral("pasted")), AnalyticsValue(pasted));
+    QCOMPARE(m_paster.pressed, pasted ? QList<PasteKeys> { PasteKeys::CtrlV } : QList<PasteKeys> {});
+    QCOMPARE(m_shortcut.focus.id, fromLibrary ? library.id : another.id);
 }
 
 QTEST_MAIN(TestPickerWindow)

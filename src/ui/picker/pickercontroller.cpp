@@ -124,12 +124,19 @@ void PickerController::open(const QString &source)
     else
         holdFirstSearch();
     const GlobalShortcut::FocusedWindow before = focusBefore(source);
-    if (!m_shown) {
-        // A new opening, with the window it was opened over; opened again while it shows, it keeps its own.
+    // Opened again from inside the picker, it stays the same opening with its own window. Left on screen while
+    // the person went to the library window (and perhaps on to another program), an opening from there is a new
+    // one, over the window it came from.
+    const bool again = m_shown && m_window && QGuiApplication::focusWindow() == m_window;
+    if (!again) {
         ++m_opening;
         m_returnTo = before;
+    }
+    if (!m_shown) {
         AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
         m_roundedCorners = !m_dependencies.composited || m_dependencies.composited();
+    } else if (!again) {
+        Q_EMIT raiseRequested();
     }
     setShown(true);
 }
