@@ -124,10 +124,12 @@ void PickerController::open(const QString &source)
     else
         holdFirstSearch();
     const GlobalShortcut::FocusedWindow before = focusBefore(source);
-    // Opened again from inside the picker, it stays the same opening with its own window. Left on screen while
-    // the person went to the library window (and perhaps on to another program), an opening from there is a new
-    // one, over the window it came from.
-    const bool again = m_shown && m_window && QGuiApplication::focusWindow() == m_window;
+    // Opened again from inside the picker (the desktop may say so before this application has heard it), or
+    // while the focus is on its way to it, it stays the same opening with its own window. Left on screen while the
+    // person went to the library window (and perhaps on to another program), an opening from there is a new one,
+    // over the window it came from.
+    const bool again = m_shown
+        && (!m_window || before.id == 0 || QGuiApplication::focusWindow() == m_window || before.id == quintptr(m_window->winId()));
     if (!again) {
         ++m_opening;
         m_returnTo = before;
