@@ -68,6 +68,7 @@ private slots:
     void aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent();
     void anOpeningFromOurWindowNeitherPastesNorMovesTheFocus_data();
     void anOpeningFromOurWindowNeitherPastesNorMovesTheFocus();
+    void openedAgainWhileShownItKeepsItsWindow_data();
     void openedAgainWhileShownItKeepsItsWindow();
     void aWindowClosedMeanwhileLeavesNoPasteForAThird_data();
     void aWindowClosedMeanwhileLeavesNoPasteForAThird();
@@ -725,14 +726,34 @@ void TestPickerWindow::anOpeningFromOurWindowNeitherPastesNorMovesTheFocus()
     QCOMPARE(m_clipboard.current, QStringLiteral("Review this code: look for bugs"));
 }
 
+void TestPickerWindow::openedAgainWhileShownItKeepsItsWindow_data()
+{
+    QTest::addColumn<bool>("inPicker"); // the desktop says the picker has the focus, else no window has it
+    QTest::addColumn<bool>("heard"); // this application has heard that the picker has it
+
+    QTest::newRow("in the picker") << true << true;
+    QTest::newRow("in the picker, before the application has heard") << true << false;
+    QTest::newRow("while the focus is on its way to the picker") << false << false;
+}
+
 void TestPickerWindow::openedAgainWhileShownItKeepsItsWindow()
 {
+    QFETCH(bool, inPicker);
+    QFETCH(bool, heard);
     m_paster.windowClass = QStringLiteral("Gedit");
     m_root->pickerPaste().setEnabled(true);
     openWithShortcut();
-    // The shortcut pressed again over the picker itself: still the same opening.
-    m_shortcut.focus = { quintptr(picker()->winId()), true };
+    if (!heard) {
+        mainWindow()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
+    }
+    // The shortcut pressed again (twice fast, or over the picker itself): still the same opening.
+    m_shortcut.focus = inPicker ? GlobalShortcut::FocusedWindow { quintptr(picker()->winId()), true } : GlobalShortcut::FocusedWindow {};
     m_shortcut.press();
+    if (!heard) {
+        picker()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), picker());
+    }
     search(QStringLiteral("review"));
     key(Qt::Key_Return);
     QTRY_COMPARE(m_paster.pressed, QList<PasteKeys> { PasteKeys::CtrlV });
@@ -779,18 +800,21 @@ void TestPickerWindow::aWindowClosedMeanwhileLeavesNoPasteForAThird()
 
 void TestPickerWindow::openedFromElsewhereWhileLeftOnScreenItIsANewOpening_data()
 {
-    QTest::addColumn<bool>("fromLibrary"); // Ctrl+K in the library window, else the shortcut in another program
+    QTest::addColumn<QString>("from"); // where the new opening comes from
     QTest::addColumn<bool>("paste");
 
-    QTest::newRow("Ctrl+K in the library window, paste on") << true << true;
-    QTest::newRow("Ctrl+K in the library window, paste off") << true << false;
-    QTest::newRow("the shortcut in another program, paste on") << false << true;
-    QTest::newRow("the shortcut in another program, paste off") << false << false;
+    for (const bool paste : { true, false }) {
+        const char *state = paste ? "paste on" : "paste off";
+        QTest::addRow("Ctrl+K in the library window, %s", state) << QStringLiteral("library") << paste;
+        // A desktop that names no window with the focus: Ctrl+K still comes from the library window.
+        QTest::addRow("Ctrl+K, no window named, %s", state) << QStringLiteral("unnamed") << paste;
+        QTest::addRow("the shortcut in another program, %s", state) << QStringLiteral("another") << paste;
+    }
 }
 
 void TestPickerWindow::openedFromElsewhereWhileLeftOnScreenItIsANewOpening()
 {
-    QFETCH(bool, fromLibrary);
+    QFETCH(QString, from);
     QFETCH(bool, paste);
     m_paster.windowClass = QStringLiteral("Gedit");
     m_root->pickerPaste().setEnabled(paste);
@@ -799,17 +823,17 @@ void TestPickerWindow::openedFromElsewhereWhileLeftOnScreenItIsANewOpening()
     search(QStringLiteral("meeting"));
     mainWindow()->requestActivate();
     QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
-    QVERIFY(QGuiApplication::focusWindow() != picker());
     QVERIFY(picker()->isVisible());
     const GlobalShortcut::FocusedWindow library { quintptr(mainWindow()->winId()), true };
     const GlobalShortcut::FocusedWindow another { 0x52, false };
-    if (fromLibrary) {
-        m_shortcut.focus = library;
-        QTest::keyClick(mainWindow(), Qt::Key_K, Qt::ControlModifier);
-    } else {
+    const bool fromAnother = from == QStringLiteral("another");
+    if (fromAnother) {
         // And on to another program, where the shortcut is pressed.
         m_shortcut.focus = another;
         m_shortcut.press();
+    } else {
+        m_shortcut.focus = from == QStringLiteral("library") ? library : GlobalShortcut::FocusedWindow {};
+        QTest::keyClick(mainWindow(), Qt::Key_K, Qt::ControlModifier);
     }
 
     // In front with the focus and an empty query, and a copy goes where this opening came from.
@@ -820,10 +844,13 @@ void TestPickerWindow::openedFromElsewhereWhileLeftOnScreenItIsANewOpening()
     key(Qt::Key_Return);
     QTRY_COMPARE(copies().size(), 1);
     QTRY_VERIFY(!picker()->isVisible());
-    const bool pasted = paste && !fromLibrary;
+    const bool pasted = paste && fromAnother;
     QCOMPARE(firstCopy(QStringLiteral("pasted")), AnalyticsValue(pasted));
     QCOMPARE(m_paster.pressed, pasted ? QList<PasteKeys> { PasteKeys::CtrlV } : QList<PasteKeys> {});
-    QCOMPARE(m_shortcut.focus.id, fromLibrary ? library.id : another.id);
+    // The window the first opening was over never gets the focus back.
+    QVERIFY(m_shortcut.focus.id != FakeGlobalShortcut::otherProgram.id);
+    if (from != QStringLiteral("unnamed"))
+        QCOMPARE(m_shortcut.focus.id, fromAnother ? another.id : library.id);
 }
 
 QTEST_MAIN(TestPickerWindow)

@@ -127,9 +127,9 @@ void PickerController::open(const QString &source)
     // Opened again from inside the picker (the desktop may say so before this application has heard it), or
     // while the focus is on its way to it, it stays the same opening with its own window. Left on screen while the
     // person went to the library window (and perhaps on to another program), an opening from there is a new one,
-    // over the window it came from.
-    const bool again = m_shown
-        && (!m_window || before.id == 0 || QGuiApplication::focusWindow() == m_window || before.id == quintptr(m_window->winId()));
+    // over the window it came from; Ctrl+K always comes from the library window.
+    const bool inPicker = m_window && (QGuiApplication::focusWindow() == m_window || before.id == quintptr(m_window->winId()));
+    const bool again = m_shown && source != QLatin1String(fromWindow) && (!m_window || before.id == 0 || inPicker);
     if (!again) {
         ++m_opening;
         m_returnTo = before;
