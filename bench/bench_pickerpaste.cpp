@@ -5,8 +5,8 @@
 // prompt as it is: no placeholder fields first, as generated prompts often have placeholders) is pressed through
 // XTest from here; the time runs from the Enter's press to the client's line with the pasted text: the
 // copy, the picker hidden, the focus given back, the paste keys pressed, and the client asking for the clipboard
-// and receiving it. Between pastes the clipboard's put-back is left to happen. Skipped when Xvfb or xdotool is
-// missing (scripts/install-deps installs them).
+// and receiving it. Between pastes the clipboard's put-back, once the client has read the prompt, is left to
+// happen. Skipped when Xvfb or xdotool is missing (scripts/install-deps installs them).
 #include "benchhome.h"
 #include "tracedprogram.h"
 #include "windowwatch.h"
@@ -25,7 +25,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -116,8 +115,8 @@ RunFigures runOnce(const BenchHome &home, const std::string &displayName)
             break;
         }
         figures.pastesMs.push_back(msBetween(pressed, Clock::now()));
-        // The clipboard gets its earlier content back a second later; the next paste starts after it.
-        std::this_thread::sleep_for(1500ms);
+        // The clipboard gets its earlier content back once the client has read the prompt, which it just did; the
+        // next paste starts once the program is quiet again.
     }
     XCloseDisplay(display);
     program.stop();

@@ -34,6 +34,7 @@ CRCCheck force
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
 !define SHORTCUT "$SMPROGRAMS\Lumarquill.lnk"
+!define MUTEX "Local\${APP_ID}.installer"
 !define CLSID_ShellLink "{00021401-0000-0000-C000-000000000046}"
 !define IID_IShellLinkW "{000214F9-0000-0000-C000-000000000046}"
 !define IID_IPropertyStore "{886D8EEB-8CF2-4446-8D02-CDBA1DBDCF99}"
@@ -75,10 +76,10 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
-LangString TextInstalling ${LANG_ENGLISH} "Installing Lumarquill ${VERSION} for $USERNAME..."
-LangString TextInstalling ${LANG_SIMPCHINESE} "正在为 $USERNAME 安装 Lumarquill ${VERSION}……"
-LangString TextBusy ${LANG_ENGLISH} "Another Lumarquill installer is running; try again when it has finished."
-LangString TextBusy ${LANG_SIMPCHINESE} "另一个 Lumarquill 安装程序正在运行，请等它结束后再试。"
+LangString TextInstalling ${LANG_ENGLISH} "Installing Lumarquill ${VERSION} for $R9..."
+LangString TextInstalling ${LANG_SIMPCHINESE} "正在为 $R9 安装 Lumarquill ${VERSION}……"
+LangString TextBusy ${LANG_ENGLISH} "Another Lumarquill installer or uninstaller is running; try again when it has finished."
+LangString TextBusy ${LANG_SIMPCHINESE} "另一个 Lumarquill 安装或卸载程序正在运行，请等它结束后再试。"
 LangString TextNewer ${LANG_ENGLISH} "Lumarquill $R9 is installed, which is newer than ${VERSION}; start this installer with /downgrade to install ${VERSION} anyway."
 LangString TextNewer ${LANG_SIMPCHINESE} "已安装的 Lumarquill $R9 比 ${VERSION} 新；如仍要安装 ${VERSION}，请以 /downgrade 启动本安装程序。"
 LangString TextNoFolder ${LANG_ENGLISH} "Could not create the folder $R9."
@@ -282,10 +283,11 @@ FunctionEnd
 
 Section "Lumarquill"
     SetShellVarContext current
+    ReadEnvStr $R9 USERNAME
     DetailPrint "$(TextInstalling)"
 
-    ; One installer at a time for this user.
-    System::Call 'kernel32::CreateMutexW(p 0, i 0, w "Local\${APP_ID}.installer") p .R0 ?e'
+    ; One installer or uninstaller at a time for this user.
+    System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${MUTEX}") p .R0 ?e'
     Pop $R1
     ${If} $R1 == 183
         !insertmacro Fail "$(TextBusy)"
@@ -452,6 +454,14 @@ SectionEnd
 ; Installed apps entry; nothing else in the folder.
 Section "Uninstall"
     SetShellVarContext current
+    ; Not while an installer or another uninstaller changes the folder and the list.
+    System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${MUTEX}") p .R0 ?e'
+    Pop $R1
+    ${If} $R1 == 183
+        MessageBox MB_OK|MB_ICONSTOP "$(TextBusy)" /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
     Call un.ReadRecord
     ${If} $Record == ""
         Call un.AdoptEarlier
@@ -479,10 +489,13 @@ Section "Uninstall"
         ${EndIf}
     ${Loop}
 
-    ; The shortcut, when it is ours (it starts a program in this folder).
+    ; The shortcut and the Installed apps entry, when they are ours (they name this folder): an install in another
+    ; folder keeps them.
     ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $R7 0
     ${If} $R1 == $INSTDIR
     ${OrIf} $R1 == ""
+        StrCpy $R7 1
         Delete "${SHORTCUT}"
     ${EndIf}
     Delete "${SHORTCUT}.new"
@@ -521,6 +534,6 @@ Section "Uninstall"
     Call un.WriteRecord
     ; Only when nothing of the person's own is left in it.
     RMDir $INSTDIR
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${IfThen} $R7 == 1 ${|} DeleteRegKey HKCU "${UNINSTALL_KEY}" ${|}
     DetailPrint "$(TextRemoved)"
 SectionEnd

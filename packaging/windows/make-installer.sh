@@ -20,7 +20,8 @@ trap 'rm -f "$partial"' EXIT
 log=$(mktemp "${TMPDIR:-/tmp}/lumarquill-makensis.XXXXXX")
 sign=()
 [ -z "${LUMARQUILL_INSTALLER_SIGN:-}" ] || sign=(-DSIGN_UNINSTALLER="$LUMARQUILL_INSTALLER_SIGN")
-if ! makensis -V2 -INPUTCHARSET UTF8 "${sign[@]}" -DVERSION="$version" -DAPP_ID="$app_id" -DPUBLISHER="$publisher" \
+# Warnings stop it (-WX): a variable NSIS does not know would show literally in a text the person reads.
+if ! makensis -V2 -WX -INPUTCHARSET UTF8 "${sign[@]}" -DVERSION="$version" -DAPP_ID="$app_id" -DPUBLISHER="$publisher" \
     -DSOURCE="$(cd "$folder" && pwd)" -DICON="$(cd "$(dirname "$icon")" && pwd)/$(basename "$icon")" \
     -DOUTFILE="$partial" "$here/installer.nsi" >"$log" 2>&1; then
     cat "$log" >&2

@@ -250,9 +250,18 @@ Function ${un}ReadRecord
                     ${ExitDo}
                 ${EndIf}
             ${Loop}
-            StrCpy $R2 $R1 1
-            ${If} $R1 != ""
-            ${AndIf} $R2 != "#"
+            ; Only names of the forms the installer writes: a line added by hand or by another program names
+            ; nothing of ours, and would keep the record (and the folder) after the uninstaller.
+            Push $R1
+            Call ${un}IsVersionName
+            Pop $R2
+            ${If} $R2 == 0
+                Push $R1
+                Call ${un}IsPassingName
+                Pop $R2
+            ${EndIf}
+            ${If} $R2 == 1
+            ${OrIf} $R1 == "uninstall.exe"
                 Push $R1
                 Call ${un}RecordAdd
             ${EndIf}
@@ -342,6 +351,41 @@ Function ${un}ForgetUnlessOurs
     Pop $R0
 FunctionEnd
 
+; Removes the folder on the stack and what is in it, except links (junctions, symbolic links): the installer made
+; none, and removing one may remove what it points at (RMDir /r empties the folder a junction points at, and Wine
+; deletes a linked file's target), so a link and the folders holding it stay.
+Function ${un}RemoveTree
+    Exch $R0
+    Push $R1 ; search handle
+    Push $R2 ; name
+    Push $R3 ; attributes
+    System::Call 'kernel32::GetFileAttributesW(w R0) i .R3'
+    IntOp $R3 $R3 & 0x400 ; FILE_ATTRIBUTE_REPARSE_POINT
+    ${If} $R3 = 0
+        FindFirst $R1 $R2 "$R0\*"
+        ${DoWhile} $R2 != ""
+            ${If} $R2 != "."
+            ${AndIf} $R2 != ".."
+                System::Call 'kernel32::GetFileAttributesW(w "$R0\$R2") i .R3'
+                IntOp $R3 $R3 & 0x410 ; FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY
+                ${If} $R3 = 0x10
+                    Push "$R0\$R2"
+                    Call ${un}RemoveTree
+                ${ElseIf} $R3 = 0
+                    Delete "$R0\$R2"
+                ${EndIf}
+            ${EndIf}
+            FindNext $R1 $R2
+        ${Loop}
+        FindClose $R1
+        RMDir $R0
+    ${EndIf}
+    Pop $R3
+    Pop $R2
+    Pop $R1
+    Pop $R0
+FunctionEnd
+
 ; Removes the unpacking or removing folder named on the stack when it still looks like ours; it stays recorded
 ; while anything of it is left.
 Function ${un}RemovePassing
@@ -350,7 +394,10 @@ Function ${un}RemovePassing
     Push $R0
     Call ${un}LooksOurs
     Pop $R1
-    ${IfThen} $R1 == 1 ${|} RMDir /r "$INSTDIR\$R0" ${|}
+    ${If} $R1 == 1
+        Push "$INSTDIR\$R0"
+        Call ${un}RemoveTree
+    ${EndIf}
     Push $R0
     Call ${un}ForgetUnlessOurs
     Pop $R1
@@ -364,6 +411,7 @@ FunctionEnd
 Function ${un}RemoveVersion
     Exch $R0
     Push $R1
+    Push $R2 ; 1 when the .removing- name was recorded already: a folder of ours that stayed holds it
     Push $R0
     Call ${un}LooksOurs
     Pop $R1
@@ -372,6 +420,9 @@ Function ${un}RemoveVersion
         Call ${un}RecordDrop
         StrCpy $R1 1
     ${Else}
+        Push ".removing-$R0"
+        Call ${un}Recorded
+        Pop $R2
         Push ".removing-$R0"
         Call ${un}RecordAdd
         Call ${un}WriteRecord
@@ -382,8 +433,10 @@ Function ${un}RemoveVersion
             ${EndIf}
         ${EndIf}
         ${If} $R1 != 2
-            Push ".removing-$R0"
-            Call ${un}RecordDrop
+            ${If} $R2 == 0
+                Push ".removing-$R0"
+                Call ${un}RecordDrop
+            ${EndIf}
             StrCpy $R1 0
         ${Else}
             Push $R0
@@ -395,6 +448,7 @@ Function ${un}RemoveVersion
         ${EndIf}
     ${EndIf}
     StrCpy $R0 $R1
+    Pop $R2
     Pop $R1
     Exch $R0
 FunctionEnd

@@ -167,6 +167,7 @@ AppRoot::AppRoot(Options options)
         .shortcut = m_shortcut,
         .settings = nullptr,
         .isChinese = chinese,
+        .takeLimit = options.pasteTakeLimit.value_or(PickerPaste::takeLimit),
     });
     m_picker = std::make_unique<PickerController>(PickerController::Dependencies{
         .store = m_store.get(),
@@ -234,6 +235,7 @@ bool AppRoot::show(Start start)
     }
     m_shellSettings->start();
     // Handed over at every build of the root; the settings page may hand over its own later.
+    m_updateDialogs->setWindow(window);
     m_updates->setDialogContext(m_updateDialogs.get());
     auto *pickerWindow = window->findChild<QQuickWindow *>(QStringLiteral("pickerWindow"));
     m_pickerWindow = pickerWindow;

@@ -2,8 +2,10 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -54,6 +56,8 @@ public:
         UpdateService *updates = nullptr; // UpdateService::instance() when null
         GlobalShortcut *shortcut = nullptr; // the desktop's own when null
         WindowPaster *paster = nullptr; // the desktop's own when null
+        // How long a paste waits for its window to take the prompt; the paste's own limit when empty.
+        std::optional<std::chrono::milliseconds> pasteTakeLimit = {};
         DesktopKeybinding *keybinding = nullptr; // the desktop's own (GNOME's) when null and shortcut is null too
         std::function<bool()> composited = {}; // whether the desktop composites windows; the desktop's answer when empty
         // Opens a folder in the system's file manager (the library history's "Show in folder").

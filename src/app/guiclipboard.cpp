@@ -30,6 +30,12 @@ std::unique_ptr<QMimeData> GuiClipboard::contents(Board board) const
     const QMimeData *now = clipboard->mimeData(modeOf(board));
     if (!now || now->formats().isEmpty())
         return nullptr;
+    if (isMarkedSecret(*now)) {
+        // Its mark alone: the password itself is not copied into this program.
+        auto mark = std::make_unique<QMimeData>();
+        mark->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+        return mark;
+    }
     // Copied whole: the program that owns it may be gone by the time it is put back.
     auto kept = std::make_unique<QMimeData>();
     for (const QString &format : now->formats()) {
@@ -58,7 +64,12 @@ void GuiClipboard::putBack(Board board, std::unique_ptr<QMimeData> earlier, cons
         return;
     const QClipboard::Mode mode = modeOf(board);
     // Another program owns it once something was copied there; our own later copy changed the text.
+#ifdef Q_OS_WIN
+    // There the paste's own window holds the prompt while it waits, and tells when another program empties it.
+    const bool owned = true;
+#else
     const bool owned = board == Board::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+#endif
     if (!owned || clipboard->text(mode) != ours)
         return;
     if (earlier)

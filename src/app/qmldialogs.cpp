@@ -75,6 +75,17 @@ QCoro::Task<std::optional<QString>> QmlDialogs::importText()
     co_return request->value().toString();
 }
 
+void QmlDialogs::setPopupOpen(QObject *popup, bool open)
+{
+    if (!popup || m_openPopups.contains(popup) == open)
+        return;
+    if (open)
+        m_openPopups.insert(popup, connect(popup, &QObject::destroyed, this, [this, popup] { setPopupOpen(popup, false); }));
+    else
+        disconnect(m_openPopups.take(popup));
+    emit popupsOpenChanged();
+}
+
 void QmlDialogs::show(const QString &text)
 {
     ++m_notice;

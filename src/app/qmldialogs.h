@@ -3,6 +3,7 @@
 #include "dialogrequest.h"
 #include "dialogs.h"
 
+#include <QHash>
 #include <QObject>
 #include <QVariantMap>
 
@@ -37,6 +38,11 @@ public:
     // The request is deleted later, once finished; hold it in a QPointer.
     DialogRequest *post(QString kind, QVariantMap arguments);
 
+    // Menus and the drawer, which are no routes of the window, say here while they show: what waits for the
+    // person to finish with the window waits for them too.
+    Q_INVOKABLE void setPopupOpen(QObject *popup, bool open);
+    [[nodiscard]] bool popupsOpen() const { return !m_openPopups.isEmpty(); }
+
 signals:
     // A dialog to open; answered through the request.
     void requested(lumarquill::DialogRequest *request);
@@ -45,11 +51,13 @@ signals:
     // A notice to show for 4 seconds with one action; runNoticeAction(notice) when the action is chosen.
     void actionNoticeRequested(const QString &text, const QString &actionLabel, int notice);
     void standingNoticeChanged();
+    void popupsOpenChanged();
 
 private:
     QString m_standingNotice;
     int m_notice = 0; // the number of the newest transient notice
     std::function<void()> m_noticeAction; // the newest notice's, until it is chosen or replaced
-
+    // Each open popup, with the connection that closes it should it be destroyed while it shows.
+    QHash<QObject *, QMetaObject::Connection> m_openPopups;
 };
 }

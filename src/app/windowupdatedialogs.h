@@ -3,6 +3,7 @@
 #include "services/updatedialogs.h"
 
 #include <QPointer>
+#include <QWindow>
 
 #include <functional>
 
@@ -13,7 +14,8 @@ class QmlDialogs;
 
 // The update service's dialog place in the window: its dialogs go to the window's dialog host like every
 // other dialog (as routes), and its texts come from the language the frame shows. Nothing else is open while
-// the navigator holds no route but the home screen.
+// the navigator holds no route but the home screen and no menu or drawer shows; and only a window on the screen
+// shows anything.
 class WindowUpdateDialogs : public UpdateDialogs
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ public:
         QmlDialogs *dialogs, Navigator *navigator, std::function<AppLocalizations()> localizations, QObject *parent = nullptr);
 
     [[nodiscard]] AppLocalizations localizations() const override;
+    // The window the dialogs show in, once it is built.
+    void setWindow(QWindow *window);
     // A window that goes away meanwhile never resumes the wait: the offer is not shown.
     [[nodiscard]] QCoro::Task<> untilNothingElseOpen() override;
     [[nodiscard]] std::unique_ptr<UpgradeOfferDialog> showUpgradeOffer(const OfferTexts &texts) override;
@@ -39,6 +43,7 @@ public:
 private:
     QPointer<QmlDialogs> m_dialogs;
     QPointer<Navigator> m_navigator;
+    QPointer<QWindow> m_window;
     std::function<AppLocalizations()> m_localizations;
 };
 }

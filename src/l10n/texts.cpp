@@ -105,9 +105,13 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::PickerFillHint, u"Tab 切换字段，Enter 复制，Esc 返回", u"Tab moves between fields, Enter copies, Esc goes back" },
     { TextId::CopyFailed, u"无法复制到剪贴板", u"Could not copy to the clipboard" },
     { TextId::PasteIntoPreviousWindow, u"选择后粘贴到原窗口", u"Paste into the previous window after choosing" },
-    { TextId::PasteHelp, u"选中的提示词会粘贴到打开快速选择前所在的窗口；剪贴板原有的内容稍后会恢复。",
-      u"The chosen prompt is pasted into the window you were in before the quick picker opened; what the clipboard "
-      u"held before comes back a moment later." },
+    { TextId::PasteHelp,
+      u"选中的提示词会粘贴到打开快速选择前所在的窗口。该窗口取走提示词后，剪贴板原有的内容才会恢复；若它一分钟内没有取走，"
+      u"或期间复制了别的内容，提示词就留在剪贴板上，原有内容不再保留。密码管理器复制的密码不会恢复。",
+      u"The chosen prompt is pasted into the window you were in before the quick picker opened. What the clipboard "
+      u"held before comes back once that window has taken the prompt; if it takes nothing within a minute, or "
+      u"something else is copied meanwhile, the prompt stays on the clipboard and the earlier content is let go. "
+      u"A password copied from a password manager never comes back." },
     { TextId::PasteNotOnWayland, u"Wayland 不允许程序向其他窗口粘贴；快速选择会复制提示词，请按 Ctrl+V 粘贴。",
       u"Wayland does not let programs paste into other windows; the quick picker copies the prompt, and you paste "
       u"it with Ctrl+V." },

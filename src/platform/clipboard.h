@@ -9,6 +9,11 @@
 
 namespace lumarquill
 {
+// Whether what a board holds is marked as not to be kept: a password manager's copy (KDE's
+// x-kde-passwordManagerHint, Windows' clipboard-history exclusion formats). Such content is never kept for later or
+// put back.
+[[nodiscard]] bool isMarkedSecret(const QMimeData &data);
+
 // The system clipboard, written as plain text. The application provides the GUI implementation; the core and
 // its tests see only this interface.
 class Clipboard
@@ -24,7 +29,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> setText(QString text) = 0;
 
     // For putting back what a paste replaced. What a board holds now, in each of its formats; null when it
-    // holds nothing (or the system has no such board).
+    // holds nothing (or the system has no such board). Content marked secret comes as its marks alone.
     [[nodiscard]] virtual std::unique_ptr<QMimeData> contents(Board) const { return nullptr; }
     // Puts text on X11's primary selection; false where there is none.
     virtual bool setSelectionText(const QString &) { return false; }

@@ -149,6 +149,22 @@ QString freshPipeName(const QString &key)
     QRandomGenerator::system()->fillRange(random);
     return key + u'-' + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex());
 }
+
+// Records the pipe's name, or says why it could not. Windows does not replace a file that another program has
+// open, and a later launch reads the record that an instance which was killed left: a refusal is tried again
+// for a while, as that launch closes the file at once.
+QString recordPipeName(const QString &path, const QString &name)
+{
+    const QDeadlineTimer deadline(std::chrono::seconds(2));
+    for (;;) {
+        QSaveFile recorded(path);
+        if (recorded.open(QIODevice::WriteOnly) && recorded.write(name.toLatin1() + '\n') >= 0 && recorded.commit())
+            return {};
+        if (deadline.hasExpired())
+            return recorded.errorString();
+        QThread::msleep(20);
+    }
+}
 #endif
 
 // Whether a lock file's host names this machine.
@@ -226,28 +242,34 @@ QString SingleInstance::socketAddress()
         return m_serverName;
     if (m_guardHandle < 0)
         m_guardHandle = ::open(QFile::encodeName(m_guardFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_guardHandle < 0)
-        return m_serverName;
-    return QStringLiteral("/proc/self/fd/%1/%2").arg(m_guardHandle).arg(QFileInfo(m_serverName).fileName());
+    const QString throughHandle = QStringLiteral("/proc/self/fd/%1").arg(m_guardHandle);
+    if (m_guardHandle >= 0 && QFileInfo(throughHandle).isDir())
+        return throughHandle + u'/' + QFileInfo(m_serverName).fileName();
+    // Without /proc (some containers and chroots) the name is one in the abstract namespace, which needs no path.
+    // Anyone may bind such a name first, but a later launch speaks only to a holder of this user's.
+    m_abstractAddress = true;
+    return libraryKey(m_folder);
 #else
     return m_serverName;
 #endif
 }
 
-QString SingleInstance::addressToReach() const
+QStringList SingleInstance::addressesToReach() const
 {
 #ifdef Q_OS_WIN
+    // The key itself after the recorded name: none is recorded while the holder has not listened yet, and a
+    // holder of a version that listens on the key finds the record an instance left when it was killed.
+    QStringList addresses{m_serverName};
     QFile recorded(pipeNameFileFor(m_lockName));
     if (recorded.open(QIODevice::ReadOnly)) {
         // Only a name of this library's: its key, a dash and 32 hexadecimal digits.
         const QString name = QString::fromLatin1(recorded.read(m_serverName.size() + 64)).trimmed();
         if (name.size() == m_serverName.size() + 33 && name.startsWith(m_serverName + u'-'))
-            return name;
+            addresses.prepend(name);
     }
-    // None recorded: the holder has not listened yet, or is a version that listens on the key itself.
-    return m_serverName;
+    return addresses;
 #else
-    return m_address;
+    return {m_address};
 #endif
 }
 
@@ -314,7 +336,8 @@ SingleInstance::Outcome SingleInstance::claim(Request request, std::chrono::mill
 void SingleInstance::listen()
 {
     // The lock is ours, so a socket file under our name is left from a holder that was killed.
-    QLocalServer::removeServer(m_address);
+    if (!m_abstractAddress)
+        QLocalServer::removeServer(m_address);
 #ifdef Q_OS_WIN
     // A name anyone can compute is one another user can take first, and every later launch would then find
     // their pipe instead of this one: the name is new at every start, and later launches read it from a file
@@ -328,15 +351,14 @@ void SingleInstance::listen()
     }
 #endif
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setSocketOptions(m_abstractAddress ? QLocalServer::AbstractNamespaceOption : QLocalServer::UserAccessOption);
     if (!m_server->listen(m_address)) {
         m_error = QStringLiteral("cannot listen on %1: %2").arg(m_serverName, m_server->errorString());
         return;
     }
 #ifdef Q_OS_WIN
-    QSaveFile recorded(pipeNameFileFor(m_lockName));
-    if (!recorded.open(QIODevice::WriteOnly) || recorded.write(m_address.toLatin1() + '\n') < 0 || !recorded.commit())
-        m_error = QStringLiteral("cannot record the pipe's name in %1: %2").arg(recorded.fileName(), recorded.errorString());
+    if (const QString failure = recordPipeName(pipeNameFileFor(m_lockName), m_address); !failure.isEmpty())
+        m_error = QStringLiteral("cannot record the pipe's name in %1: %2").arg(pipeNameFileFor(m_lockName), failure);
 #endif
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -414,8 +436,13 @@ SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket)
 std::optional<SingleInstance::Outcome> SingleInstance::handOver(Request request)
 {
     QLocalSocket socket;
-    socket.connectToServer(addressToReach());
-    if (!socket.waitForConnected(1000))
+    socket.setSocketOptions(m_abstractAddress ? QLocalSocket::AbstractNamespaceOption : QLocalSocket::NoOptions);
+    const QStringList addresses = addressesToReach();
+    if (std::none_of(addresses.begin(), addresses.end(), [&socket](const QString &address) {
+            socket.abort();
+            socket.connectToServer(address);
+            return socket.waitForConnected(1000);
+        }))
         return std::nullopt;
     if (!peerIsThisUser(socket)) {
         m_error = QStringLiteral("%1 belongs to another user").arg(m_serverName);

@@ -3,6 +3,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -79,8 +80,8 @@ Q_SIGNALS:
 private:
     bool ensureFolder(const QString &folder);
     [[nodiscard]] QString socketAddress();
-    // Where a later launch finds the holder.
-    [[nodiscard]] QString addressToReach() const;
+    // Where a later launch finds the holder, tried in this order.
+    [[nodiscard]] QStringList addressesToReach() const;
     bool takeLock();
     void listen();
     // The outcome when the holder was reached, nothing when it could not be (yet).
@@ -94,14 +95,16 @@ private:
     QString m_guardFolder;
     QString m_lockName;
     QString m_serverName;
-    // What the socket is bound and reached by: its path, or a shorter way to the same place; on Windows the
-    // pipe's name this instance listens on.
+    // What the socket is bound and reached by: its path, a shorter way to the same place, or without /proc a name
+    // in the abstract namespace; on Windows the pipe's name this instance listens on.
     QString m_address;
     QString m_error;
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
     // On Linux, the guard folder held open while its socket's path is too long to bind directly.
     int m_guardHandle = -1;
+    // On Linux, whether the address is a name in the abstract namespace: too long a path, and no /proc to shorten it.
+    bool m_abstractAddress = false;
     std::function<void(PickerAnswer)> m_pickerHandler;
 };
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace lumarquill
@@ -18,6 +20,18 @@ enum class PasteKeys {
 [[nodiscard]] PasteKeys pasteKeysForWindowClass(const QString &windowClass);
 // Whether those keys paste X11's primary selection rather than the clipboard, which then has to hold the text too.
 [[nodiscard]] bool pastesPrimarySelection(const QString &windowClass);
+
+// Watches one paste's prompt on the clipboard until the window it went to has taken it. Ends with its
+// destruction; tells nothing after that.
+class PasteWatch
+{
+public:
+    enum class Outcome {
+        Taken, // the window read the prompt's text from this program (its request was served)
+        Replaced, // another program took the clipboard over first
+    };
+    virtual ~PasteWatch() = default;
+};
 
 // Pastes into another program's window by pressing its paste keys as if on the keyboard.
 class WindowPaster
@@ -41,6 +55,16 @@ public:
     [[nodiscard]] virtual std::optional<Target> focusedWindow() = 0;
     // Presses and releases the keys in the window with the focus. False when they could not be sent.
     virtual bool press(PasteKeys keys) = 0;
+    // Before the keys are pressed, with text already on the clipboard: watches for the window focusedWindow()
+    // found to read it from the clipboard (or from X11's primary selection), and for another program to take the
+    // clipboard over, and tells the first of these once, on a later turn of the event loop. Null where that
+    // cannot be known: the text then stays on the clipboard.
+    [[nodiscard]] virtual std::unique_ptr<PasteWatch> watchPaste(const QString &text, std::function<void(PasteWatch::Outcome)> tell)
+    {
+        Q_UNUSED(text)
+        Q_UNUSED(tell)
+        return nullptr;
+    }
 };
 
 // A display where nothing can be pasted into other windows.

@@ -1,7 +1,8 @@
 // The quick picker pastes into the window that had the focus: the real executable in a real X server (Xvfb) with
 // the paste chosen in its settings, and a small X client (xpastetarget) that owns the clipboard, has the focus and
 // prints the keys and the text it receives. The global shortcut and the query come from outside with xdotool;
-// the client must get its paste keys and the prompt, and a moment later the clipboard must hold its own text again.
+// the client must get its paste keys and the prompt, however late it reads it, and once it has, the clipboard
+// must hold its own text again, unless that was marked secret or another program copied meanwhile.
 // An opening from the library window, after one over the client ended without a choice, must leave it alone;
 // and where a window manager gives the focus to a third client once the one the picker was opened over closed,
 // that third one gets no paste.
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 
 class TestPickerPaste : public QObject
@@ -26,6 +28,8 @@ private slots:
     void pastesWithTheKeysOfTheWindow();
     void anOpeningFromTheLibraryWindowPastesNowhere_data();
     void anOpeningFromTheLibraryWindowPastesNowhere();
+    void earlierClipboardComesBackOnlyOnceTaken_data();
+    void earlierClipboardComesBackOnlyOnceTaken();
     void aWindowClosedMeanwhileLeavesAThirdAlone();
 
 private:
@@ -38,6 +42,14 @@ private:
     }
     [[nodiscard]] QString focus() { return x11(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") }); }
     [[nodiscard]] QProcessEnvironment environment() const;
+    [[nodiscard]] QString clipboardText()
+    {
+        return x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    }
+    // Starts the client with the focus and the clipboard, holding earlier.
+    void startTarget(QProcess &target, const QStringList &arguments, const QString &earlier);
+    // Opens the picker, types the query and presses Enter; what the client heard until then is cleared.
+    void chooseInPicker(QProcess &target, QString &heard, const QString &query, bool byCommand);
 
     XvfbDisplay m_xvfb;
     QString m_display;
@@ -118,30 +130,18 @@ void TestPickerPaste::pastesWithTheKeysOfTheWindow_data()
                                                    << QStringLiteral("ctrl+v") << QStringLiteral("Review this code for bugs") << true;
 }
 
-void TestPickerPaste::pastesWithTheKeysOfTheWindow()
+void TestPickerPaste::startTarget(QProcess &target, const QStringList &arguments, const QString &earlier)
 {
-    QFETCH(QString, instance);
-    QFETCH(QString, windowClass);
-    QFETCH(QString, query);
-    QFETCH(QString, keys);
-    QFETCH(QString, prompt);
-    QFETCH(bool, byCommand);
-    const QString earlier = QStringLiteral("copied earlier in ") + instance;
-
-    QProcess target;
-    const auto stopTarget = qScopeGuard([&target] {
-        target.kill();
-        target.waitForFinished(5000);
-    });
     target.setProcessEnvironment(environment());
-    target.start(QStringLiteral(LUMARQUILL_PASTE_TARGET), {instance, windowClass, earlier});
+    target.start(QStringLiteral(LUMARQUILL_PASTE_TARGET), arguments);
     QVERIFY2(target.waitForStarted(), qPrintable(target.errorString()));
-    QString heard;
-    const auto hear = [&] { return heard += QString::fromUtf8(target.readAllStandardOutput()); };
-    QTRY_VERIFY_WITH_TIMEOUT(hear().contains(QStringLiteral("ready ")), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
-                              earlier, 10000);
+    QByteArray heard;
+    QTRY_VERIFY_WITH_TIMEOUT((heard += target.readAllStandardOutput()).contains("ready "), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), earlier, 10000);
+}
 
+void TestPickerPaste::chooseInPicker(QProcess &target, QString &heard, const QString &query, bool byCommand)
+{
     if (byCommand) {
         QProcess command;
         command.setProcessEnvironment(environment());
@@ -159,9 +159,30 @@ void TestPickerPaste::pastesWithTheKeysOfTheWindow()
     // Let the list catch up with the query (Enter before it would take the first row of the query's results anyway).
     QTest::qWait(300);
     // What it heard so far (the shortcut's modifiers pressed before the picker came) is not the paste.
-    hear();
+    target.readAllStandardOutput();
     heard.clear();
     x11(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+void TestPickerPaste::pastesWithTheKeysOfTheWindow()
+{
+    QFETCH(QString, instance);
+    QFETCH(QString, windowClass);
+    QFETCH(QString, query);
+    QFETCH(QString, keys);
+    QFETCH(QString, prompt);
+    QFETCH(bool, byCommand);
+    const QString earlier = QStringLiteral("copied earlier in ") + instance;
+
+    QProcess target;
+    const auto stopTarget = qScopeGuard([&target] {
+        target.kill();
+        target.waitForFinished(5000);
+    });
+    startTarget(target, {instance, windowClass, earlier}, earlier);
+    QString heard;
+    const auto hear = [&] { return heard += QString::fromUtf8(target.readAllStandardOutput()); };
+    chooseInPicker(target, heard, query, byCommand);
 
     // The window's own paste keys, and the prompt read from the board those keys paste.
     QTRY_VERIFY2_WITH_TIMEOUT(hear().contains(QStringLiteral("pasted ")), qPrintable(heard), 20000);
@@ -170,9 +191,68 @@ void TestPickerPaste::pastesWithTheKeysOfTheWindow()
     // Nothing else was typed into it.
     QVERIFY2(heard.count(QStringLiteral("key ")) == 1, qPrintable(heard));
 
-    // A moment later the clipboard holds what the program had put there.
-    QTRY_COMPARE_WITH_TIMEOUT(x11(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
-                              earlier, 10000);
+    // Taken, the prompt gives way to what the program had put on the clipboard.
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), earlier, 10000);
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+void TestPickerPaste::earlierClipboardComesBackOnlyOnceTaken_data()
+{
+    QTest::addColumn<int>("delayMs"); // how long after its keys the client reads its paste
+    QTest::addColumn<bool>("secret"); // the client's clipboard text is marked as a password manager's
+    QTest::addColumn<QString>("copiedMeanwhile"); // by another program, between the keys and the read
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("clipboardAfter");
+
+    const QString prompt = QStringLiteral("Review this code for bugs");
+    const QString earlier = QStringLiteral("copied earlier");
+    // A remote desktop's or a virtual machine's viewer, a busy program.
+    QTest::newRow("read after a second and a half") << 1500 << false << QString() << prompt << earlier;
+    QTest::newRow("earlier clipboard marked secret") << 0 << true << QString() << prompt << prompt;
+    const QString other = QStringLiteral("copied by another program");
+    QTest::newRow("another program copies before the read") << 1500 << false << other << other << other;
+}
+
+void TestPickerPaste::earlierClipboardComesBackOnlyOnceTaken()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, secret);
+    QFETCH(QString, copiedMeanwhile);
+    QFETCH(QString, pasted);
+    QFETCH(QString, clipboardAfter);
+    const QString earlier = QStringLiteral("copied earlier");
+
+    QProcess target;
+    const auto stopTarget = qScopeGuard([&target] {
+        target.kill();
+        target.waitForFinished(5000);
+    });
+    QStringList arguments{QStringLiteral("editor"), QStringLiteral("Editor"), earlier, QStringLiteral("--delay"),
+                          QString::number(delayMs)};
+    if (secret)
+        arguments << QStringLiteral("--secret");
+    startTarget(target, arguments, earlier);
+    QString heard;
+    const auto hear = [&] { return heard += QString::fromUtf8(target.readAllStandardOutput()); };
+    chooseInPicker(target, heard, QStringLiteral("review"), false);
+
+    QTRY_VERIFY2_WITH_TIMEOUT(hear().contains(QStringLiteral("key ctrl+v\n")), qPrintable(heard), 20000);
+    if (!copiedMeanwhile.isEmpty()) {
+        QTemporaryFile copied;
+        QVERIFY(copied.open());
+        copied.write(copiedMeanwhile.toUtf8());
+        copied.close();
+        x11(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"), copied.fileName()});
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(hear().contains(QStringLiteral("pasted ")), qPrintable(heard), 20000);
+    QVERIFY2(heard.contains(QStringLiteral("pasted ") + pasted + u'\n'), qPrintable(heard));
+    if (clipboardAfter == earlier) {
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), earlier, 10000);
+    } else {
+        // Longer than a put-back takes once the prompt was read.
+        QTest::qWait(1500);
+        QCOMPARE(clipboardText(), clipboardAfter);
+    }
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 

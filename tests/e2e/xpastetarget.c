@@ -5,7 +5,9 @@
  *   key <modifiers+keysym>     each key press, e.g. "key ctrl+v", "key shift+Insert"
  *   pasted <text>              the text a paste key brought: Ctrl+V and Ctrl+Shift+V read the clipboard,
  *                              Shift+Insert the primary selection (as xterm does)
- * Usage: xpastetarget <instance name> <class name> <clipboard text> */
+ * Usage: xpastetarget <instance name> <class name> <clipboard text> [--delay <ms>] [--secret]
+ *   --delay   reads its paste that long after the keys, as a remote desktop or a busy program does
+ *   --secret  marks its clipboard text as a password manager's (x-kde-passwordManagerHint: secret) */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,13 +16,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static Atom atom(Display *display, const char *name)
 {
     return XInternAtom(display, name, False);
 }
 
-static void answerRequest(Display *display, const XSelectionRequestEvent *request, const char *text)
+static void answerRequest(Display *display, const XSelectionRequestEvent *request, const char *text, int secret)
 {
     XSelectionEvent reply;
     memset(&reply, 0, sizeof reply);
@@ -32,10 +35,13 @@ static void answerRequest(Display *display, const XSelectionRequestEvent *reques
     reply.property = request->property != None ? request->property : request->target;
     const Atom utf8 = atom(display, "UTF8_STRING");
     const Atom targets = atom(display, "TARGETS");
+    const Atom hint = atom(display, "x-kde-passwordManagerHint");
     if (request->target == targets) {
-        const Atom offered[] = {targets, utf8, XA_STRING};
+        const Atom offered[] = {targets, utf8, XA_STRING, hint};
         XChangeProperty(display, request->requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                        (const unsigned char *)offered, 3);
+                        (const unsigned char *)offered, secret ? 4 : 3);
+    } else if (secret && request->target == hint) {
+        XChangeProperty(display, request->requestor, reply.property, hint, 8, PropModeReplace, (const unsigned char *)"secret", 6);
     } else if (request->target == utf8 || request->target == XA_STRING || request->target == atom(display, "TEXT")) {
         XChangeProperty(display, request->requestor, reply.property, request->target == XA_STRING ? XA_STRING : utf8, 8,
                         PropModeReplace, (const unsigned char *)text, (int)strlen(text));
@@ -48,8 +54,18 @@ static void answerRequest(Display *display, const XSelectionRequestEvent *reques
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: %s <instance name> <class name> <clipboard text>\n", argv[0]);
+    long delayMs = 0;
+    int secret = 0;
+    for (int i = 4; i < argc; ++i) {
+        if (strcmp(argv[i], "--delay") == 0 && i + 1 < argc)
+            delayMs = atol(argv[++i]);
+        else if (strcmp(argv[i], "--secret") == 0)
+            secret = 1;
+        else
+            argc = 0;
+    }
+    if (argc < 4) {
+        fprintf(stderr, "usage: %s <instance name> <class name> <clipboard text> [--delay <ms>] [--secret]\n", argv[0]);
         return 2;
     }
     Display *display = XOpenDisplay(NULL);
@@ -89,6 +105,10 @@ int main(int argc, char **argv)
             printf("key %s%s%s\n", state & ControlMask ? "ctrl+" : "", state & ShiftMask ? "shift+" : "", name);
             const int ctrlV = (state & ControlMask) && symbol == XK_v;
             const int shiftInsert = (state & ShiftMask) && !(state & ControlMask) && symbol == XK_Insert;
+            if ((ctrlV || shiftInsert) && delayMs > 0) {
+                const struct timespec busy = {delayMs / 1000, (delayMs % 1000) * 1000000L};
+                nanosleep(&busy, NULL);
+            }
             if (ctrlV || shiftInsert)
                 XConvertSelection(display, shiftInsert ? XA_PRIMARY : clipboard, atom(display, "UTF8_STRING"), received, window,
                                   event.xkey.time);
@@ -112,7 +132,7 @@ int main(int argc, char **argv)
         }
         case SelectionRequest:
             if (owner)
-                answerRequest(display, &event.xselectionrequest, earlier);
+                answerRequest(display, &event.xselectionrequest, earlier, secret);
             break;
         case SelectionClear:
             owner = 0;

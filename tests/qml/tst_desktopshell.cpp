@@ -494,10 +494,16 @@ void TestDesktopShell::pasteRowSaysWhetherItCanPaste_data()
 
     QTest::newRow("X11") << WindowPaster::Availability::Available << QStringLiteral("en")
                          << QStringLiteral("Paste into the previous window after choosing")
-                         << QStringLiteral("The chosen prompt is pasted into the window you were in before the quick picker opened; what "
-                                           "the clipboard held before comes back a moment later.");
+                         << QStringLiteral("The chosen prompt is pasted into the window you were in before the quick picker opened. What "
+                                           "the clipboard held before comes back once that window has taken the prompt; if it takes "
+                                           "nothing within a minute, or something else is copied meanwhile, the prompt stays on the "
+                                           "clipboard and the earlier content is let go. A password copied from a password manager "
+                                           "never comes back.");
     QTest::newRow("X11, Chinese") << WindowPaster::Availability::Available << QStringLiteral("zh") << QStringLiteral("选择后粘贴到原窗口")
-                                  << QStringLiteral("选中的提示词会粘贴到打开快速选择前所在的窗口；剪贴板原有的内容稍后会恢复。");
+                                  << QStringLiteral(
+                                         "选中的提示词会粘贴到打开快速选择前所在的窗口。该窗口取走提示词后，剪贴板原有的内容才会恢复；"
+                                         "若它一分钟内没有取走，或期间复制了别的内容，提示词就留在剪贴板上，原有内容不再保留。"
+                                         "密码管理器复制的密码不会恢复。");
     QTest::newRow("Wayland") << WindowPaster::Availability::Wayland << QStringLiteral("en")
                              << QStringLiteral("Paste into the previous window after choosing")
                              << QStringLiteral("Wayland does not let programs paste into other windows; the quick picker copies the prompt, "

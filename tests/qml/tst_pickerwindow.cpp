@@ -623,14 +623,16 @@ void TestPickerWindow::chosenPromptIsPastedIntoThePreviousWindow()
     if (!pasted) {
         // A plain copy: the prompt stays on the clipboard, and the confirmation says so.
         QCOMPARE(toast(), QStringLiteral("Copied to clipboard"));
-        QTest::qWait(PickerPaste::putBackDelayMs + 200);
+        QVERIFY(!m_paster.watching());
         QCOMPARE(m_clipboard.current, prompt);
         return;
     }
     QVERIFY(toast().isEmpty());
+    QCOMPARE(m_clipboard.current, prompt);
     QCOMPARE(m_clipboard.selection, primarySelection ? prompt : QStringLiteral("selected earlier"));
-    // A moment later the clipboard has what it held before.
-    QTRY_COMPARE(m_clipboard.current, QStringLiteral("copied earlier"));
+    // Once the window has taken the prompt, the clipboard has what it held before.
+    QVERIFY(m_paster.tell(PasteWatch::Outcome::Taken));
+    QCOMPARE(m_clipboard.current, QStringLiteral("copied earlier"));
     QCOMPARE(m_clipboard.selection, QStringLiteral("selected earlier"));
 }
 
@@ -648,8 +650,9 @@ void TestPickerWindow::aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent()
     }
     QTRY_COMPARE(m_paster.pressed.size(), 2);
     // Not the first prompt, which was on the clipboard only for its paste.
-    QTRY_COMPARE(m_clipboard.current, QStringLiteral("copied earlier"));
-    const qsizetype putBackBefore = putBack.size();
+    QVERIFY(m_paster.tell(PasteWatch::Outcome::Taken));
+    QCOMPARE(m_clipboard.current, QStringLiteral("copied earlier"));
+    QCOMPARE(putBack.size(), 1);
 
     // Something copied meanwhile by another program stays.
     openWithShortcut();
@@ -657,7 +660,8 @@ void TestPickerWindow::aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent()
     key(Qt::Key_Return);
     QTRY_COMPARE(m_paster.pressed.size(), 3);
     m_clipboard.current = QStringLiteral("copied by another program");
-    QTRY_COMPARE(putBack.size(), putBackBefore + 1);
+    QVERIFY(m_paster.tell(PasteWatch::Outcome::Taken));
+    QCOMPARE(putBack.size(), 2);
     QCOMPARE(m_clipboard.current, QStringLiteral("copied by another program"));
 }
 

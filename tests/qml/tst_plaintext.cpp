@@ -1,8 +1,10 @@
 // Data is shown as written on every surface of the real window. A record, its tags, a conflict copy's file and
 // device names and a folder path all hold markup (an <img> naming a server of the test's own on 127.0.0.1, bold,
-// italics, line breaks); each surface is opened and every text item of every window is walked: none draws that
+// italics, line breaks), and so does the name of a desktop shortcut another program made; each surface is opened
+// and every text item of every window (the picker's and its toast's too) is walked: none draws that
 // markup, the data shows literally, and the server is never asked for the image.
 #include "approot.h"
+#include "fakedesktopkeybinding.h"
 #include "fakeglobalshortcut.h"
 #include "fakewindowpaster.h"
 #include "pickercontroller.h"
@@ -15,8 +17,10 @@
 #include "store/promptstore.h"
 #include "storetesthelpers.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -99,6 +103,8 @@ private slots:
 
     void everySurfaceShowsDataAsWritten_data();
     void everySurfaceShowsDataAsWritten();
+    void pickerRowKeepsSpacingAsWritten_data();
+    void pickerRowKeepsSpacingAsWritten();
 
 private:
     [[nodiscard]] QQuickWindow *window() const;
@@ -107,7 +113,7 @@ private:
     [[nodiscard]] QPointer<QObject> waitForPopup(const QString &name);
     void click(QQuickItem *item);
     void open(const QString &surface);
-    // Every text item of both windows that draws data markup.
+    // Every text item of every window that draws data markup.
     [[nodiscard]] QStringList markupDrawn() const;
     // Whether some text item of the window shows the fragment as written: plain, or escaped where the item draws
     // markup.
@@ -121,6 +127,7 @@ private:
     TestClipboard m_clipboard;
     FakeGlobalShortcut m_shortcut;
     FakeWindowPaster m_paster;
+    FakeDesktopKeybinding m_gnome;
     std::shared_ptr<RecordingAnalyticsClient> m_analytics;
     std::unique_ptr<AppRoot> m_root;
     QString m_title;
@@ -155,6 +162,9 @@ void TestPlainText::init()
     m_folders.documentsFolder = home + u"/Documents"_s;
     m_folders.downloadsFolder = home + u"/Downloads"_s;
     m_clipboard = {};
+    m_gnome = {};
+    // The desktop already runs something of another program's on the picker's combination.
+    m_gnome.usedBy.insert(u"Ctrl+Alt+P"_s, u"<b>Dev<br>"_s + image(u"shortcut"_s));
     m_imageRequests = 0;
     const QString folder = m_folders.applicationSupportFolder.value() + u"/lumarquill"_s;
     QVERIFY(writeBytes(folder + u"/prompts.json"_s,
@@ -163,8 +173,8 @@ void TestPlainText::init()
     QVERIFY(writeBytes(folder + u"/history/prompts.before-import-2024-03-09T13-05-31.000Z.json"_s,
         promptdocument::encode({ makePrompt(u"m"_s, m_title, m_tags, false, m_content) })));
     m_analytics = RecordingAnalyticsClient::install();
-    m_root = std::make_unique<AppRoot>(
-        AppRoot::Options { .clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut, .paster = &m_paster });
+    m_root = std::make_unique<AppRoot>(AppRoot::Options {
+        .clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut, .paster = &m_paster, .keybinding = &m_gnome });
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     QTRY_VERIFY(m_root->store().isLoaded());
@@ -225,7 +235,10 @@ void TestPlainText::click(QQuickItem *item)
 QStringList TestPlainText::markupDrawn() const
 {
     QStringList found;
-    for (QQuickWindow *shown : { window(), picker() }) {
+    for (QWindow *each : QGuiApplication::topLevelWindows()) {
+        auto *shown = qobject_cast<QQuickWindow *>(each);
+        if (!shown)
+            continue;
         walk(shown->contentItem(), [&found](QQuickItem *item) {
             if (isTextItem(item) && drawsMarkup(item) && holdsDataMarkup(item->property("text").toString()))
                 found << describe(item);
@@ -287,6 +300,19 @@ void TestPlainText::open(const QString &surface)
             QTest::keyClick(picker(), Qt::Key_Return);
             QTRY_VERIFY(find(u"pickerField:topic"_s));
         }
+    } else if (surface == u"picker toast") {
+        m_shortcut.press();
+        QTRY_VERIFY(picker()->isVisible());
+        for (const char c : QByteArray("plain"))
+            QTest::keyClick(picker(), c);
+        QTRY_COMPARE(m_root->picker().currentTitle(), u"Plain"_s);
+        QTest::keyClick(picker(), Qt::Key_Return);
+        QTRY_VERIFY(m_clipboard.texts.contains(u"plain"_s));
+        QTRY_VERIFY(window()->findChild<QQuickWindow *>(u"pickerToast"_s)->isVisible());
+    } else if (surface == u"GNOME shortcut taken") {
+        open(u"settings page"_s);
+        click(find(u"addToGnome"_s));
+        QTRY_VERIFY(find(u"gnomeStatus"_s)->property("text").toString().contains(u"Ctrl+Alt+P"_s));
     } else if (surface == u"history page" || surface == u"settings page") {
         click(find(u"drawerButton"_s));
         click(find(u"settingsEntry"_s));
@@ -331,6 +357,8 @@ void TestPlainText::everySurfaceShowsDataAsWritten_data()
     QTest::newRow("notice of an unreadable conflict copy")
         << u"unreadable conflict copy"_s << QStringList { u"(<i>Lap<br>'s conflicted"_s };
     QTest::newRow("notice of a merged conflict copy") << u"merged conflict copy"_s << QStringList { u"(<b>Dev<br>)"_s };
+    QTest::newRow("picker toast") << u"picker toast"_s << QStringList {};
+    QTest::newRow("GNOME shortcut taken by another's") << u"GNOME shortcut taken"_s << QStringList { u"“<b>Dev<br><img"_s };
     QTest::newRow("export notice with its path") << u"export notice"_s << QStringList { u"/<i>home<br>/Downloads"_s };
 }
 
@@ -353,6 +381,46 @@ void TestPlainText::everySurfaceShowsDataAsWritten()
     // Nothing was fetched: a request starts as the text is laid out, long before the surface has opened.
     QCoreApplication::processEvents();
     QCOMPARE(m_imageRequests, 0);
+}
+
+void TestPlainText::pickerRowKeepsSpacingAsWritten_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shownAs"); // what the row shows: a NUL as the replacement mark, with what follows it
+
+    QTest::newRow("runs of spaces") << u"two  spaces,   three"_s << u"two  spaces,   three"_s;
+    QTest::newRow("spaces at both ends") << u"  ends  "_s << u"  ends  "_s;
+    QTest::newRow("a tab") << u"a\tb"_s << u"a\tb"_s;
+    QTest::newRow("a NUL, and what follows it")
+        << u"shown"_s + QChar(0) + u" and this too"_s << u"shown"_s + QChar(QChar::ReplacementCharacter) + u" and this too"_s;
+}
+
+void TestPlainText::pickerRowKeepsSpacingAsWritten()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shownAs);
+
+    // The query matches the content only, so the title's row carries no mark and draws exactly what it holds.
+    m_root->store().addPrompt(makePrompt(u"s"_s, title, {}, false, u"zebra"_s));
+    m_shortcut.press();
+    QTRY_VERIFY(picker()->isVisible());
+    for (const char c : QByteArray("zebra"))
+        QTest::keyClick(picker(), c);
+    QTRY_COMPARE(m_root->picker().currentTitle(), title);
+    QQuickItem *row = find(u"pickerResult:0"_s);
+    QVERIFY(row);
+    auto *content = row->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content && !content->childItems().isEmpty());
+    QQuickItem *shown = content->childItems().constFirst();
+
+    // The same text and font as plain text, as the library page's card shows a title: the same width.
+    QQmlComponent component(&m_root->engine());
+    component.setData("import QtQuick\nText { textFormat: Text.PlainText }", QUrl());
+    std::unique_ptr<QObject> plain(component.create());
+    QVERIFY2(plain, qPrintable(component.errorString()));
+    plain->setProperty("font", shown->property("font"));
+    plain->setProperty("text", shownAs);
+    QCOMPARE(shown->property("implicitWidth").toReal(), plain->property("implicitWidth").toReal());
 }
 
 QTEST_MAIN(TestPlainText)

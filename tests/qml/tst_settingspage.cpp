@@ -89,6 +89,10 @@ private slots:
     void everyControlIsNamed();
     void offerAtStartInTheWindow();
     void offerByItselfWaitsForTheOpenDialog();
+    void offerByItselfWaitsForMenusAndTheirDialogs_data();
+    void offerByItselfWaitsForMenusAndTheirDialogs();
+    void offerByItselfWaitsForTheWindow_data();
+    void offerByItselfWaitsForTheWindow();
     void failedDownloadInTheWindow();
 
 private:
@@ -475,6 +479,110 @@ void TestSettingsPage::offerByItselfWaitsForTheOpenDialog()
     QCOMPARE(m_analytics->events(),
         (QList<Event> {
             Event::event(QStringLiteral("upgrade_later_selected"), { { QStringLiteral("version"), QStringLiteral("1.0.0") } }) }));
+}
+
+void TestSettingsPage::offerByItselfWaitsForMenusAndTheirDialogs_data()
+{
+    QTest::addColumn<QString>("open"); // what the person is in when the check finds 1.0.0
+    QTest::addColumn<QString>("choose"); // the menu's entry chosen then, whose dialog opens: none when empty
+
+    QTest::newRow("a card's menu, then its delete confirmation") << QStringLiteral("cardMenu") << QStringLiteral("deleteItem");
+    QTest::newRow("a card's menu, then the editor") << QStringLiteral("cardMenu") << QStringLiteral("editItem");
+    QTest::newRow("the navigation drawer") << QStringLiteral("drawer") << QString();
+    QTest::newRow("a text field's menu") << QStringLiteral("textContextMenu") << QString();
+}
+
+void TestSettingsPage::offerByItselfWaitsForMenusAndTheirDialogs()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, choose);
+
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    m_settings->values.insert(
+        UpdateSettings::downloadAddressKey.toString(), QStringLiteral("https://127.0.0.1:%1/Lumarquill-linux-v1.0.0.run").arg(port));
+    openSettings(false);
+    QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("app_up_to_date")));
+    QTRY_VERIFY(m_root->store().isLoaded());
+    m_root->store().addPrompt(storetest::makePrompt(QStringLiteral("a"), QStringLiteral("A"), {}, false, QStringLiteral("text")));
+    QTRY_VERIFY(find(QStringLiteral("promptCard:a")));
+
+    if (open == u"cardMenu") {
+        click(find(QStringLiteral("promptCard:a"))->findChild<QQuickItem *>(QStringLiteral("menuButton")));
+    } else if (open == u"drawer") {
+        click(find(QStringLiteral("drawerButton")));
+    } else {
+        find(QStringLiteral("searchField"))->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Menu);
+    }
+    QTRY_VERIFY(popup(open));
+
+    m_version->productVersion = QStringLiteral("0.9.5+3");
+    m_analytics->clear();
+    m_updates->checkForUpdates();
+    QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("new_version_available")));
+    QTest::qWait(50);
+    QVERIFY(!popup(QStringLiteral("updateOfferDialog")));
+
+    // The menu closes and its dialog opens in one go: the offer goes on waiting, now for that dialog.
+    QString waitsFor = open;
+    if (!choose.isEmpty()) {
+        click(find(choose));
+        waitsFor = choose == u"deleteItem" ? QStringLiteral("confirmDialog") : QStringLiteral("editorDialog");
+        QTRY_VERIFY(popup(waitsFor));
+        QTRY_VERIFY(!popup(open));
+        QTest::qWait(50);
+        QVERIFY(!popup(QStringLiteral("updateOfferDialog")));
+    }
+    QVERIFY(!m_analytics->eventNames().contains(QStringLiteral("upgrade_dialog_shown")));
+
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!popup(waitsFor));
+    QTRY_VERIFY(popup(QStringLiteral("updateOfferDialog")));
+    QCOMPARE(m_root->navigator().routes(), (QStringList { QStringLiteral("/"), QStringLiteral("dialog:UpdateOfferDialog") }));
+    QCOMPARE(m_analytics->eventNames().count(QStringLiteral("upgrade_dialog_shown")), 1);
+    QCOMPARE(m_root->store().prompts().size(), 1);
+}
+
+void TestSettingsPage::offerByItselfWaitsForTheWindow_data()
+{
+    QTest::addColumn<bool>("pickerOnly"); // a start for the quick picker alone; otherwise the window is hidden later
+
+    QTest::newRow("a start for the picker alone") << true;
+    QTest::newRow("the window put away") << false;
+}
+
+void TestSettingsPage::offerByItselfWaitsForTheWindow()
+{
+    QFETCH(bool, pickerOnly);
+
+    // The check at start finds 1.0.0 while the library window is not on the screen.
+    m_version->productVersion = QStringLiteral("0.9.5+3");
+    m_root = std::make_unique<AppRoot>(AppRoot::Options { .clipboard = &m_clipboard, .folders = &m_folders, .updates = m_updates.get() });
+    if (!pickerOnly)
+        m_version->productVersion = QStringLiteral("1.2.3+45");
+    QVERIFY(m_root->show(pickerOnly ? AppRoot::Start::PickerOnly : AppRoot::Start::Window));
+    if (!pickerOnly) {
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("app_up_to_date")));
+        window()->hide();
+        m_version->productVersion = QStringLiteral("0.9.5+3");
+        m_updates->checkForUpdates();
+    }
+    QTRY_VERIFY(m_analytics->eventNames().contains(QStringLiteral("new_version_available")));
+    QTest::qWait(50);
+    QVERIFY(!window()->isVisible());
+    QVERIFY(!m_analytics->eventNames().contains(QStringLiteral("upgrade_dialog_shown")));
+    QVERIFY(!windowtree::findPopup(window()->contentItem(), QStringLiteral("updateOfferDialog")));
+
+    // It shows, and is reported, when the window does.
+    m_root->bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTRY_VERIFY(popup(QStringLiteral("updateOfferDialog")));
+    QCOMPARE(m_analytics->eventNames().count(QStringLiteral("upgrade_dialog_shown")), 1);
+    QCOMPARE(m_root->navigator().routes(), (QStringList { QStringLiteral("/"), QStringLiteral("dialog:UpdateOfferDialog") }));
 }
 
 void TestSettingsPage::failedDownloadInTheWindow()

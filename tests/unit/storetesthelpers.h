@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -48,6 +49,10 @@ public:
     // What each board holds now (nothing: empty), as another program would read it.
     std::optional<QString> current;
     std::optional<QString> selection;
+    // The clipboard's content is a password manager's, marked as not to be kept.
+    bool secret = false;
+    // The newest content handed out for putting back, while something still holds it.
+    mutable QPointer<QMimeData> given;
 
     QCoro::Task<std::optional<QString>> setText(QString text) override
     {
@@ -64,6 +69,9 @@ public:
             return nullptr;
         auto data = std::make_unique<QMimeData>();
         data->setText(*held);
+        if (secret && board == Board::Clipboard)
+            data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+        given = data.get();
         return data;
     }
     bool setSelectionText(const QString &text) override

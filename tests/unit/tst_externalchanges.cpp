@@ -8,7 +8,7 @@
 
 #include <QCoreApplication>
 
-#include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <QDateTime>
 
@@ -99,15 +99,53 @@ void setModified(const QString &path, qint64 modifiedNs)
 #endif
 }
 
-// How often the store has asked the system to put a file's buffers on the disk.
-std::atomic<int> flushes{0};
+// The files whose buffers the store has asked the system to put on the disk, each as the number the file system
+// knows it by (kept through a rename) and its size then.
+struct Flush {
+    quint64 id = 0;
+    qint64 size = -1;
+};
+std::mutex flushesGuard;
+QList<Flush> flushes;
+
+void noteFlush(Flush flush)
+{
+    const std::lock_guard lock(flushesGuard);
+    flushes.append(std::move(flush));
+}
+
+QList<Flush> flushesSoFar()
+{
+    const std::lock_guard lock(flushesGuard);
+    return flushes;
+}
+
+quint64 fileId(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return known ? (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow : 0;
+#else
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+#endif
+}
 }
 
 #ifdef Q_OS_LINUX
 // The store's calls end here rather than in the C library, which this one calls.
 extern "C" int fdatasync(int file)
 {
-    ++flushes;
+    struct stat status {};
+    if (::fstat(file, &status) == 0)
+        noteFlush({quint64(status.st_ino), qint64(status.st_size)});
+    else
+        noteFlush({});
     static const auto system = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
     return system(file);
 }
@@ -121,7 +159,12 @@ FlushFunction systemFlush = nullptr;
 
 BOOL WINAPI countedFlush(HANDLE file)
 {
-    ++flushes;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information))
+        noteFlush({(quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
+                   (qint64(information.nFileSizeHigh) << 32) | information.nFileSizeLow});
+    else
+        noteFlush({});
     return systemFlush(file);
 }
 
@@ -436,14 +479,18 @@ void TestExternalChanges::theLastLookComesAfterTheFlush()
     QTemporaryDir home;
     const QString path = home.path() + QStringLiteral("/prompts.json");
     const QByteArray content = promptdocument::encode({record(u"a"_s, u"a"_s)});
-    flushes = 0;
-    int flushedAtTheLook = -1;
+    const qsizetype before = flushesSoFar().size();
+    QList<Flush> flushedAtTheLook;
     const std::optional<QString> error = promptfile::writeAtomically(path, content, [&] {
-        flushedAtTheLook = flushes;
+        flushedAtTheLook = flushesSoFar().mid(before);
         return true;
     });
     QVERIFY(!error);
-    QCOMPARE(flushedAtTheLook, 1);
+    // The file the rename put in place, whole: another file flushed, or this one before its last bytes, would
+    // leave the rename waiting for the disk after the look.
+    QCOMPARE(flushedAtTheLook.size(), 1);
+    QCOMPARE(flushedAtTheLook.first().id, fileId(path));
+    QCOMPARE(flushedAtTheLook.first().size, qint64(content.size()));
     QCOMPARE(readBytes(path), content);
 }
 

@@ -72,7 +72,8 @@ QString computableSharedName(const QString &folder)
 // when asked (it says so on its output); "refuse" answers a picker request with the reason given after the folder;
 // "lock" takes only the lock file, like a holder that is stuck before it listens; "older" takes the lock and
 // listens as a holder from before the picker request did: it reads one line and hangs up; "squat" only listens on
-// the name, as another program that made it first.
+// the name, as another program that made it first; "launch" is a later launch that asks for the picker and says
+// how that went.
 namespace
 {
 constexpr char holdArgument[] = "--hold";
@@ -90,6 +91,11 @@ int holdLibrary(int argc, char *argv[])
     QLockFile lock(instance.lockFilePath());
     QLocalServer older;
     bool held = false;
+    if (mode == QStringLiteral("launch")) {
+        const bool handedOver = instance.claim(SingleInstance::Request::OpenPicker, 2s) == SingleInstance::Outcome::HandedOver;
+        std::printf("%s\n", handedOver ? "handed over" : qPrintable(instance.errorString()));
+        return 0;
+    }
     if (mode == QStringLiteral("lock")) {
         held = lock.tryLock(0);
     } else if (mode == QStringLiteral("squat")) {
@@ -138,9 +144,12 @@ private slots:
     void withoutAPrivateRuntimeFolderTheLibraryFolderGuards();
     void aLongPathKeepsTheSocketPrivate_data();
     void aLongPathKeepsTheSocketPrivate();
+    void aLongPathWithoutProcStillHandsOver();
     void lockFromAnotherHostIsNotOurs();
     void aPipeNameOthersCanComputeKeepsNoLaterLaunchOut();
     void aPipeMadeFirstByAnotherProgramIsNotJoined();
+    void aRecordLeftByAKilledInstanceMisleadsNoLaterLaunch_data();
+    void aRecordLeftByAKilledInstanceMisleadsNoLaterLaunch();
     void pickerRequestIsAnswered_data();
     void pickerRequestIsAnswered();
 
@@ -392,6 +401,44 @@ void TestSingleInstance::aLongPathKeepsTheSocketPrivate()
 #endif
 }
 
+void TestSingleInstance::aLongPathWithoutProcStillHandsOver()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a socket's path has room for about a hundred bytes on Linux; Windows has named pipes");
+#else
+    // Some containers and chroots have no /proc. Each process here runs in a mount namespace of its own with an
+    // empty folder over /proc, where the user may mount one.
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QStringList withoutProc{QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+        QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$0\" \"$@\"")};
+    if (unshare.isEmpty() || QProcess::execute(unshare, withoutProc + QStringList{QStringLiteral("true")}) != 0)
+        QSKIP("no mount namespace of its own for a process here (unshare)");
+    QTemporaryDir home;
+    const QString folder = home.path() + u'/' + QString(90, u'n') + QStringLiteral("/lumarquill");
+    QVERIFY(QDir().mkpath(folder));
+    const RuntimeFolder guard({});
+    const QStringList hold = withoutProc + QStringList{QCoreApplication::applicationFilePath(), QString::fromLatin1(holdArgument)};
+
+    QProcess holder;
+    holder.start(unshare, hold + QStringList{QStringLiteral("picker"), folder});
+    QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() == QProcess::NotRunning, 30000);
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(30000);
+    });
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
+    QProcess later;
+    later.start(unshare, hold + QStringList{QStringLiteral("launch"), folder});
+    QVERIFY(later.waitForFinished(30000));
+    QCOMPARE(later.readAll().trimmed(), QByteArray("handed over"));
+    QTRY_VERIFY(holder.canReadLine());
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("picker asked for"));
+    // Nothing under the computable name in the shared temporary folder.
+    QVERIFY(!QFileInfo::exists(computableSharedName(folder)));
+#endif
+}
+
 void TestSingleInstance::lockFromAnotherHostIsNotOurs()
 {
     // Without a runtime folder the lock sits in the library folder, and a sync client may bring one from another
@@ -488,6 +535,65 @@ void TestSingleInstance::aPipeMadeFirstByAnotherProgramIsNotJoined()
     const pipeowner::FirstInstance first(free);
     QVERIFY(first);
     QVERIFY(!pipeowner::FirstInstance(free));
+#endif
+}
+
+void TestSingleInstance::aRecordLeftByAKilledInstanceMisleadsNoLaterLaunch_data()
+{
+    QTest::addColumn<QString>("mode"); // the holder that runs after the killed one
+    QTest::addColumn<bool>("readMeanwhile"); // a later launch has the old record open while that holder starts
+    QTest::newRow("holder of an older version, on the key itself") << QStringLiteral("older") << false;
+    QTest::newRow("holder recording its name while the old record is read") << QStringLiteral("instance") << true;
+}
+
+void TestSingleInstance::aRecordLeftByAKilledInstanceMisleadsNoLaterLaunch()
+{
+#ifndef Q_OS_WIN
+    QSKIP("the pipe's name is recorded on Windows only");
+#else
+    QFETCH(QString, mode);
+    QFETCH(bool, readMeanwhile);
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/lumarquill");
+    const QFileInfo lock(SingleInstance(folder).lockFilePath());
+    const QString record = lock.path() + u'/' + lock.completeBaseName() + QStringLiteral(".pipe");
+    {
+        QProcess killed;
+        startHolder(killed, QStringLiteral("instance"), folder);
+        if (QTest::currentTestFailed())
+            return;
+        killed.kill();
+        QVERIFY(killed.waitForFinished(30000));
+    }
+    QVERIFY(QFile::exists(record));
+
+    QFile reader(record);
+    if (readMeanwhile)
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(holdArgument), mode, folder});
+    QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(30000);
+    });
+    if (readMeanwhile) {
+        // Closed once the holder has taken the lock (the killed one's is there still) and tried to record its
+        // pipe's name.
+        const auto lockHolder = [&lock] {
+            qint64 pid = 0;
+            return QLockFile(lock.filePath()).getLockInfo(&pid, nullptr, nullptr) ? pid : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), holder.processId(), 30000);
+        static_cast<void>(QTest::qWaitFor([&holder] { return holder.canReadLine(); }, 500));
+        reader.close();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
+
+    SingleInstance later(folder);
+    QCOMPARE(later.claim(2s), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(later.errorString(), QString());
 #endif
 }
 

@@ -2,9 +2,12 @@
 # The Windows installer in a folder that is not only its own, under Wine: what it and its uninstaller remove is
 # what they put there, nothing else. Installed with /S /D= into a folder that already holds a .git, a .config, a
 # portable Lumarquill with its library, a copy named like a version and a file, updated twice (as the updater
-# starts it, without /D=) and uninstalled, all of these stay as they were while everything of ours goes. An
-# install made by an earlier installer, which kept no record of what it made, is updated and uninstalled as well,
-# and an uninstall.exe of another program is not replaced.
+# starts it, without /D=) and uninstalled, all of these stay as they were while everything of ours goes, also when
+# lines naming them were added to the list of what is installed. Links in a version folder stay, with what they
+# point at, and the folder holding them stays listed until they are gone. The uninstaller of an install in another
+# folder leaves the "Installed apps" entry of the one it names. An install made by an earlier installer, which
+# kept no record of what it made, is updated and uninstalled as well, an uninstaller started while an installer
+# runs removes nothing, and an uninstall.exe of another program is not replaced.
 #
 #   tests/windows/installfolder.sh <installer of a version> <its version> <installer of the next> <next version>
 #
@@ -85,9 +88,84 @@ cp "$first" "$tools/Portable2/lumarquill.exe"
 echo "[]" >"$tools/Portable2/prompts.json"
 theirs+=(.vscode Portable2)
 before=$(snapshot "$tools" "${theirs[@]}")
+# Lines another program or a person added to the list: names that are not of the forms the installer writes, and
+# the person's copy named like a version.
+printf '%s\r\n' '..' '..\Windows' 'C:\Users' .git 'Portable Lumarquill' '0.9.0\..\.config' 0.9.0 \
+    >>"$tools/lumarquill-installed.txt"
 check "the uninstaller finishes" uninstall "$tools"
 check "it leaves exactly the person's things, untouched" \
     eval 'only_theirs && unchanged && [ ! -e "$shortcut" ]'
+
+# --- A link the person put in a version folder ---------------------------------------------------------------
+# Wine shows a Unix symbolic link to a folder as Windows shows a junction: a folder that is a reparse point.
+clean_slate
+notes="$user_dir/Documents/Notes"
+rm -rf "$notes"
+mkdir -p "$notes/2027"
+echo "my notes" >"$notes/2027/today.txt"
+notes_before=$(snapshot "$notes" .)
+install "$first" /S
+ln -s "$notes" "$programs/$version/notes"
+ln -s "$notes/2027" "$programs/$version/platforms/year"
+check "the uninstaller finishes over a version folder holding links" uninstall "$programs"
+check "what the links point at stays as it was" eval '[ "$(snapshot "$notes" .)" = "$notes_before" ]'
+check "the links stay, with the folders holding them and the list naming them" eval \
+    '[ -L "$programs/.removing-$version/notes" ] && [ -L "$programs/.removing-$version/platforms/year" ] &&
+     grep -q "^\.removing-$version" "$programs/lumarquill-installed.txt" && [ ! -e "$programs/uninstall.exe" ]'
+# The same links found by updates: the folder holding them stays, listed, also when a later update removes a folder
+# of the same version (whose name for the removal is then taken), and goes once the links are gone.
+clean_slate
+install "$first" /S
+ln -s "$notes" "$programs/$version/notes"
+install "$second" /S
+install "$second" /S
+check "an update that removes a version folder holding links leaves what they point at" \
+    eval '[ "$(snapshot "$notes" .)" = "$notes_before" ] && [ -L "$programs/.removing-$version/notes" ]'
+install "$first" /S /downgrade
+install "$second" /S
+install "$second" /S
+recorded() { grep -qx "$1" <(tr -d '\r' <"$programs/lumarquill-installed.txt"); }
+check "a later one removing $version again keeps both folders listed" \
+    eval 'recorded ".removing-$version" && recorded "$version" && [ -f "$programs/$version/lumarquill.exe" ]'
+rm "$programs/.removing-$version/notes"
+check "once the link is gone the uninstaller removes them, and the folder" \
+    eval 'uninstall "$programs" && [ ! -e "$programs" ] && [ "$(snapshot "$notes" .)" = "$notes_before" ]'
+rm -rf "$programs" "$notes"
+
+# --- The uninstaller of an install in another folder ---------------------------------------------------------
+# Installed into Lumarquill's folder, then into a /D= folder: "Installed apps" names the second, which the first's
+# uninstaller leaves as it is.
+clean_slate
+install "$first" /S
+second_tools="$WINEPREFIX/drive_c/Tools2"
+rm -rf "$second_tools"
+install "$second" /S "/D=$(winepath -w "$second_tools")"
+check "installed again into another folder with /D=" test -f "$second_tools/$next/lumarquill.exe"
+"$wine" "$(winepath -w "$programs/uninstall.exe")" /S >/dev/null 2>&1
+wait_for 60 test ! -e "$programs/uninstall.exe"
+check "the first folder's uninstaller leaves the other install, its Installed apps entry and its shortcut" eval \
+    '[ ! -e "$programs" ] && [ -f "$second_tools/$next/lumarquill.exe" ] && [ -f "$shortcut" ] &&
+     [ "$(entry InstallLocation)" = "$(winepath -w "$second_tools")" ] && [ "$(entry DisplayVersion)" = "$next" ]'
+check "whose own uninstaller then removes them" eval 'uninstall "$second_tools" && [ ! -e "$second_tools" ] && [ ! -e "$shortcut" ]'
+rm -rf "$second_tools"
+
+# --- An uninstaller started while an installer runs ----------------------------------------------------------
+clean_slate
+install "$second" /S
+programs_before=$(snapshot "$programs" .)
+# Without /S the older installer stops at its message about the newer version installed, and waits there. Its
+# message box is titled as its window, less the window's trailing space.
+"$wine" "$first" >/dev/null 2>&1 &
+waiting=$!
+check "an installer waits at its message" wait_for 60 eval 'xdotool search --name "^Lumarquill $version [^ ]+\$" >/dev/null'
+# Started with _?= the uninstaller runs from where it is and its exit status is its own.
+"$wine" "$(winepath -w "$programs/uninstall.exe")" /S "_?=$(winepath -w "$programs")" >/dev/null 2>&1
+status=$?
+check "an uninstaller started meanwhile stops (status $status) and removes nothing" \
+    eval '[ $status -ne 0 ] && [ "$(snapshot "$programs" .)" = "$programs_before" ] && [ "$(entry DisplayVersion)" = "$next" ]'
+kill "$waiting" 2>/dev/null
+wait "$waiting" 2>/dev/null
+check "and removes everything of ours once the installer has ended" eval 'uninstall "$programs" && [ ! -e "$programs" ]'
 
 # --- An install by an earlier installer, which kept no record ------------------------------------------------
 clean_slate
@@ -108,7 +186,7 @@ check "the uninstaller then leaves only that folder" \
     eval 'uninstall "$programs" && [ "$(top_level "$programs")" = "backup " ] && [ -f "$programs/backup/lumarquill.exe" ]'
 rm -rf "$programs"
 
-# --- Another program's uninstall.exe ------------------------------------------------------------------------
+# --- Another program's uninstall.exe -------------------------------------------------------------------------
 clean_slate
 other="$WINEPREFIX/drive_c/OtherTools"
 rm -rf "$other"

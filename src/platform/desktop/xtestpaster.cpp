@@ -1,5 +1,6 @@
 #include "xtestpaster.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -7,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <initializer_list>
 
@@ -24,14 +26,15 @@ bool isOurs(Window window)
 }
 
 // The window class of a window or of the nearest of its ancestors that has one (the focus may be on a child of
-// a program's top-level window). Empty when none has one; nothing when one of them is ours.
-std::optional<QString> classOf(Display *display, Window window)
+// a program's top-level window), and that window. Empty when none has one; nothing when one of them is ours.
+std::optional<QString> classOf(Display *display, Window window, Window *classed)
 {
     while (window != None) {
         if (isOurs(window))
             return std::nullopt;
         XClassHint hint{nullptr, nullptr};
         if (XGetClassHint(display, window, &hint)) {
+            *classed = window;
             const QString instance = QString::fromLocal8Bit(hint.res_name ? hint.res_name : "");
             const QString windowClass = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
             XFree(hint.res_name);
@@ -56,10 +59,85 @@ std::optional<QString> classOf(Display *display, Window window)
     }
     return QString();
 }
+
+// Sees, in the events Qt receives, the requests for the clipboard's text that the paste's window makes, and the
+// clipboard taken over. Qt serves a request right after the filters have seen it, so the outcome is told on a
+// later turn, once the text has gone out.
+class XPasteWatch : public QAbstractNativeEventFilter, public PasteWatch
+{
+public:
+    XPasteWatch(const XTestPaster::Atoms &atoms, bool primary, QList<quint32> clients, quint32 clientMask, std::function<void(Outcome)> tell)
+        : m_atoms(atoms)
+        , m_primary(primary)
+        , m_clients(std::move(clients))
+        , m_clientMask(clientMask)
+        , m_tell(std::make_shared<std::function<void(Outcome)>>(std::move(tell)))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~XPasteWatch() override
+    {
+        // A telling already on its way says nothing.
+        *m_tell = nullptr;
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (m_told || eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_SELECTION_REQUEST: {
+            const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
+            // The primary selection only where the paste put the prompt there: a middle click's paste of a text
+            // selected in this program is no taking of it.
+            const bool board = request->selection == m_atoms.clipboard || (m_primary && request->selection == XCB_ATOM_PRIMARY);
+            if (board && isText(request->target) && m_clients.contains(request->requestor & ~m_clientMask))
+                tellLater(Outcome::Taken);
+            break;
+        }
+        case XCB_SELECTION_CLEAR:
+            if (reinterpret_cast<const xcb_selection_clear_event_t *>(event)->selection == m_atoms.clipboard)
+                tellLater(Outcome::Replaced);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The targets Qt serves a text under. A request for another (text/html, say) is refused, and the window
+    // asks again for one of these.
+    [[nodiscard]] bool isText(quint32 target) const
+    {
+        return target == m_atoms.utf8String || target == XCB_ATOM_STRING || target == m_atoms.text || target == m_atoms.textPlain;
+    }
+    void tellLater(Outcome outcome)
+    {
+        m_told = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [tell = m_tell, outcome] {
+                // Copied: the telling may end this watch.
+                if (const std::function<void(Outcome)> told = *tell)
+                    told(outcome);
+            },
+            Qt::QueuedConnection);
+    }
+
+    XTestPaster::Atoms m_atoms;
+    bool m_primary;
+    QList<quint32> m_clients; // the X clients (resource id bases) of the windows the keys go to
+    quint32 m_clientMask;
+    std::shared_ptr<std::function<void(Outcome)>> m_tell;
+    bool m_told = false;
+};
 }
 
-XTestPaster::XTestPaster(_XDisplay *display)
+XTestPaster::XTestPaster(_XDisplay *display, xcb_connection_t *connection)
     : m_display(display)
+    , m_connection(connection)
 {
     int eventBase = 0;
     int errorBase = 0;
@@ -75,6 +153,7 @@ WindowPaster::Availability XTestPaster::availability() const
 
 std::optional<WindowPaster::Target> XTestPaster::focusedWindow()
 {
+    m_targetWindows.clear();
     if (!m_hasXTest)
         return std::nullopt;
     Window focus = None;
@@ -83,10 +162,35 @@ std::optional<WindowPaster::Target> XTestPaster::focusedWindow()
     // None and PointerRoot: no window has the focus, or it follows the pointer over the root.
     if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(m_display))
         return std::nullopt;
-    const std::optional<QString> windowClass = classOf(m_display, focus);
+    Window classed = None;
+    const std::optional<QString> windowClass = classOf(m_display, focus, &classed);
     if (!windowClass)
         return std::nullopt;
+    m_targetWindows = {quint32(focus), quint32(classed)};
+    m_targetPastesPrimary = pastesPrimarySelection(*windowClass);
     return Target{*windowClass, pasteKeysForWindowClass(*windowClass)};
+}
+
+std::unique_ptr<PasteWatch> XTestPaster::watchPaste(const QString &, std::function<void(PasteWatch::Outcome)> tell)
+{
+    if (!m_hasXTest || !m_connection || m_targetWindows.isEmpty())
+        return nullptr;
+    if (!m_atoms.clipboard) {
+        m_atoms.clipboard = quint32(XInternAtom(m_display, "CLIPBOARD", False));
+        m_atoms.utf8String = quint32(XInternAtom(m_display, "UTF8_STRING", False));
+        m_atoms.text = quint32(XInternAtom(m_display, "TEXT", False));
+        m_atoms.textPlain = quint32(XInternAtom(m_display, "text/plain", False));
+    }
+    // The server gives every client the same mask; the bits above it tell whose a window is. A program reads the
+    // clipboard through a window of its own, not always the one with the focus; a clipboard manager's reading
+    // (from another client) is not the paste.
+    const quint32 mask = xcb_get_setup(m_connection)->resource_id_mask;
+    QList<quint32> clients;
+    for (const quint32 window : std::as_const(m_targetWindows)) {
+        if (window != None && !clients.contains(window & ~mask))
+            clients << (window & ~mask);
+    }
+    return std::make_unique<XPasteWatch>(m_atoms, m_targetPastesPrimary, std::move(clients), mask, std::move(tell));
 }
 
 bool XTestPaster::press(PasteKeys keys)

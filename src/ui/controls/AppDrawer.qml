@@ -10,6 +10,9 @@ Drawer {
 
     readonly property int cornerRadius: 16
 
+    // Whatever waits for the person to be done with the window waits while the drawer shows, dragged in or open.
+    onVisibleChanged: Dialogs.setPopupOpen(drawer, visible)
+
     background: Item {
         // Only the trailing corners are round: the sheet reaches one radius past the leading edge, out of sight.
         Rectangle {

@@ -31,6 +31,9 @@ Menu {
     transformOrigin: Item.Top
     delegate: AppMenuItem { }
 
+    // Whatever waits for the person to be done with the window waits while a menu shows.
+    onVisibleChanged: Dialogs.setPopupOpen(menu, visible)
+
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; easing.type: Easing.OutCubic; duration: 120 }
         NumberAnimation { property: "scale"; from: 0.92; to: 1; easing.type: Easing.OutCubic; duration: 160 }

@@ -90,8 +90,8 @@ namespace lumarquill
 //   openLibraryHistory          "Open"
 //   restore, mergeIntoLibrary, showInFolder, close   "Restore", "Merge into library", "Show in folder", "Close"
 //   noKeptCopies                "No copies are kept yet. …"
-//   pasteHelp                   "The chosen prompt is pasted into the window you were in …; what the clipboard held
-//                               before comes back a moment later."
+//   pasteHelp                   "The chosen prompt is pasted into the window you were in …. What the clipboard held
+//                               before comes back once that window has taken the prompt; …"
 //
 // Composed texts (call from a binding that also reads Strings.language, so it re-evaluates on a switch):
 //   pager(count, page, totalPages)      "12 items, page 1/2"

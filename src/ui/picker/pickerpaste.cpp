@@ -58,23 +58,60 @@ QString PickerPaste::problem() const
 }
 
 struct PickerPaste::Kept {
+    // What comes back once the prompt was taken; null: the board was empty, and is emptied again.
     std::unique_ptr<QMimeData> earlier;
-    // A later paste took over what comes back: this one puts nothing back.
-    bool cancelled = false;
+    // False for content marked secret: nothing comes back.
+    bool restorable = true;
+    // For a window that pastes the primary selection, which then holds the prompt too.
+    bool selection = false;
+    std::unique_ptr<QMimeData> earlierSelection;
+    bool selectionRestorable = true;
+    QString text;
+    std::unique_ptr<PasteWatch> watch;
 };
+
+namespace
+{
+// What a board held, unless it was marked secret: that is not kept.
+std::unique_ptr<QMimeData> keptUnlessSecret(std::unique_ptr<QMimeData> held, bool *restorable)
+{
+    *restorable = !held || !isMarkedSecret(*held);
+    return *restorable ? std::move(held) : nullptr;
+}
+}
 
 std::shared_ptr<PickerPaste::Kept> PickerPaste::keepEarlier()
 {
     auto kept = std::make_shared<Kept>();
     // A paste whose put-back is still due: what the clipboard held before it is what comes back, not its prompt.
     if (m_pending) {
-        m_pending->cancelled = true;
         kept->earlier = std::move(m_pending->earlier);
+        kept->restorable = m_pending->restorable;
+        m_pending->watch.reset();
     } else if (m_dependencies.clipboard) {
-        kept->earlier = m_dependencies.clipboard->contents(Clipboard::Board::Clipboard);
+        kept->earlier = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Clipboard), &kept->restorable);
     }
     m_pending = kept;
     return kept;
+}
+
+void PickerPaste::settle(const std::shared_ptr<Kept> &kept, bool taken)
+{
+    if (m_pending != kept)
+        return;
+    m_pending.reset();
+    // Ends the watch, also when it is what tells.
+    const std::unique_ptr<PasteWatch> watch = std::move(kept->watch);
+    if (taken) {
+        if (kept->selection && kept->selectionRestorable)
+            m_dependencies.clipboard->putBack(Clipboard::Board::Selection, std::move(kept->earlierSelection), kept->text);
+        if (kept->restorable)
+            m_dependencies.clipboard->putBack(Clipboard::Board::Clipboard, std::move(kept->earlier), kept->text);
+    }
+    kept->earlier.reset();
+    kept->earlierSelection.reset();
+    if (taken && kept->restorable)
+        Q_EMIT putBack();
 }
 
 QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept, GlobalShortcut::FocusedWindow returnTo)
@@ -85,8 +122,7 @@ QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept, G
     if (!self)
         co_return false;
     const auto notPasted = [this, &kept] {
-        if (m_pending == kept)
-            m_pending.reset();
+        settle(kept, false);
         return false;
     };
     if (m_dependencies.shortcut)
@@ -99,25 +135,34 @@ QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept, G
     // No window to paste into, or one of ours (the picker opened from the library window): a copy it stays.
     if (!target)
         co_return notPasted();
+    kept->text = text;
     // xterm and rxvt paste the primary selection: for them it holds the prompt too, and gets its own back.
-    auto earlierSelection = std::make_shared<std::unique_ptr<QMimeData>>();
-    bool selection = false;
     if (pastesPrimarySelection(target->windowClass)) {
-        *earlierSelection = m_dependencies.clipboard->contents(Clipboard::Board::Selection);
-        selection = m_dependencies.clipboard->setSelectionText(text);
+        kept->earlierSelection
+            = keptUnlessSecret(m_dependencies.clipboard->contents(Clipboard::Board::Selection), &kept->selectionRestorable);
+        kept->selection = m_dependencies.clipboard->setSelectionText(text);
+    }
+    // Watched before the keys go, so no read comes before the watch.
+    const bool current = m_pending == kept;
+    if (current) {
+        const std::weak_ptr<Kept> weak = kept;
+        kept->watch = paster->watchPaste(text, [self, weak](PasteWatch::Outcome outcome) {
+            if (const std::shared_ptr<Kept> watched = weak.lock(); watched && self)
+                self->settle(watched, outcome == PasteWatch::Outcome::Taken);
+        });
     }
     if (!paster->press(target->keys))
         co_return notPasted();
-    QTimer::singleShot(putBackDelayMs, this, [this, text, selection, kept, earlierSelection] {
-        if (selection)
-            m_dependencies.clipboard->putBack(Clipboard::Board::Selection, std::move(*earlierSelection), text);
-        if (kept->cancelled)
-            return;
-        if (m_pending == kept)
-            m_pending.reset();
-        m_dependencies.clipboard->putBack(Clipboard::Board::Clipboard, std::move(kept->earlier), text);
-        Q_EMIT putBack();
-    });
+    if (current && !kept->watch) {
+        // No telling when the window reads it: the prompt stays, as after a copy.
+        settle(kept, false);
+    } else if (current) {
+        const std::weak_ptr<Kept> weak = kept;
+        QTimer::singleShot(m_dependencies.takeLimit, this, [this, weak] {
+            if (const std::shared_ptr<Kept> waiting = weak.lock())
+                settle(waiting, false);
+        });
+    }
     co_return true;
 }
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -16,8 +17,11 @@ namespace lumarquill
 class SettingsStore;
 
 // The picker's paste into the window that had the focus before it opened (opt-in): what the clipboard held is
-// kept before the prompt goes there, the focus goes back, the window's paste keys are pressed, and a moment
-// later the clipboard gets its earlier content back.
+// kept before the prompt goes there, the focus goes back, the window's paste keys are pressed, and once that
+// window has read the prompt the clipboard gets its earlier content back. Never earlier: a slow window would
+// paste the earlier content. Content marked secret is not kept, and is never put back; where the read cannot be
+// known, when another program copies first, or when the window reads nothing within takeLimit, the prompt stays
+// and the earlier content is let go.
 class PickerPaste : public QObject
 {
     Q_OBJECT
@@ -31,8 +35,8 @@ class PickerPaste : public QObject
 
 public:
     static constexpr auto enabledKey = "picker.pasteIntoPreviousWindow";
-    // Long enough for the window pasted into to have asked for the clipboard's text.
-    static constexpr int putBackDelayMs = 1000;
+    // Long enough for a remote desktop, a virtual machine's viewer or a busy program to ask for the text.
+    static constexpr std::chrono::milliseconds takeLimit = std::chrono::minutes(1);
     // For the window manager to hand the focus on once the picker's window is gone.
     static constexpr int focusSettleMs = 20;
 
@@ -42,6 +46,7 @@ public:
         GlobalShortcut *shortcut = nullptr; // gives the focus back; may be null
         SettingsStore *settings = nullptr; // the platform's store when null
         std::function<bool()> isChinese;
+        std::chrono::milliseconds takeLimit = PickerPaste::takeLimit;
     };
 
     explicit PickerPaste(Dependencies dependencies, QObject *parent = nullptr);
@@ -65,15 +70,19 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // The clipboard holds its earlier content again (or kept the newer one copied meanwhile).
+    // The window took the prompt, and the clipboard holds its earlier content again (or kept the newer one
+    // copied meanwhile). Not for content marked secret, which stays gone.
     void putBack();
 
 private:
     [[nodiscard]] SettingsStore &settings() const;
+    // Ends a paste's wait: puts back what it kept (when taken) and lets go of it. Nothing for a paste a later
+    // one took over.
+    void settle(const std::shared_ptr<Kept> &kept, bool taken);
 
     Dependencies m_dependencies;
     bool m_enabled = false;
-    // The newest paste whose put-back is still due, under way or waiting.
+    // The newest paste whose put-back is still due: under way, or waiting for its window to take the prompt.
     std::shared_ptr<Kept> m_pending;
 };
 }

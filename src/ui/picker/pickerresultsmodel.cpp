@@ -4,6 +4,20 @@
 
 namespace lumarquill
 {
+namespace
+{
+// Escaped for StyledText, which would also fold runs of spaces and tabs into one space and end the text at a NUL
+// (a NUL shows as the replacement mark instead, and what follows it with it): the row shows what the record holds.
+QString styled(const QString &text)
+{
+    QString out = text.toHtmlEscaped();
+    out.replace(QChar(0), QChar::ReplacementCharacter);
+    out.replace(u' ', QStringLiteral("&nbsp;"));
+    out.replace(u'\t', QStringLiteral("&#9;"));
+    return out;
+}
+}
+
 void PickerResultsModel::setHits(QList<picker::PickerHit> hits)
 {
     beginResetModel();
@@ -33,12 +47,12 @@ QString PickerResultsModel::marked(const QString &text, const QList<picker::Mark
         const qsizetype end = std::clamp<qsizetype>(qsizetype(mark.start) + mark.length, start, text.size());
         if (end <= start)
             continue;
-        out += text.mid(at, start - at).toHtmlEscaped();
-        out += QStringLiteral("<b><font color=\"") + color + QStringLiteral("\">") + text.mid(start, end - start).toHtmlEscaped()
+        out += styled(text.mid(at, start - at));
+        out += QStringLiteral("<b><font color=\"") + color + QStringLiteral("\">") + styled(text.mid(start, end - start))
             + QStringLiteral("</font></b>");
         at = end;
     }
-    out += text.mid(at).toHtmlEscaped();
+    out += styled(text.mid(at));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "sendinputpaster.h"
 
+#include "delayedpastewatch.h"
+
 #include <QGuiApplication>
 #include <QList>
 #include <QWindow>
@@ -10,6 +12,7 @@ namespace lumarquill
 {
 std::optional<WindowPaster::Target> SendInputPaster::focusedWindow()
 {
+    m_targetProcess = 0;
     const HWND foreground = GetForegroundWindow();
     if (!foreground)
         return std::nullopt;
@@ -24,7 +27,17 @@ std::optional<WindowPaster::Target> SendInputPaster::focusedWindow()
     if (windowClass == QStringLiteral("Shell_TrayWnd") || windowClass == QStringLiteral("NotifyIconOverflowWindow")
         || windowClass == QStringLiteral("TopLevelWindowForOverflowXamlIsland"))
         return std::nullopt;
+    DWORD process = 0;
+    GetWindowThreadProcessId(foreground, &process);
+    m_targetProcess = process;
     return Target{windowClass, pasteKeysForWindowClass(windowClass)};
+}
+
+std::unique_ptr<PasteWatch> SendInputPaster::watchPaste(const QString &text, std::function<void(PasteWatch::Outcome)> tell)
+{
+    if (m_targetProcess == 0)
+        return nullptr;
+    return DelayedPasteWatch::start(text, m_targetProcess, std::move(tell));
 }
 
 bool SendInputPaster::press(PasteKeys keys)
