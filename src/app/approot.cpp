@@ -239,6 +239,7 @@ bool AppRoot::show(Start start)
     m_updates->setDialogContext(m_updateDialogs.get());
     auto *pickerWindow = window->findChild<QQuickWindow *>(QStringLiteral("pickerWindow"));
     m_pickerWindow = pickerWindow;
+    m_picker->setWindow(pickerWindow);
     if (pickerWindow) {
         // Presented on the render thread; the picker hears of it on its own.
         QObject::connect(pickerWindow, &QQuickWindow::frameSwapped, m_picker.get(), &PickerController::framePresented,

@@ -51,6 +51,13 @@ public:
     [[nodiscard]] FocusedWindow takeFocusAtActivation() { return std::exchange(m_focusAtActivation, {}); }
     // Gives the focus to window, when the desktop has not given it to another program's window itself.
     virtual void restoreFocus(const FocusedWindow &window) { Q_UNUSED(window) }
+    // Whether the keyboard focus is in window now (on it or inside it): not when it closed meanwhile and the
+    // desktop gave the focus to a third window.
+    [[nodiscard]] virtual bool hasFocus(const FocusedWindow &window) const
+    {
+        Q_UNUSED(window)
+        return false;
+    }
 
     // For measuring how fast the picker opens: once asked to, notes the moment the desktop's key press reached
     // the application, before anything else is done for it. Otherwise an activation costs one branch.

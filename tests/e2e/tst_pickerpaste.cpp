@@ -3,7 +3,9 @@
 // prints the keys and the text it receives. The global shortcut and the query come from outside with xdotool;
 // the client must get its paste keys and the prompt, however late it reads it, and once it has, the clipboard
 // must hold its own text again, unless that was marked secret or another program copied meanwhile.
-// An opening from the library window, after one over the client ended without a choice, must leave it alone.
+// An opening from the library window, after one over the client ended without a choice, must leave it alone;
+// and where a window manager gives the focus to a third client once the one the picker was opened over closed,
+// that third one gets no paste.
 #include "xvfbdisplay.h"
 
 #include <QDate>
@@ -30,6 +32,7 @@ private slots:
     void earlierClipboardComesBackOnlyOnceTaken();
     void aSecondPasteBeforeTheFirstIsReadPastesItsOwnPrompt_data();
     void aSecondPasteBeforeTheFirstIsReadPastesItsOwnPrompt();
+    void aWindowClosedMeanwhileLeavesAThirdAlone();
 
 private:
     QString x11(const QString &program, const QStringList &arguments) { return runXClient(environment(), program, arguments); }
@@ -381,6 +384,83 @@ void TestPickerPaste::anOpeningFromTheLibraryWindowPastesNowhere()
     // Long enough for a paste to have come and its put-back with it.
     QTest::qWait(1500);
     QCOMPARE(focus(), library);
+    QVERIFY2(!hear().contains(QStringLiteral("key ")), qPrintable(heard));
+    QCOMPARE(x11(QStringLiteral("xclip"), { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") }),
+        QStringLiteral("Review this code for bugs"));
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+void TestPickerPaste::aWindowClosedMeanwhileLeavesAThirdAlone()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        QSKIP("needs openbox (scripts/install-deps installs it)");
+    // A window manager, which hands the focus on when a window goes; stopped with this test.
+    QProcess manager;
+    const auto stopManager = qScopeGuard([&manager] {
+        manager.terminate();
+        manager.waitForFinished(5000);
+    });
+    manager.setProcessEnvironment(environment());
+    manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    QVERIFY2(manager.waitForStarted(), qPrintable(manager.errorString()));
+    // Running once it has named itself on the root window.
+    QTRY_VERIFY_WITH_TIMEOUT(x11(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
+                                 .contains(QStringLiteral("window id")),
+        20000);
+
+    const auto start = [this](QProcess &client, const QString &instance) {
+        client.setProcessEnvironment(environment());
+        client.start(QStringLiteral(LUMARQUILL_PASTE_TARGET),
+            { instance, QStringLiteral("Editor"), QStringLiteral("copied earlier in ") + instance });
+        return client.waitForStarted();
+    };
+    QProcess third;
+    QProcess openedOver;
+    const auto stopClients = qScopeGuard([&] {
+        for (QProcess *client : { &third, &openedOver }) {
+            client->kill();
+            client->waitForFinished(5000);
+        }
+    });
+    QVERIFY(start(third, QStringLiteral("third")));
+    QString heard;
+    const auto hear = [&] { return heard += QString::fromUtf8(third.readAllStandardOutput()); };
+    QTRY_VERIFY_WITH_TIMEOUT(hear().contains(QStringLiteral("ready ")), 20000);
+    // Printed in hex; xdotool names windows in decimal.
+    const auto windowOf = [](const QString &printed) {
+        return QString::number(printed.section(QStringLiteral("ready "), 1).section(u'\n', 0, 0).trimmed().toULong(nullptr, 16));
+    };
+    // The person was in it last before the editor: where the window manager sends the focus once the editor goes.
+    const auto focusOn = [this](const QString &window) {
+        x11(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
+        return focus() == window;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(focusOn(windowOf(heard)), 10000);
+    QVERIFY(start(openedOver, QStringLiteral("editor")));
+    QString ready;
+    QTRY_VERIFY_WITH_TIMEOUT((ready += QString::fromUtf8(openedOver.readAllStandardOutput())).contains(QStringLiteral("ready ")), 20000);
+    const QString editor = windowOf(ready);
+    QTRY_VERIFY_WITH_TIMEOUT(focusOn(editor), 10000);
+
+    x11(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+alt+p") });
+    QTRY_VERIFY_WITH_TIMEOUT(!pickerWindow().isEmpty(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), pickerWindow(), 10000);
+    // The window it was opened over closes while the picker shows.
+    openedOver.kill();
+    QVERIFY(openedOver.waitForFinished(5000));
+    x11(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("review") });
+    QTest::qWait(300);
+    hear();
+    heard.clear();
+    x11(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+
+    // A copy: the prompt stays on the clipboard, and the window that has the focus now got no keys.
+    QTRY_VERIFY_WITH_TIMEOUT(pickerWindow().isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        x11(QStringLiteral("xclip"), { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") }),
+        QStringLiteral("Review this code for bugs"), 10000);
+    // Long enough for a paste to have come and its put-back with it.
+    QTest::qWait(1500);
     QVERIFY2(!hear().contains(QStringLiteral("key ")), qPrintable(heard));
     QCOMPARE(x11(QStringLiteral("xclip"), { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") }),
         QStringLiteral("Review this code for bugs"));

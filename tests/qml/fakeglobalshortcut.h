@@ -27,12 +27,14 @@ public:
         return Outcome::Bound;
     }
     FocusedWindow focusedWindow() const override { return focus; }
+    // As the desktop's own: a window that closed takes no focus, and another program's window keeps it.
     void restoreFocus(const FocusedWindow &window) override
     {
         ++focusRestored;
-        if (window.id != 0)
+        if (window.id != 0 && window.id != closed && !focus.isOtherProgram())
             focus = window;
     }
+    bool hasFocus(const FocusedWindow &window) const override { return window.id != 0 && window.id == focus.id; }
     // As the desktop's key press comes in, the window with the focus is noted.
     void press()
     {
@@ -56,5 +58,6 @@ public:
     // The window with the keyboard focus: another program's, unless a test puts it elsewhere.
     static constexpr FocusedWindow otherProgram { 0x51, false };
     FocusedWindow focus = otherProgram;
+    quintptr closed = 0; // a window that is gone
     int focusRestored = 0;
 };

@@ -1,6 +1,7 @@
 // What the clipboard holds after the picker's paste: the prompt, until the window pasted into has taken it; then
 // what it held before, unless that was marked secret or another program copied meanwhile. A window that takes
 // nothing within the limit, or a desktop that cannot tell, leaves the prompt, and the earlier content is let go.
+#include "fakeglobalshortcut.h"
 #include "fakewindowpaster.h"
 #include "memorysettingsstore.h"
 #include "pickerpaste.h"
@@ -79,8 +80,12 @@ void TestPastePutBack::earlierContentComesBackOnlyOnceTaken()
     FakeWindowPaster paster;
     paster.windowClass = windowClass;
     paster.knowsReads = knowsReads;
+    // Opened over another program's window, which has the focus again as the picker goes.
+    FakeGlobalShortcut desktop;
+    desktop.focus = { .id = 42, .ours = false };
     PickerPaste paste({ .clipboard = &clipboard,
         .paster = &paster,
+        .shortcut = &desktop,
         .settings = &settings,
         .isChinese = {},
         .takeLimit = std::chrono::milliseconds(limitMs) });
@@ -137,7 +142,10 @@ void TestPastePutBack::aPasteDuringAnotherOnesWaitPutsBackWhatThePersonLastHad()
     clipboard.current = QStringLiteral("copied earlier");
     clipboard.selection = QStringLiteral("selected earlier");
     FakeWindowPaster paster;
-    PickerPaste paste({ .clipboard = &clipboard, .paster = &paster, .settings = &settings, .isChinese = {} });
+    // Each opening over another program's window, which has the focus again as the picker goes.
+    FakeGlobalShortcut desktop;
+    desktop.focus = { .id = 42, .ours = false };
+    PickerPaste paste({ .clipboard = &clipboard, .paster = &paster, .shortcut = &desktop, .settings = &settings, .isChinese = {} });
     const auto pasteInto = [&](const QString &windowClass, const QString &prompt) {
         paster.windowClass = windowClass;
         const std::shared_ptr<PickerPaste::Kept> kept = paste.keepEarlier();

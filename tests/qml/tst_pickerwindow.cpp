@@ -68,7 +68,12 @@ private slots:
     void aSecondPasteBeforeThePutBackKeepsTheFirstEarlierContent();
     void anOpeningFromOurWindowNeitherPastesNorMovesTheFocus_data();
     void anOpeningFromOurWindowNeitherPastesNorMovesTheFocus();
+    void openedAgainWhileShownItKeepsItsWindow_data();
     void openedAgainWhileShownItKeepsItsWindow();
+    void aWindowClosedMeanwhileLeavesNoPasteForAThird_data();
+    void aWindowClosedMeanwhileLeavesNoPasteForAThird();
+    void openedFromElsewhereWhileLeftOnScreenItIsANewOpening_data();
+    void openedFromElsewhereWhileLeftOnScreenItIsANewOpening();
     void cornersAreSquareWithoutACompositor_data();
     void cornersAreSquareWithoutACompositor();
     void selectedRowKeepsRoomUnderItsText_data();
@@ -118,6 +123,7 @@ void TestPickerWindow::init()
     m_folders.documentsFolder = m_dir->path() + QStringLiteral("/Documents");
     m_clipboard = {};
     m_shortcut.focus = FakeGlobalShortcut::otherProgram;
+    m_shortcut.closed = 0;
     m_shortcut.focusRestored = 0;
     m_analytics = RecordingAnalyticsClient::install();
     m_paster = {};
@@ -724,18 +730,131 @@ void TestPickerWindow::anOpeningFromOurWindowNeitherPastesNorMovesTheFocus()
     QCOMPARE(m_clipboard.current, QStringLiteral("Review this code: look for bugs"));
 }
 
+void TestPickerWindow::openedAgainWhileShownItKeepsItsWindow_data()
+{
+    QTest::addColumn<bool>("inPicker"); // the desktop says the picker has the focus, else no window has it
+    QTest::addColumn<bool>("heard"); // this application has heard that the picker has it
+
+    QTest::newRow("in the picker") << true << true;
+    QTest::newRow("in the picker, before the application has heard") << true << false;
+    QTest::newRow("while the focus is on its way to the picker") << false << false;
+}
+
 void TestPickerWindow::openedAgainWhileShownItKeepsItsWindow()
 {
+    QFETCH(bool, inPicker);
+    QFETCH(bool, heard);
     m_paster.windowClass = QStringLiteral("Gedit");
     m_root->pickerPaste().setEnabled(true);
     openWithShortcut();
-    // The shortcut pressed again over the picker itself: still the same opening.
-    m_shortcut.focus = { quintptr(picker()->winId()), true };
+    if (!heard) {
+        mainWindow()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
+    }
+    // The shortcut pressed again (twice fast, or over the picker itself): still the same opening.
+    m_shortcut.focus = inPicker ? GlobalShortcut::FocusedWindow { quintptr(picker()->winId()), true } : GlobalShortcut::FocusedWindow {};
     m_shortcut.press();
+    if (!heard) {
+        picker()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), picker());
+    }
     search(QStringLiteral("review"));
     key(Qt::Key_Return);
     QTRY_COMPARE(m_paster.pressed, QList<PasteKeys> { PasteKeys::CtrlV });
     QCOMPARE(m_shortcut.focus.id, FakeGlobalShortcut::otherProgram.id);
+}
+
+void TestPickerWindow::aWindowClosedMeanwhileLeavesNoPasteForAThird_data()
+{
+    QTest::addColumn<bool>("fields");
+
+    QTest::newRow("closed while the list shows") << false;
+    QTest::newRow("closed during the placeholders' fields") << true;
+}
+
+void TestPickerWindow::aWindowClosedMeanwhileLeavesNoPasteForAThird()
+{
+    QFETCH(bool, fields);
+    m_paster.windowClass = QStringLiteral("Gedit");
+    m_root->pickerPaste().setEnabled(true);
+    openWithShortcut();
+    search(fields ? QStringLiteral("translate") : QStringLiteral("review"));
+    if (fields) {
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find(QStringLiteral("pickerField:text")) && find(QStringLiteral("pickerField:text"))->hasActiveFocus());
+        typeText(QStringLiteral("hi"));
+        key(Qt::Key_Tab);
+        typeText(QStringLiteral("en"));
+    }
+
+    // The window it was opened over closes; as the picker goes, the desktop gives the focus to a third program.
+    m_shortcut.closed = FakeGlobalShortcut::otherProgram.id;
+    const GlobalShortcut::FocusedWindow third { 0x52, false };
+    m_shortcut.focus = third;
+    key(Qt::Key_Return);
+
+    // A copy, and the third window keeps the focus without a paste meant for another.
+    QTRY_COMPARE(copies().size(), 1);
+    QTRY_VERIFY(!picker()->isVisible());
+    QCOMPARE(firstCopy(QStringLiteral("pasted")), AnalyticsValue(false));
+    QCOMPARE(toast(), fields ? QStringLiteral("Variables replaced and copied") : QStringLiteral("Copied to clipboard"));
+    QVERIFY(m_paster.pressed.isEmpty());
+    QCOMPARE(m_shortcut.focus.id, third.id);
+}
+
+void TestPickerWindow::openedFromElsewhereWhileLeftOnScreenItIsANewOpening_data()
+{
+    QTest::addColumn<QString>("from"); // where the new opening comes from
+    QTest::addColumn<bool>("paste");
+
+    for (const bool paste : { true, false }) {
+        const char *state = paste ? "paste on" : "paste off";
+        QTest::addRow("Ctrl+K in the library window, %s", state) << QStringLiteral("library") << paste;
+        // A desktop that names no window with the focus: Ctrl+K still comes from the library window.
+        QTest::addRow("Ctrl+K, no window named, %s", state) << QStringLiteral("unnamed") << paste;
+        QTest::addRow("the shortcut in another program, %s", state) << QStringLiteral("another") << paste;
+    }
+}
+
+void TestPickerWindow::openedFromElsewhereWhileLeftOnScreenItIsANewOpening()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, paste);
+    m_paster.windowClass = QStringLiteral("Gedit");
+    m_root->pickerPaste().setEnabled(paste);
+    openWithShortcut();
+    // The person goes to the library window: the picker stays on screen behind it, with what was typed.
+    search(QStringLiteral("meeting"));
+    mainWindow()->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
+    QVERIFY(picker()->isVisible());
+    const GlobalShortcut::FocusedWindow library { quintptr(mainWindow()->winId()), true };
+    const GlobalShortcut::FocusedWindow another { 0x52, false };
+    const bool fromAnother = from == QStringLiteral("another");
+    if (fromAnother) {
+        // And on to another program, where the shortcut is pressed.
+        m_shortcut.focus = another;
+        m_shortcut.press();
+    } else {
+        m_shortcut.focus = from == QStringLiteral("library") ? library : GlobalShortcut::FocusedWindow {};
+        QTest::keyClick(mainWindow(), Qt::Key_K, Qt::ControlModifier);
+    }
+
+    // In front with the focus and an empty query, and a copy goes where this opening came from.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), picker());
+    QTRY_VERIFY(find(QStringLiteral("pickerSearch")) && find(QStringLiteral("pickerSearch"))->hasActiveFocus());
+    QCOMPARE(find(QStringLiteral("pickerSearch"))->property("text").toString(), QString());
+    search(QStringLiteral("review"));
+    key(Qt::Key_Return);
+    QTRY_COMPARE(copies().size(), 1);
+    QTRY_VERIFY(!picker()->isVisible());
+    const bool pasted = paste && fromAnother;
+    QCOMPARE(firstCopy(QStringLiteral("pasted")), AnalyticsValue(pasted));
+    QCOMPARE(m_paster.pressed, pasted ? QList<PasteKeys> { PasteKeys::CtrlV } : QList<PasteKeys> {});
+    // The window the first opening was over never gets the focus back.
+    QVERIFY(m_shortcut.focus.id != FakeGlobalShortcut::otherProgram.id);
+    if (from != QStringLiteral("unnamed"))
+        QCOMPARE(m_shortcut.focus.id, fromAnother ? another.id : library.id);
 }
 
 QTEST_MAIN(TestPickerWindow)

@@ -25,6 +25,7 @@ private slots:
     void theForegroundIsToldOursOrAnotherPrograms();
     void focusGoesBackUnlessAnotherProgramHasItNow_data();
     void focusGoesBackUnlessAnotherProgramHasItNow();
+    void aClosedWindowHasNoFocusWhereverItWent();
 
 private:
     // Brings a window to the foreground and waits until it is there.
@@ -111,6 +112,26 @@ void TestHotkeyFocus::focusGoesBackUnlessAnotherProgramHasItNow()
     // No window noted: nothing moves.
     shortcut.restoreFocus({});
     QCOMPARE(GetForegroundWindow(), given ? HWND(openedOver.id) : front);
+}
+
+void TestHotkeyFocus::aClosedWindowHasNoFocusWhereverItWent()
+{
+    HotkeyGlobalShortcut shortcut;
+    const HWND openedOver = CreateWindowExW(0, L"STATIC", L"the window the picker was opened over", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+        400, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    QVERIFY(openedOver);
+    QVERIFY(bringForward(openedOver));
+    const GlobalShortcut::FocusedWindow noted = shortcut.focusedWindow();
+    QVERIFY(shortcut.hasFocus(noted));
+
+    // It closes while the picker shows; the foreground goes to a third window, which is not the noted one.
+    DestroyWindow(openedOver);
+    QVERIFY(bringForward(m_other));
+    QVERIFY(!shortcut.hasFocus(noted));
+    shortcut.restoreFocus(noted);
+    QCOMPARE(GetForegroundWindow(), m_other);
+    QVERIFY(shortcut.hasFocus(shortcut.focusedWindow()));
+    QVERIFY(!shortcut.hasFocus({}));
 }
 
 int main(int argc, char *argv[])

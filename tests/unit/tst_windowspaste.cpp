@@ -5,6 +5,7 @@
 #include "guiclipboard.h"
 #include "memorysettingsstore.h"
 #include "pickerpaste.h"
+#include "platform/windows/desktop/hotkeyglobalshortcut.h"
 #include "platform/windows/desktop/sendinputpaster.h"
 
 #include <QClipboard>
@@ -150,15 +151,17 @@ void TestWindowsPaste::earlierClipboardComesBackOnlyOnceTaken()
     MemorySettingsStore settings;
     GuiClipboard clipboard;
     KeylessPaster paster;
+    HotkeyGlobalShortcut desktop;
     PickerPaste paste({ .clipboard = &clipboard,
         .paster = &paster,
+        .shortcut = &desktop,
         .settings = &settings,
         .isChinese = {},
         .takeLimit = std::chrono::milliseconds(limitMs) });
     const std::shared_ptr<PickerPaste::Kept> kept = paste.keepEarlier();
     QVERIFY(!QCoro::waitFor(clipboard.setText(prompt)));
-    // Opened over the target, another program's window.
-    QVERIFY(QCoro::waitFor(paste.paste(prompt, kept, GlobalShortcut::FocusedWindow { .id = 42, .ours = false })));
+    // Opened over the target, another program's window, which has the foreground again as the picker goes.
+    QVERIFY(QCoro::waitFor(paste.paste(prompt, kept, GlobalShortcut::FocusedWindow { .id = quintptr(m_window), .ours = false })));
 
     QTest::qWait(delayMs);
     if (!copiedMeanwhile.isEmpty())

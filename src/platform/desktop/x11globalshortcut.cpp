@@ -229,4 +229,29 @@ void X11GlobalShortcut::restoreFocus(const FocusedWindow &window)
         xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, std::uint32_t(window.id), XCB_CURRENT_TIME).sequence);
     xcb_flush(m_connection);
 }
+
+bool X11GlobalShortcut::hasFocus(const FocusedWindow &window) const
+{
+    // The focus may sit on another window inside the same program's top-level: its frame or a child.
+    const FocusedWindow now = focusedWindow();
+    if (window.id == 0 || now.id == 0)
+        return false;
+    const std::uint32_t topLevel = topLevelOf(std::uint32_t(window.id));
+    return topLevel != XCB_NONE && topLevel == topLevelOf(std::uint32_t(now.id));
+}
+
+std::uint32_t X11GlobalShortcut::topLevelOf(std::uint32_t window) const
+{
+    while (window != XCB_NONE) {
+        xcb_query_tree_reply_t *reply = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        if (!reply)
+            return XCB_NONE; // gone
+        const std::uint32_t parent = reply->parent;
+        std::free(reply);
+        if (parent == m_root || parent == XCB_NONE)
+            return window;
+        window = parent;
+    }
+    return XCB_NONE;
+}
 }

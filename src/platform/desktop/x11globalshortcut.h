@@ -28,6 +28,7 @@ public:
     Outcome bind(const QString &sequence) override;
     [[nodiscard]] FocusedWindow focusedWindow() const override;
     void restoreFocus(const FocusedWindow &window) override;
+    [[nodiscard]] bool hasFocus(const FocusedWindow &window) const override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -47,6 +48,9 @@ private:
     // Grabs every lock variant of one key; nothing is left grabbed when any is refused.
     GrabResult grab(const Grab &grab);
     void ungrab(const Grab &grab);
+    // The child of the root that window lies in (a program's top-level or its window manager's frame); none
+    // for a window that is gone.
+    [[nodiscard]] std::uint32_t topLevelOf(std::uint32_t window) const;
 
     xcb_connection_t *m_connection;
     std::uint32_t m_root;

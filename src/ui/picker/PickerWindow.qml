@@ -37,6 +37,11 @@ Window {
                 picker.hide()
             }
         }
+        function onRaiseRequested() {
+            picker.raise()
+            picker.requestActivate()
+            search.forceActiveFocus()
+        }
         function onFillContentChanged() {
             if (picker.filling)
                 fields.focusFirst()

@@ -124,12 +124,21 @@ void PickerController::open(const QString &source)
     else
         holdFirstSearch();
     const GlobalShortcut::FocusedWindow before = focusBefore(source);
-    if (!m_shown) {
-        // A new opening, with the window it was opened over; opened again while it shows, it keeps its own.
+    // Opened again from inside the picker (the desktop may say so before this application has heard it), or
+    // while the focus is on its way to it, it stays the same opening with its own window. Left on screen while the
+    // person went to the library window (and perhaps on to another program), an opening from there is a new one,
+    // over the window it came from; Ctrl+K always comes from the library window.
+    const bool inPicker = m_window && (QGuiApplication::focusWindow() == m_window || before.id == quintptr(m_window->winId()));
+    const bool again = m_shown && source != QLatin1String(fromWindow) && (!m_window || before.id == 0 || inPicker);
+    if (!again) {
         ++m_opening;
         m_returnTo = before;
+    }
+    if (!m_shown) {
         AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
         m_roundedCorners = !m_dependencies.composited || m_dependencies.composited();
+    } else if (!again) {
+        Q_EMIT raiseRequested();
     }
     setShown(true);
 }

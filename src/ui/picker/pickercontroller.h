@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -100,6 +101,8 @@ public:
     Q_INVOKABLE QPoint placement(int width, int height) const;
     // The picker's window has put a frame on screen.
     void framePresented();
+    // The picker's window, which tells an opening from inside it (the same opening) from one elsewhere.
+    void setWindow(QWindow *window) { m_window = window; }
 
     // The copy itself, for callers that wait for its end. rank: the prompt's place in the list, from 1.
     QCoro::Task<> copyFlow(QString id, int rank, QString text, bool filled);
@@ -110,6 +113,8 @@ Q_SIGNALS:
     void currentIndexChanged();
     void fillContentChanged();
     void shownChanged();
+    // Opened anew while it stayed on screen behind another window: it comes to the front and takes the focus.
+    void raiseRequested();
     // An opening was asked for; emitted before any of its work is done (the start of its timing).
     void openRequested(const QString &source);
     // A short confirmation (or failure) to show beside where the picker was.
@@ -144,6 +149,7 @@ private:
     QString m_fillId; // the prompt whose placeholders are being filled
     int m_fillRank = 0;
     bool m_shown = false;
+    QPointer<QWindow> m_window;
     quint64 m_opening = 0; // counts the openings, so a copy knows whether its own is still on screen
     // The window the current opening was opened over: the focus goes back there, and a paste goes there when it
     // is another program's. Every ending forgets it.

@@ -140,7 +140,10 @@ QCoro::Task<bool> PickerPaste::paste(QString text, std::shared_ptr<Kept> kept, G
     if (m_dependencies.shortcut)
         m_dependencies.shortcut->restoreFocus(returnTo);
     WindowPaster *paster = m_dependencies.paster;
-    const std::optional<WindowPaster::Target> target = paster && returnTo.isOtherProgram() ? paster->focusedWindow() : std::nullopt;
+    // Only into that window itself: one that closed meanwhile leaves the focus to a third window, which gets
+    // no keys meant for another.
+    const bool backThere = returnTo.isOtherProgram() && m_dependencies.shortcut && m_dependencies.shortcut->hasFocus(returnTo);
+    const std::optional<WindowPaster::Target> target = paster && backThere ? paster->focusedWindow() : std::nullopt;
     // No window to paste into, or one of ours (the picker opened from the library window): a copy it stays.
     if (!target)
         co_return notPasted();

@@ -43,7 +43,7 @@ public:
     struct Dependencies {
         Clipboard *clipboard = nullptr;
         WindowPaster *paster = nullptr; // none: never pastes
-        GlobalShortcut *shortcut = nullptr; // gives the focus back; may be null
+        GlobalShortcut *shortcut = nullptr; // gives the focus back and tells whether it got there; none: never pastes
         SettingsStore *settings = nullptr; // the platform's store when null
         std::function<bool()> isChinese;
         std::chrono::milliseconds takeLimit = PickerPaste::takeLimit;

@@ -163,4 +163,11 @@ void HotkeyGlobalShortcut::restoreFocus(const FocusedWindow &window)
         return;
     SetForegroundWindow(before);
 }
+
+bool HotkeyGlobalShortcut::hasFocus(const FocusedWindow &window) const
+{
+    // The foreground is a top-level window, as the one noted is.
+    const auto noted = HWND(window.id);
+    return noted && IsWindow(noted) && GetForegroundWindow() == noted;
+}
 }

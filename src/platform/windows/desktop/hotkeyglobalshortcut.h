@@ -24,6 +24,7 @@ public:
     Outcome bind(const QString &sequence) override;
     [[nodiscard]] FocusedWindow focusedWindow() const override;
     void restoreFocus(const FocusedWindow &window) override;
+    [[nodiscard]] bool hasFocus(const FocusedWindow &window) const override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
