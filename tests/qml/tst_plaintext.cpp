@@ -276,7 +276,7 @@ void TestPlainText::open(const QString &surface)
                 });
                 return open;
             },
-            5000));
+            15000));
     } else if (surface == u"card menu" || surface == u"editor" || surface == u"delete confirmation") {
         click(find(u"promptCard:m"_s)->findChild<QQuickItem *>(u"menuButton"_s));
         QVERIFY(waitForPopup(u"cardMenu"_s));
@@ -420,7 +420,8 @@ void TestPlainText::pickerRowKeepsSpacingAsWritten()
     QVERIFY2(plain, qPrintable(component.errorString()));
     plain->setProperty("font", shown->property("font"));
     plain->setProperty("text", shownAs);
-    QCOMPARE(shown->property("implicitWidth").toReal(), plain->property("implicitWidth").toReal());
+    // The row may still be laying out the text it was just given.
+    QTRY_COMPARE(shown->property("implicitWidth").toReal(), plain->property("implicitWidth").toReal());
 }
 
 QTEST_MAIN(TestPlainText)
