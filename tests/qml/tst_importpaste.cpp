@@ -65,6 +65,7 @@ private slots:
     void longPasteIsSummarisedAndImported();
     void shortPasteStaysInTheField();
     void clearingGivesTheFieldBack();
+    void clearingKeepsWhatWasTyped();
     void invalidLongPasteChangesNothing();
     void pasteOnTheSummaryTakesItsPlace();
 
@@ -311,6 +312,28 @@ void TestImportPaste::clearingGivesTheFieldBack()
     QCOMPARE(m_root->store().prompts(), before);
     QCOMPARE(noticeText(), QString());
     QCOMPARE(m_analytics->eventNames(), QStringList { u"import_json_clicked"_s });
+}
+
+// Text already in the field goes into what is held around the paste, and comes back when the paste is cleared.
+void TestImportPaste::clearingKeepsWhatWasTyped()
+{
+    QGuiApplication::clipboard()->setText(exportText(exported(300)));
+    QPointer<QObject> dialog = openDialog();
+    QVERIFY(dialog);
+    QQuickItem *field = find(u"importField"_s);
+    field->setProperty("text", u"[{\"id\":\"typed\"}]"_s);
+    field->setProperty("cursorPosition", 1);
+    pasteWith(u"keys"_s);
+    QTRY_VERIFY(find(u"importSummary"_s));
+    click(find(u"clearPasted"_s));
+    QTRY_VERIFY((field = find(u"importField"_s)));
+    QCOMPARE(field->property("text").toString(), u"[{\"id\":\"typed\"}]"_s);
+    QCOMPARE(field->property("cursorPosition").toInt(), 1);
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(!dialog);
+    QTRY_COMPARE(noticeText(), u"Import success"_s);
+    QCOMPARE(m_root->store().prompts().size(), 1);
+    QCOMPARE(m_root->store().prompts().first().id(), u"typed"_s);
 }
 
 void TestImportPaste::invalidLongPasteChangesNothing()

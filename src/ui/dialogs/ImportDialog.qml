@@ -79,7 +79,10 @@ AppDialog {
             area.paste()
         }
         function back() {
-            pasted.clear()
+            // What was in the field before the paste comes back; only the paste goes.
+            const at = pasted.pastedAt()
+            area.text = pasted.clear()
+            area.cursorPosition = at
             area.forceActiveFocus()
         }
 

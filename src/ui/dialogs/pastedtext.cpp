@@ -36,6 +36,8 @@ bool PastedText::take(const QString &before, const QString &after)
         return false;
     drop();
     m_text = before.isEmpty() && after.isEmpty() ? pasted : before + pasted + after;
+    m_before = before;
+    m_after = after;
     m_held = true;
     if (m_store)
         m_store->readAheadForImport(m_text);
@@ -49,14 +51,18 @@ QVariant PastedText::handOn()
     return QVariant(m_text);
 }
 
-void PastedText::clear()
+QString PastedText::clear()
 {
     if (!m_held)
-        return;
+        return {};
     drop();
+    const QString around = m_before + m_after;
     m_text.clear();
+    m_before.clear();
+    m_after.clear();
     m_held = false;
     emit changed();
+    return around;
 }
 
 void PastedText::drop()
