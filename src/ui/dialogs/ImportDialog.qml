@@ -54,6 +54,13 @@ AppDialog {
                 summary.forceActiveFocus()
                 return true
             }
+            takesSelectionPaste: function(position) {
+                if (!pasted.takeSelection(text.substring(0, position), text.substring(position)))
+                    return false
+                clear()
+                summary.forceActiveFocus()
+                return true
+            }
         }
     }
 

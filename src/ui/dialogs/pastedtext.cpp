@@ -31,7 +31,17 @@ void PastedText::setStore(QObject *store)
 
 bool PastedText::take(const QString &before, const QString &after)
 {
-    const QString pasted = QGuiApplication::clipboard()->text();
+    return hold(QGuiApplication::clipboard()->text(), before, after);
+}
+
+bool PastedText::takeSelection(const QString &before, const QString &after)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard->supportsSelection() && hold(clipboard->text(QClipboard::Selection), before, after);
+}
+
+bool PastedText::hold(const QString &pasted, const QString &before, const QString &after)
+{
     if (before.size() + pasted.size() + after.size() <= largeLength)
         return false;
     drop();

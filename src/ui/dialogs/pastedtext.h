@@ -40,6 +40,8 @@ public:
     // long, holds the field's text with the clipboard's in place of the selection and gives true; otherwise false,
     // and the field pastes as usual.
     Q_INVOKABLE bool take(const QString &before, const QString &after);
+    // The same for a paste of the X11 selection (the middle button).
+    Q_INVOKABLE bool takeSelection(const QString &before, const QString &after);
     // The text held, handed on for the import (the one read ahead stays for it).
     Q_INVOKABLE QVariant handOn();
     // Lets go of the text held and gives back what the field held around the paste, for the field to show again.
@@ -52,6 +54,7 @@ signals:
     void changed();
 
 private:
+    bool hold(const QString &pasted, const QString &before, const QString &after);
     void drop();
 
     QPointer<PromptStore> m_store;
