@@ -22,11 +22,15 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QtQuickTest/quicktest.h>
 
 #include "windowtree.h"
+#ifdef Q_OS_LINUX
+#include "../e2e/xvfbdisplay.h"
+#endif
 
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
 
@@ -65,6 +69,9 @@ private slots:
     void longPasteIsSummarisedAndImported();
     void shortPasteStaysInTheField();
     void clearingGivesTheFieldBack();
+    void clearingKeepsWhatWasTyped();
+    void middleButtonPastesTheSelection_data();
+    void middleButtonPastesTheSelection();
     void invalidLongPasteChangesNothing();
     void pasteOnTheSummaryTakesItsPlace();
 
@@ -313,6 +320,67 @@ void TestImportPaste::clearingGivesTheFieldBack()
     QCOMPARE(m_analytics->eventNames(), QStringList { u"import_json_clicked"_s });
 }
 
+// Text already in the field goes into what is held around the paste, and comes back when the paste is cleared.
+void TestImportPaste::clearingKeepsWhatWasTyped()
+{
+    QGuiApplication::clipboard()->setText(exportText(exported(300)));
+    QPointer<QObject> dialog = openDialog();
+    QVERIFY(dialog);
+    QQuickItem *field = find(u"importField"_s);
+    field->setProperty("text", u"[{\"id\":\"typed\"}]"_s);
+    field->setProperty("cursorPosition", 1);
+    pasteWith(u"keys"_s);
+    QTRY_VERIFY(find(u"importSummary"_s));
+    click(find(u"clearPasted"_s));
+    QTRY_VERIFY((field = find(u"importField"_s)));
+    QCOMPARE(field->property("text").toString(), u"[{\"id\":\"typed\"}]"_s);
+    QCOMPARE(field->property("cursorPosition").toInt(), 1);
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(!dialog);
+    QTRY_COMPARE(noticeText(), u"Import success"_s);
+    QCOMPARE(m_root->store().prompts().size(), 1);
+    QCOMPARE(m_root->store().prompts().first().id(), u"typed"_s);
+}
+
+// The middle button's paste of the X11 selection goes the same way as the clipboard's: a long one is held, a
+// short one goes into the field where it was clicked.
+void TestImportPaste::middleButtonPastesTheSelection_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("long") << 300 << true;
+    QTest::newRow("short") << 1 << false;
+}
+
+void TestImportPaste::middleButtonPastesTheSelection()
+{
+    QFETCH(int, records);
+    QFETCH(bool, held);
+    if (!QGuiApplication::clipboard()->supportsSelection())
+        QSKIP("this display has no X11 selection");
+    const QString selected = exportText(exported(records));
+    QPointer<QObject> dialog = openDialog();
+    QVERIFY(dialog);
+    QGuiApplication::clipboard()->setText(selected, QClipboard::Selection);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), selected);
+    QQuickItem *field = find(u"importField"_s);
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    QTest::mouseClick(window(), Qt::MiddleButton, {}, field->mapToScene(QPointF(field->width() / 2, 20)).toPoint());
+    if (held) {
+        QTRY_VERIFY(find(u"importSummary"_s));
+        QCOMPARE(find(u"importSummaryText"_s)->property("text").toString(),
+            QString::number(selected.size()) + u" characters pasted, too long to show here."_s);
+        QCOMPARE(field->property("length").toInt(), 0);
+    } else {
+        QTRY_COMPARE(field->property("text").toString(), selected);
+        QVERIFY(!find(u"importSummary"_s));
+    }
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(!dialog);
+    QTRY_COMPARE(noticeText(), u"Import success"_s);
+    QCOMPARE(m_root->store().prompts(), exported(records));
+}
+
 void TestImportPaste::invalidLongPasteChangesNothing()
 {
     addPrompts(2);
@@ -364,5 +432,19 @@ void TestImportPaste::pasteOnTheSummaryTakesItsPlace()
     QCOMPARE(m_root->store().prompts().first().id(), u"short"_s);
 }
 
-QTEST_MAIN(TestImportPaste)
+// On an X server of its own where there is one, so that the X11 selection is there too.
+int main(int argc, char *argv[])
+{
+#ifdef Q_OS_LINUX
+    XvfbDisplay server;
+    if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() && !server.start().isEmpty()) {
+        qputenv("DISPLAY", server.display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+#endif
+    QGuiApplication application(argc, argv);
+    TestImportPaste test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_importpaste.moc"

@@ -9,6 +9,8 @@ TextArea {
     property bool hasError: false
     // A function that may take a paste (the keys or the menu) in the field's place: it gives true when it did.
     property var takesPaste: null
+    // The same for the middle button's paste of the X11 selection, inserted at position.
+    property var takesSelectionPaste: null
 
     function pasteHere() {
         if (!(takesPaste && takesPaste()))
@@ -35,6 +37,13 @@ TextArea {
     TapHandler {
         acceptedButtons: Qt.RightButton
         onTapped: contextMenu.openAtPointer()
+    }
+    // Asked first; a selection it does not take goes on to the field's own middle-button paste.
+    MouseArea {
+        anchors.fill: parent
+        enabled: area.takesSelectionPaste !== null && !area.readOnly
+        acceptedButtons: Qt.MiddleButton
+        onPressed: (mouse) => { mouse.accepted = area.takesSelectionPaste(area.positionAt(mouse.x, mouse.y)) }
     }
     Keys.onMenuPressed: contextMenu.openAtPointer()
     Keys.onPressed: (event) => {

@@ -54,6 +54,13 @@ AppDialog {
                 summary.forceActiveFocus()
                 return true
             }
+            takesSelectionPaste: function(position) {
+                if (!pasted.takeSelection(text.substring(0, position), text.substring(position)))
+                    return false
+                clear()
+                summary.forceActiveFocus()
+                return true
+            }
         }
     }
 
@@ -79,7 +86,10 @@ AppDialog {
             area.paste()
         }
         function back() {
-            pasted.clear()
+            // What was in the field before the paste comes back; only the paste goes.
+            const at = pasted.pastedAt()
+            area.text = pasted.clear()
+            area.cursorPosition = at
             area.forceActiveFocus()
         }
 

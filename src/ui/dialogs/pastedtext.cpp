@@ -31,11 +31,23 @@ void PastedText::setStore(QObject *store)
 
 bool PastedText::take(const QString &before, const QString &after)
 {
-    const QString pasted = QGuiApplication::clipboard()->text();
+    return hold(QGuiApplication::clipboard()->text(), before, after);
+}
+
+bool PastedText::takeSelection(const QString &before, const QString &after)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard->supportsSelection() && hold(clipboard->text(QClipboard::Selection), before, after);
+}
+
+bool PastedText::hold(const QString &pasted, const QString &before, const QString &after)
+{
     if (before.size() + pasted.size() + after.size() <= largeLength)
         return false;
     drop();
     m_text = before.isEmpty() && after.isEmpty() ? pasted : before + pasted + after;
+    m_before = before;
+    m_after = after;
     m_held = true;
     if (m_store)
         m_store->readAheadForImport(m_text);
@@ -49,14 +61,18 @@ QVariant PastedText::handOn()
     return QVariant(m_text);
 }
 
-void PastedText::clear()
+QString PastedText::clear()
 {
     if (!m_held)
-        return;
+        return {};
     drop();
+    const QString around = m_before + m_after;
     m_text.clear();
+    m_before.clear();
+    m_after.clear();
     m_held = false;
     emit changed();
+    return around;
 }
 
 void PastedText::drop()

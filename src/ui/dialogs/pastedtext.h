@@ -40,19 +40,28 @@ public:
     // long, holds the field's text with the clipboard's in place of the selection and gives true; otherwise false,
     // and the field pastes as usual.
     Q_INVOKABLE bool take(const QString &before, const QString &after);
+    // The same for a paste of the X11 selection (the middle button).
+    Q_INVOKABLE bool takeSelection(const QString &before, const QString &after);
     // The text held, handed on for the import (the one read ahead stays for it).
     Q_INVOKABLE QVariant handOn();
-    Q_INVOKABLE void clear();
+    // Lets go of the text held and gives back what the field held around the paste, for the field to show again.
+    Q_INVOKABLE QString clear();
+    // Where the paste went in what clear() gives back.
+    Q_INVOKABLE int pastedAt() const { return int(m_before.size()); }
 
 signals:
     void storeChanged();
     void changed();
 
 private:
+    bool hold(const QString &pasted, const QString &before, const QString &after);
     void drop();
 
     QPointer<PromptStore> m_store;
     QString m_text;
+    // The field's own text around the paste; small, as the field laid it out.
+    QString m_before;
+    QString m_after;
     bool m_held = false;
     bool m_handedOn = false;
 };
