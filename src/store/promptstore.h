@@ -50,6 +50,8 @@ class PromptStore : public QObject
     Q_PROPERTY(QAbstractItemModel *pageModel READ pageModel CONSTANT)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY changed)
     Q_PROPERTY(int pageSize READ pageSizeValue CONSTANT)
+    // Moves on with every change to the library (not to the view): what was shown before it may be out of date.
+    Q_PROPERTY(int libraryRevision READ libraryRevision NOTIFY changed)
 
 public:
     static constexpr int pageSize = 10;
@@ -189,6 +191,7 @@ public:
     // lower-cased keep the order of their first appearance.
     [[nodiscard]] QStringList allTags() const;
     [[nodiscard]] int totalCount() const { return int(m_prompts.size()); }
+    [[nodiscard]] int libraryRevision() const { return int(m_revision); }
     [[nodiscard]] std::optional<Prompt> promptById(const QString &id) const;
     // The record a list or card showed, as the library holds it now: the one equal to it, else the only record
     // with its id (changed since it was shown); nothing when it is gone or cannot be told from others of its id.

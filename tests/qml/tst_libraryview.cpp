@@ -56,6 +56,7 @@ private slots:
     void deleteIsUndoneFromTheNotice_data();
     void deleteIsUndoneFromTheNotice();
     void noticesAreToldAndUndoOutlivesTheBar();
+    void undoKeyAfterTheBarLeavesTextAndLaterChanges();
     void favouriteStaysInSyncEverywhere();
     void secondCardOfASharedIdUsesItsOwnRecord_data();
     void secondCardOfASharedIdUsesItsOwnRecord();
@@ -421,6 +422,40 @@ void TestLibraryView::noticesAreToldAndUndoOutlivesTheBar()
     QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_root->store().prompts(), deleted);
     disconnect(bar, &QQuickItem::visibleChanged, this, nullptr);
+}
+
+// Once the bar has gone, Ctrl+Z in a text field still undoes typing there, and a change to the library since the
+// notice showed ends the key's part: it never puts back what a later change has moved on from.
+void TestLibraryView::undoKeyAfterTheBarLeavesTextAndLaterChanges()
+{
+    showAt(u"en"_s, QSize(1000, 700));
+    addPrompts(3);
+    auto *bar = window()->findChild<QQuickItem *>(u"noticeBar"_s);
+    QVERIFY(bar);
+    QPointer<QObject> dialog = openDeleteConfirmation(u"id-0"_s);
+    QVERIFY(dialog);
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(isClosed(dialog));
+    QTRY_COMPARE(noticeText(), u"Prompt deleted"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 15000);
+    const QList<Prompt> deleted = m_root->store().prompts();
+
+    QQuickItem *search = find(u"searchField"_s);
+    search->forceActiveFocus();
+    QTRY_VERIFY(search->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Z);
+    QTest::keyClick(window(), Qt::Key_Z);
+    QCOMPARE(search->property("text").toString(), u"zz"_s);
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(search->property("text").toString(), QString());
+    QCOMPARE(m_root->store().prompts(), deleted);
+
+    click(cardControl(u"id-1"_s, u"favoriteButton"_s));
+    QTRY_VERIFY(m_root->store().promptById(u"id-1"_s)->favorite());
+    const QList<Prompt> changed = m_root->store().prompts();
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(50);
+    QCOMPARE(m_root->store().prompts(), changed);
 }
 
 void TestLibraryView::favouriteStaysInSyncEverywhere()

@@ -108,6 +108,8 @@ void TestAccessibleText::languageRuns_data()
     QTest::newRow("neither") << u"12, 34"_s << 3 << 0 << 6 << QString();
     QTest::newRow("empty") << QString() << 0 << 0 << 0 << QString();
     QTest::newRow("past the end") << u"abc"_s << 4 << -1 << -1 << QString();
+    // U+20000 and U+2A6A5 are Han characters outside the first plane: two code units each, one run.
+    QTest::newRow("Han beyond the first plane") << u"ab \U00020000\U0002A6A5"_s << 3 << 3 << 7 << u"zh"_s;
 }
 
 void TestAccessibleText::languageRuns()

@@ -45,8 +45,14 @@ LanguageRun languageRun(const QString &text, int offset)
         return {};
     if (length == 0)
         return { { 0, 0 }, QString() };
-    const auto languageOf = [](QChar c) -> int {
-        switch (c.script()) {
+    // By code point: a character beyond the first plane (rarer Han ones) is two code units with one script.
+    const auto languageOf = [&text, length](int i) -> int {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < length && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        else if (QChar::isLowSurrogate(c) && i > 0 && text.at(i - 1).isHighSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i - 1), text.at(i));
+        switch (QChar::script(c)) {
         case QChar::Script_Han:
         case QChar::Script_Bopomofo:
             return 2;
@@ -60,7 +66,7 @@ LanguageRun languageRun(const QString &text, int offset)
     QList<int> languages(length, 0);
     int current = 0;
     for (int i = 0; i < length; ++i) {
-        const int own = languageOf(text.at(i));
+        const int own = languageOf(i);
         if (own != 0)
             current = own;
         languages[i] = current;

@@ -16,8 +16,10 @@ Rectangle {
     property string standingText: ""
     property string actionText: ""
     property int notice: 0
-    // The notice whose action the Undo key runs, 0 for none.
+    // The notice whose action the Undo key runs, 0 for none; once the bar has gone, only while the library is as
+    // it was when the notice showed.
     property int keyNotice: 0
+    property int keyRevision: 0
 
     // The action was chosen on the notice of this number.
     signal actionTriggered(int notice)
@@ -31,6 +33,7 @@ Rectangle {
         actionText = action
         notice = number
         keyNotice = action !== "" ? number : 0
+        keyRevision = PromptStore.libraryRevision
         // Shown anew, so that a screen reader tells a notice that replaces one still on the bar (unless the focus
         // is on its button, which hiding would take away).
         if (!actionButton.activeFocus)
@@ -57,7 +60,7 @@ Rectangle {
         }
         const number = keyNotice
         keyNotice = 0
-        if (number !== 0)
+        if (number !== 0 && keyRevision === PromptStore.libraryRevision)
             bar.actionTriggered(number)
     }
 
