@@ -640,6 +640,10 @@ void TestLibraryView::pagerAndSearch()
     QCOMPARE(pager->property("text").toString(), QStringLiteral("11 items, page 1/2"));
     click(find(QStringLiteral("nextButton")));
     QTRY_COMPARE(pager->property("text").toString(), QStringLiteral("11 items, page 2/2"));
+    // The focus stays on Next: the new page is told to a screen reader as a notification.
+    QObject *announcer = find<QObject>(QStringLiteral("pagerAnnouncer")); // drawn nowhere, so found as an object
+    QVERIFY(announcer);
+    QTRY_COMPARE(announcer->property("told").toString(), QStringLiteral("11 items, page 2/2"));
     click(find(QStringLiteral("nextButton"))); // at the end: nothing
     click(find(QStringLiteral("prevButton")));
     QTRY_COMPARE(pager->property("text").toString(), QStringLiteral("11 items, page 1/2"));
