@@ -266,10 +266,17 @@ void TestPlainText::open(const QString &surface)
         QQuickItem *title = find(u"promptCard:m"_s)->findChild<QQuickItem *>(u"cardTitle"_s);
         QVERIFY(title);
         QTRY_VERIFY(title->property("truncated").toBool());
-        QTest::mouseMove(window(), title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
-        // The shared tooltip shows in the overlay, after its delay.
+        // From outside the card onto its title, so the title sees the pointer come whatever the last test left.
+        QTest::mouseMove(window(), QPoint(1, 1));
+        const QPoint onTitle = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+        QTest::mouseMove(window(), onTitle);
+        // The shared tooltip shows in the overlay, after its delay. The pointer stirs on the title meanwhile, as a
+        // hand does, so a hover the window missed still comes.
+        int stir = 0;
         QVERIFY(QTest::qWaitFor(
             [&] {
+                if (++stir % 20 == 0)
+                    QTest::mouseMove(window(), onTitle + QPoint((stir / 20) % 2, 0));
                 bool open = false;
                 walk(window()->contentItem(), [&](QQuickItem *item) {
                     open = open || (item->parent() && item->parent()->inherits("QQuickToolTip") && item->isVisible());
@@ -407,21 +414,28 @@ void TestPlainText::pickerRowKeepsSpacingAsWritten()
     for (const char c : QByteArray("zebra"))
         QTest::keyClick(picker(), c);
     QTRY_COMPARE(m_root->picker().currentTitle(), title);
-    QQuickItem *row = find(u"pickerResult:0"_s);
-    QVERIFY(row);
-    auto *content = row->property("contentItem").value<QQuickItem *>();
-    QVERIFY(content && !content->childItems().isEmpty());
-    QQuickItem *shown = content->childItems().constFirst();
+    // The row's title, found afresh at each look: the list may make the row anew as it settles.
+    const auto shownTitle = [this]() -> QQuickItem * {
+        QQuickItem *row = find(u"pickerResult:0"_s);
+        auto *content = row ? row->property("contentItem").value<QQuickItem *>() : nullptr;
+        return content && !content->childItems().isEmpty() ? content->childItems().constFirst() : nullptr;
+    };
+    QTRY_VERIFY(shownTitle());
 
     // The same text and font as plain text, as the library page's card shows a title: the same width.
     QQmlComponent component(&m_root->engine());
     component.setData("import QtQuick\nText { textFormat: Text.PlainText }", QUrl());
     std::unique_ptr<QObject> plain(component.create());
     QVERIFY2(plain, qPrintable(component.errorString()));
+    QQuickItem *shown = shownTitle();
+    QVERIFY(shown);
     plain->setProperty("font", shown->property("font"));
     plain->setProperty("text", shownAs);
-    // The row may still be laying out the text it was just given.
-    QTRY_COMPARE(shown->property("implicitWidth").toReal(), plain->property("implicitWidth").toReal());
+    const auto shownWidth = [&] {
+        QQuickItem *now = shownTitle();
+        return now ? now->property("implicitWidth").toReal() : -1.0;
+    };
+    QTRY_COMPARE(shownWidth(), plain->property("implicitWidth").toReal());
 }
 
 QTEST_MAIN(TestPlainText)
