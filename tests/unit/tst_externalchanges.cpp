@@ -562,6 +562,8 @@ void TestExternalChanges::fileTooLargeForTheMemoryIsKeptAside()
 {
 #ifndef Q_OS_LINUX
     QSKIP("the memory a process may take is limited here through Linux's /proc");
+#elif defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer ends the program where the allocation fails, rather than letting it throw");
 #else
     QFETCH(bool, atStart);
     StoreFixture fixture;

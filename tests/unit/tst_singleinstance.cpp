@@ -405,6 +405,8 @@ void TestSingleInstance::aLongPathWithoutProcStillHandsOver()
 {
 #ifndef Q_OS_LINUX
     QSKIP("a socket's path has room for about a hundred bytes on Linux; Windows has named pipes");
+#elif defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reads /proc as the holder starts, and this test hides it");
 #else
     // Some containers and chroots have no /proc. Each process here runs in a mount namespace of its own with an
     // empty folder over /proc, where the user may mount one.
