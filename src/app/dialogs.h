@@ -20,6 +20,12 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::optional<Prompt>> editPrompt(std::optional<Prompt> prompt) = 0;
     // True only for the confirming button.
     [[nodiscard]] virtual QCoro::Task<bool> confirm(QString title, QString message) = 0;
+    // The same, with the confirming button named after the action it confirms ("Restore" rather than "OK").
+    [[nodiscard]] virtual QCoro::Task<bool> confirmAction(QString title, QString message, QString confirmLabel)
+    {
+        static_cast<void>(confirmLabel);
+        return confirm(std::move(title), std::move(message));
+    }
     // The content with every placeholder filled in, or nothing when cancelled or dismissed.
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> fillVariables(QString content) = 0;
     // The pasted text as typed (may be empty), or nothing when cancelled or dismissed.

@@ -146,6 +146,10 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::CopyTooLargeToRead, u"该副本过大，不可能是提示词库，未读取，词库未更改。",
         u"The copy is too large for a prompt library and is not read; the library is unchanged." },
     { TextId::ClearPasted, u"清除", u"Clear" },
+    // Looking into a kept copy on the library history page.
+    { TextId::LookInside, u"查看内容", u"Look inside" },
+    { TextId::CopyContents, u"副本中的提示词", u"Prompts in the copy" },
+    { TextId::SearchTitles, u"搜索标题", u"Search titles" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

@@ -114,6 +114,10 @@ enum class TextId {
     CopyTooLargeToRead,
     // A paste into the import dialog too long to show.
     ClearPasted,
+    // Looking into a kept copy on the library history page.
+    LookInside,
+    CopyContents,
+    SearchTitles,
     Count // not a text; the number of entries
 };
 

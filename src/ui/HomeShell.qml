@@ -11,6 +11,8 @@ Page {
 
     // "library" or "settings"
     property string selectedPage: "library"
+    // The room the page keeps at the window's foot for controls that a notice must leave in sight.
+    readonly property real bottomBarReserve: body.item && body.item.bottomBarReserve !== undefined ? body.item.bottomBarReserve : 0
 
     function selectPage(page) {
         selectedPage = page
@@ -147,6 +149,7 @@ Page {
 
     // Built anew each time it becomes the body.
     Loader {
+        id: body
         anchors.fill: parent
         sourceComponent: shell.selectedPage === "library" ? libraryPage : settingsPage
         focus: true

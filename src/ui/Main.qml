@@ -64,6 +64,7 @@ ApplicationWindow {
     }
 
     HomeShell {
+        id: home
         anchors.fill: parent
     }
 
@@ -71,8 +72,12 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // Over every open dialog and its dim (in the window's overlay while one shows), and above the controls at
+    // the library page's foot.
     NoticeBar {
         id: noticeBar
+        parent: Navigator.routes.some(route => route.startsWith("dialog:")) ? Overlay.overlay : window.contentItem
+        bottomClearance: home.bottomBarReserve
         standingText: Dialogs.standingNotice
         onActionTriggered: number => Dialogs.runNoticeAction(number)
     }

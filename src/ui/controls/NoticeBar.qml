@@ -14,6 +14,8 @@ Rectangle {
     objectName: "noticeBar"
 
     property string standingText: ""
+    // The height of the controls at the window's foot that the notice stays above.
+    property real bottomClearance: 0
     property string actionText: ""
     property int notice: 0
     // The notice whose action the Undo key runs, 0 for none; once the bar has gone, only while the library is as
@@ -80,7 +82,7 @@ Rectangle {
     z: 1000
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
-    anchors.bottomMargin: 24
+    anchors.bottomMargin: Math.max(24, bottomClearance + 12)
     width: Math.min(label.implicitWidth + 32 + (actionButton.visible ? actionButton.implicitWidth + 8 : 0), parent.width - 48)
     height: Math.max(48, label.implicitHeight + 24)
     radius: 4

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Lumarquill
 
-// Asks to confirm an action: OK yields true; Cancel, Escape or a click beside it yield false.
+// Asks to confirm an action: the confirming button (named after the action when the flow names it, else OK) yields true; Cancel, Escape or a click beside it yield false.
 AppDialog {
     id: dialog
     objectName: "confirmDialog"
@@ -11,7 +11,7 @@ AppDialog {
 
     routeName: "dialog:ConfirmDialog"
     title: request ? request.arguments.title : ""
-    confirmText: Strings.ok
+    confirmText: request && request.arguments.confirmText ? request.arguments.confirmText : Strings.ok
     width: Math.min(480, parent.width - 48)
 
     AppLabel {
@@ -22,7 +22,7 @@ AppDialog {
         color: Theme.colors.onSurfaceVariant
     }
 
-    // OK is the default button: it holds the focus, so Enter confirms as in any desktop dialog.
+    // The confirming button is the default one: it holds the focus, so Enter confirms as in any desktop dialog.
     onOpened: confirmButton.forceActiveFocus(Qt.TabFocusReason)
     onCancelPressed: close()
     onConfirmPressed: {

@@ -31,9 +31,25 @@ AppDialog {
         id: entries
         model: LibraryHistory
         delegate: HistoryEntry {
+            id: entry
             width: parent ? parent.width : implicitWidth
             onRevealed: item => dialog.reveal(item)
+            onLookInsideRequested: button => dialog.lookInside(entry, button)
         }
+    }
+
+    Component { id: keptCopyDialog; KeptCopyDialog {} }
+
+    // Opens a look inside the entry's copy over the page; the focus comes back to the entry's button.
+    function lookInside(entry, button) {
+        LibraryHistory.lookInside(entry.index)
+        const view = keptCopyDialog.createObject(dialog, { heading: entry.when + "  ·  " + entry.why })
+        view.closed.connect(function() {
+            view.destroy()
+            if (button && dialog.opened)
+                button.forceActiveFocus(Qt.OtherFocusReason)
+        })
+        view.open()
     }
 
     // The first entry's first action holds the focus, so Tab walks the entries from the top.

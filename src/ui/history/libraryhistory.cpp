@@ -109,7 +109,8 @@ int LibraryHistory::rowCount(const QModelIndex &parent) const
 QHash<int, QByteArray> LibraryHistory::roleNames() const
 {
     return { { WhenRole, "when" }, { WhyRole, "why" }, { KindRole, "kind" }, { CountTextRole, "countText" }, { SizeTextRole, "sizeText" },
-        { ReadableRole, "readable" }, { SummaryRole, "summary" }, { FilePathRole, "filePath" } };
+        { ReadableRole, "readable" }, { SummaryRole, "summary" }, { FilePathRole, "filePath" },
+        { PromptsRole, "prompts" } };
 }
 
 QString LibraryHistory::whenText(const Entry &entry) const
@@ -164,6 +165,8 @@ QVariant LibraryHistory::data(const QModelIndex &index, int role) const
         return summary(entry);
     case FilePathRole:
         return entry.copy.filePath;
+    case PromptsRole:
+        return std::max(entry.prompts.value_or(-1), -1);
     }
     return {};
 }
@@ -241,7 +244,7 @@ void LibraryHistory::startCounting()
                     continue;
                 m_entries[i].prompts = prompts;
                 const QModelIndex changed = index(int(i));
-                Q_EMIT dataChanged(changed, changed, { CountTextRole, ReadableRole, SummaryRole });
+                Q_EMIT dataChanged(changed, changed, { CountTextRole, ReadableRole, SummaryRole, PromptsRole });
             }
             Q_EMIT counted();
         });
@@ -284,7 +287,8 @@ QCoro::Task<> LibraryHistory::restoreFlow(int row)
     const bool chineseNow = chinese();
     const QString title = Texts::get(TextId::RestoreLibraryTitle, chineseNow);
     const QString message = Texts::restoreMessage(whenText(entry), int(records.size()), m_dependencies.store->totalCount(), chineseNow);
-    QCoro::Task<bool> asking = m_dependencies.dialogs->confirm(title, message);
+    // The button says what it does: a second Enter is no blind "OK" to replacing the library.
+    QCoro::Task<bool> asking = m_dependencies.dialogs->confirmAction(title, message, Texts::get(TextId::Restore, chineseNow));
     const bool confirmed = co_await asking;
     if (!self || !confirmed)
         co_return;
@@ -318,6 +322,16 @@ void LibraryHistory::showInFolder(int row)
     const std::optional<Entry> entry = entryAt(row);
     if (entry && m_dependencies.openFolder)
         m_dependencies.openFolder(QFileInfo(entry->copy.filePath).path());
+}
+
+void LibraryHistory::lookInside(int row)
+{
+    const std::optional<Entry> entry = entryAt(row);
+    if (!entry)
+        return;
+    m_copyTitles.read(entry->copy.filePath, [this](KeptCopyTitles::Failure failure) {
+        return Texts::get(failure == KeptCopyTitles::Failure::TooLarge ? TextId::CopyTooLargeToRead : TextId::CopyCannotBeRead, chinese());
+    });
 }
 
 void LibraryHistory::languageChanged()

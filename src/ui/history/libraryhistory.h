@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keptcopytitles.h"
 #include "model/prompt.h"
 #include "store/keptcopies.h"
 
@@ -20,13 +21,15 @@ class PromptStore;
 // The library history page's view-model: every kept copy of the prompt file, newest first, with when it was
 // kept (local time), why, how many prompts it holds and its size; and what the page does with one: restore it
 // (after a confirmation naming the date and both counts; the current library is kept first), merge it into the
-// library, or show its folder. The folder is listed and every copy counted on workers, so a large history never
+// library, look inside it (its titles, searchable), or show its folder. The folder is listed and every copy counted on workers, so a large history never
 // holds up the window; a count comes in as soon as its copy is read.
 class LibraryHistory : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(bool listing READ isListing NOTIFY listingChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The titles of the copy last looked into.
+    Q_PROPERTY(lumarquill::KeptCopyTitles *copyTitles READ copyTitles CONSTANT)
 
 public:
     enum Role {
@@ -38,6 +41,7 @@ public:
         ReadableRole, // counted and readable: it can be restored or merged
         SummaryRole, // the entry in one line, for screen readers
         FilePathRole,
+        PromptsRole, // how many prompts the copy holds; -1 while counting or when it cannot be read
     };
 
     struct Dependencies {
@@ -69,6 +73,9 @@ public:
     Q_INVOKABLE void restore(int row) { static_cast<void>(restoreFlow(row)); }
     Q_INVOKABLE void merge(int row) { static_cast<void>(mergeFlow(row)); }
     Q_INVOKABLE void showInFolder(int row);
+    // Reads the row's copy into copyTitles.
+    Q_INVOKABLE void lookInside(int row);
+    [[nodiscard]] KeptCopyTitles *copyTitles() { return &m_copyTitles; }
 
     // The flows themselves, for callers that wait for their end. The listing ends before the counts come in.
     QCoro::Task<> refreshFlow();
@@ -110,5 +117,6 @@ private:
     bool m_shown = false;
     quint64 m_generation = 0; // counts of an earlier listing are dropped
     QThreadPool m_counting;
+    KeptCopyTitles m_copyTitles;
 };
 }

@@ -93,6 +93,8 @@ namespace lumarquill
 //   restore, mergeIntoLibrary, showInFolder, close   "Restore", "Merge into library", "Show in folder", "Close"
 //   noKeptCopies                "No copies are kept yet. …"
 //   clearPasted                 "Clear"
+//   lookInside, copyContents, searchTitles   "Look inside", "Prompts in the copy", "Search titles"
+//   copyReading                 "Reading…"
 //   pasteHelp                   "The chosen prompt is pasted into the window you were in …. What the clipboard held
 //                               before comes back once Lumarquill has seen that window take the prompt. …"
 //
@@ -203,6 +205,11 @@ class UiStrings : public QObject
     Q_PROPERTY(QString close READ close NOTIFY languageChanged)
     Q_PROPERTY(QString noKeptCopies READ noKeptCopies NOTIFY languageChanged)
     Q_PROPERTY(QString clearPasted READ clearPasted NOTIFY languageChanged)
+    // Looking into a kept copy on the library history page.
+    Q_PROPERTY(QString lookInside READ lookInside NOTIFY languageChanged)
+    Q_PROPERTY(QString copyContents READ copyContents NOTIFY languageChanged)
+    Q_PROPERTY(QString searchTitles READ searchTitles NOTIFY languageChanged)
+    Q_PROPERTY(QString copyReading READ copyReading NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -309,6 +316,11 @@ public:
     [[nodiscard]] QString close() const { return text(TextId::Close); }
     [[nodiscard]] QString noKeptCopies() const { return text(TextId::NoKeptCopies); }
     [[nodiscard]] QString clearPasted() const { return text(TextId::ClearPasted); }
+    // Looking into a kept copy on the library history page.
+    [[nodiscard]] QString lookInside() const { return text(TextId::LookInside); }
+    [[nodiscard]] QString copyContents() const { return text(TextId::CopyContents); }
+    [[nodiscard]] QString searchTitles() const { return text(TextId::SearchTitles); }
+    [[nodiscard]] QString copyReading() const { return text(TextId::CopyCounting); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }

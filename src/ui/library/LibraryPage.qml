@@ -10,6 +10,10 @@ Page {
 
     background: null
 
+    // The height the New button, the page counter and the pager take at the page's foot, with its margin: notices
+    // show above it, never over these controls.
+    readonly property real bottomBarReserve: bottomBar.height + 16
+
     function focusSearch() {
         search.forceActiveFocus()
         search.selectAll()
@@ -187,6 +191,7 @@ Page {
         }
 
         RowLayout {
+            id: bottomBar
             Layout.fillWidth: true
             spacing: 8
 
