@@ -56,8 +56,8 @@ QCoro::Task<bool> QmlDialogs::confirm(QString title, QString message)
 QCoro::Task<bool> QmlDialogs::confirmAction(QString title, QString message, QString confirmLabel)
 {
     // An empty label leaves the dialog's own "OK".
-    const QVariantMap arguments{{QStringLiteral("title"), title}, {QStringLiteral("message"), message},
-        {QStringLiteral("confirmText"), confirmLabel}};
+    const QVariantMap arguments { { QStringLiteral("title"), title }, { QStringLiteral("message"), message },
+        { QStringLiteral("confirmText"), confirmLabel } };
     QCoro::Task<DialogRequest *> asking = ask(QStringLiteral("confirm"), arguments);
     const DialogRequest *request = co_await asking;
     co_return request->isAccepted() && request->value().toBool();

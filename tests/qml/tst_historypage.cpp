@@ -1,9 +1,12 @@
 // The library history page in the real window: its settings row, the kept copies it lists (when, why, count,
-// size), and restoring, merging and showing one, from the mouse and the keyboard, in both languages.
+// size), and restoring, merging, looking into and showing one, from the mouse and the keyboard, in both languages;
+// and the notices the page brings, over its dim and clear of the library page's controls.
 #include "approot.h"
 #include "navigator.h"
+#include "qmldialogs.h"
 
 #include "l10n/localecontroller.h"
+#include "l10n/texts.h"
 #include "platform/platform.h"
 #include "services/logservice.h"
 #include "services/recordinganalyticsclient.h"
@@ -14,6 +17,7 @@
 
 #include <QAccessible>
 #include <QDateTime>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -25,6 +29,7 @@
 
 #include <ctime>
 
+#include "windowpixels.h"
 #include "windowtree.h"
 
 Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
@@ -74,6 +79,12 @@ private slots:
     void conflictCopiesAreToldInTheWindow();
     void namesInANoticeStayOnOneLine_data();
     void namesInANoticeStayOnOneLine();
+    void theFirstActionIsTheSafeOne_data();
+    void theFirstActionIsTheSafeOne();
+    void lookInsideACopy_data();
+    void lookInsideACopy();
+    void noticesShowOverTheDimAndClearOfTheFoot_data();
+    void noticesShowOverTheDimAndClearOfTheFoot();
 
 private:
     void openHistory(const QString &language, QSize size = QSize(1000, 700));
@@ -84,6 +95,7 @@ private:
     [[nodiscard]] QString noticeText() const;
     // The item of that name in the popup's own items (another dialog under it has one of the same name).
     [[nodiscard]] static QQuickItem *inPopup(QObject *popup, const QString &name);
+    [[nodiscard]] QString libraryFile() const { return m_folders.applicationSupportFolder.value() + u"/lumarquill/prompts.json"_s; }
     [[nodiscard]] QString historyFolder() const { return m_folders.applicationSupportFolder.value() + u"/lumarquill/history"_s; }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -314,6 +326,8 @@ void TestHistoryPage::restoreAndMergeFromThePage()
         QObject *request = confirm->property("request").value<QObject *>();
         QCOMPARE(request->property("arguments").toMap().value(u"message"_s).toString(), message);
         QQuickItem *confirmButton = inPopup(confirm, u"confirmButton"_s);
+        // Named after what it does, not "OK".
+        QCOMPARE(confirmButton->property("text").toString(), language == u"zh" ? u"恢复"_s : u"Restore"_s);
         click(confirmButton);
         QTRY_COMPARE(m_root->store().prompts(), kept);
         QTRY_COMPARE(m_analytics->events(),
@@ -352,7 +366,7 @@ void TestHistoryPage::keyboardAndSmallWindow()
     QVERIFY2(QRectF(0, 0, 640, 480).contains(inWindow),
         qPrintable(u"%1,%2 %3x%4"_s.arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())));
     // Every action stands inside the page, its buttons wrapping in the narrow window.
-    for (const QString &name : { u"restoreButton"_s, u"mergeButton"_s, u"showInFolderButton"_s }) {
+    for (const QString &name : { u"restoreButton"_s, u"mergeButton"_s, u"lookInsideButton"_s, u"showInFolderButton"_s }) {
         QQuickItem *button = find(name, find(u"historyEntry:0"_s));
         const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
         QVERIFY2(rect.right() <= inWindow.right() && rect.left() >= inWindow.left(), qPrintable(name));
@@ -363,11 +377,14 @@ void TestHistoryPage::keyboardAndSmallWindow()
             qPrintable(accessible->text(QAccessible::Description)));
     }
 
-    // The keyboard starts on the first entry's Restore; Tab walks to its Show in folder, Space presses it.
+    // The copy holds as many prompts as the library: the keyboard starts on the first entry's Restore; Tab walks
+    // to its Show in folder, Space presses it.
     QQuickItem *first = find(u"historyEntry:0"_s);
     QTRY_VERIFY(find(u"restoreButton"_s, first)->hasActiveFocus());
     QTest::keyClick(window(), Qt::Key_Tab);
     QTRY_VERIFY(find(u"mergeButton"_s, first)->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(find(u"lookInsideButton"_s, first)->hasActiveFocus());
     QTest::keyClick(window(), Qt::Key_Tab);
     QTRY_VERIFY(find(u"showInFolderButton"_s, first)->hasActiveFocus());
     QTest::keyClick(window(), Qt::Key_Space);
@@ -471,6 +488,204 @@ void TestHistoryPage::namesInANoticeStayOnOneLine()
     openHistory(u"en"_s);
     QVERIFY(writeBytes(m_folders.applicationSupportFolder.value() + u"/lumarquill/"_s + name, bytes));
     QTRY_COMPARE(noticeText(), notice);
+}
+
+void TestHistoryPage::theFirstActionIsTheSafeOne_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("kind"); // of the newest copy
+    QTest::addColumn<int>("libraryCount");
+    QTest::addColumn<int>("copyCount");
+    QTest::addColumn<QString>("first"); // the action that leads and holds the focus
+    QTest::newRow("English, a 1-prompt conflict copy beside 30") << u"en"_s << u"conflict"_s << 30 << 1 << u"merge"_s;
+    QTest::newRow("Chinese, a 1-prompt conflict copy beside 30") << u"zh"_s << u"conflict"_s << 30 << 1 << u"merge"_s;
+    QTest::newRow("English, a copy one short of the library") << u"en"_s << u"before-import"_s << 3 << 2 << u"merge"_s;
+    QTest::newRow("English, a copy as large as the library") << u"en"_s << u"before-restore"_s << 2 << 2 << u"restore"_s;
+    QTest::newRow("Chinese, a copy larger than the library") << u"zh"_s << u"before-merge"_s << 2 << 5 << u"restore"_s;
+}
+
+// Two Enters on the page never replace a library with a smaller copy: such a copy offers Merge first, with the
+// focus; Restore leads only for a copy at least as large, and its confirmation's button says Restore.
+void TestHistoryPage::theFirstActionIsTheSafeOne()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, kind);
+    QFETCH(int, libraryCount);
+    QFETCH(int, copyCount);
+    QFETCH(QString, first);
+    QList<Prompt> current;
+    for (int i = 0; i < libraryCount; ++i)
+        current.append(record(u"l%1"_s.arg(i), u"library %1"_s.arg(i)));
+    QList<Prompt> copy;
+    for (int i = 0; i < copyCount; ++i)
+        copy.append(record(u"c%1"_s.arg(i), u"copy %1"_s.arg(i)));
+    QVERIFY(writeBytes(libraryFile(), promptdocument::encode(current)));
+    QVERIFY(writeBytes(historyFolder() + u"/prompts."_s + kind + u"-2024-03-10T08-00-00.000Z.json"_s, promptdocument::encode(copy)));
+    openHistory(language);
+    QQuickItem *entry = find(u"historyEntry:0"_s);
+    QVERIFY(entry);
+    const QString second = first == u"merge" ? u"restore"_s : u"merge"_s;
+    QQuickItem *leading = find(first + u"Button"_s, entry);
+    QQuickItem *following = find(second + u"Button"_s, entry);
+    QVERIFY(leading && following);
+    QTRY_VERIFY(leading->hasActiveFocus());
+    // First on the row and first in the Tab order.
+    QVERIFY(leading->mapToScene({}).x() < following->mapToScene({}).x());
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(following->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Backtab);
+    QTRY_VERIFY(leading->hasActiveFocus());
+
+    QTest::keyClick(window(), Qt::Key_Return);
+    if (first == u"merge") {
+        // No question, and nothing of the library is lost: the copy's prompts join it.
+        QTRY_COMPARE(m_root->store().prompts(), current + copy);
+        QVERIFY(!windowtree::findPopup(window()->contentItem(), u"confirmDialog"_s));
+        return;
+    }
+    QPointer<QObject> confirm = waitForPopup(u"confirmDialog"_s);
+    QVERIFY(confirm);
+    QQuickItem *confirmButton = inPopup(confirm, u"confirmButton"_s);
+    QTRY_VERIFY(confirmButton->hasActiveFocus());
+    QCOMPARE(confirmButton->property("text").toString(), language == u"zh" ? u"恢复"_s : u"Restore"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(confirmButton)->text(QAccessible::Name), confirmButton->property("text").toString());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_COMPARE(m_root->store().prompts(), copy);
+}
+
+void TestHistoryPage::lookInsideACopy_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("extra"); // prompts beyond the three named ones
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("found"); // the titles the search leaves, in the copy's order
+    QTest::addColumn<QString>("countText"); // what the view says the search leaves
+    QTest::newRow("English, the case of a title ignored")
+        << u"en"_s << 0 << u"KEPT"_s << QStringList { u"a kept"_s, u"<b>x</b> kept"_s } << u"2 matches"_s;
+    QTest::newRow("Chinese, a Chinese title") << u"zh"_s << 0 << u"写作"_s << QStringList { u"写作助手"_s } << u"共 1 条匹配"_s;
+    QTest::newRow("English, nothing found") << u"en"_s << 0 << u"nowhere"_s << QStringList {} << u"No matches"_s;
+    QTest::newRow("Chinese, a copy of 20000 prompts")
+        << u"zh"_s << 20000 << u"filler 19999"_s << QStringList { u"filler 19999"_s } << u"共 1 条匹配"_s;
+}
+
+// A copy can be looked into before it is chosen: its titles, read on a worker, shown as written and narrowed by
+// a search, from the keyboard; the focus comes back to the entry when the view closes.
+void TestHistoryPage::lookInsideACopy()
+{
+    QFETCH(QString, language);
+    QFETCH(int, extra);
+    QFETCH(QString, search);
+    QFETCH(QStringList, found);
+    QFETCH(QString, countText);
+    QList<Prompt> copy { record(u"a"_s, u"a kept"_s), record(u"x"_s, u"<b>x</b> kept"_s), record(u"w"_s, u"写作助手"_s) };
+    for (int i = 0; i < extra; ++i)
+        copy.append(record(u"f%1"_s.arg(i), u"filler %1"_s.arg(i)));
+    QVERIFY(writeBytes(historyFolder() + u'/' + keptName, promptdocument::encode(copy)));
+    openHistory(language);
+    const QList<Prompt> before = m_root->store().prompts();
+    // A copy that cannot be read has nothing to show.
+    QVERIFY(!find(u"lookInsideButton"_s, find(u"historyEntry:1"_s))->isEnabled());
+    QQuickItem *button = find(u"lookInsideButton"_s, find(u"historyEntry:0"_s));
+    QVERIFY(button);
+    QCOMPARE(button->property("text").toString(), language == u"zh" ? u"查看内容"_s : u"Look inside"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->property("text").toString());
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Space);
+
+    QPointer<QObject> view = waitForPopup(u"keptCopyDialog"_s);
+    QVERIFY(view);
+    QCOMPARE(view->property("title").toString(), language == u"zh" ? u"副本中的提示词"_s : u"Prompts in the copy"_s);
+    QCOMPARE(inPopup(view, u"keptCopyHeading"_s)->property("text").toString(),
+        local(u"2024-03-09T13:05:31Z"_s) + (language == u"zh" ? u"  ·  导入前"_s : u"  ·  Before import"_s));
+    QQuickItem *field = inPopup(view, u"keptCopySearch"_s);
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), language == u"zh" ? u"搜索标题"_s : u"Search titles"_s);
+    auto *list = qobject_cast<QQuickItem *>(inPopup(view, u"keptCopyTitles"_s));
+    QVERIFY(list);
+    QTRY_COMPARE(list->property("count").toInt(), copy.size());
+    // Every title in the copy's order, as written: markup is not drawn.
+    QQuickItem *firstRow = inPopup(view, u"keptCopyTitle:1"_s);
+    QVERIFY(firstRow);
+    QCOMPARE(QAccessible::queryAccessibleInterface(firstRow)->text(QAccessible::Name), u"<b>x</b> kept"_s);
+    // A long copy makes rows only for what is in sight.
+    if (extra > 0)
+        QVERIFY(!inPopup(view, u"keptCopyTitle:%1"_s.arg(copy.size() - 1)));
+
+    // Typed as an input method gives it, which is how Chinese arrives.
+    QInputMethodEvent typed;
+    typed.setCommitString(search);
+    QCoreApplication::sendEvent(field, &typed);
+    QTRY_COMPARE(inPopup(view, u"keptCopyStatus"_s)->property("text").toString(), countText);
+    QTRY_COMPARE(list->property("count").toInt(), found.size());
+    for (int i = 0; i < found.size(); ++i) {
+        QQuickItem *row = inPopup(view, u"keptCopyTitle:%1"_s.arg(i));
+        QVERIFY(row);
+        QCOMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), found[i]);
+    }
+    if (!found.isEmpty()) {
+        // Down leaves the field for the titles.
+        QTest::keyClick(window(), Qt::Key_Down);
+        QTRY_VERIFY(list->hasActiveFocus());
+    }
+    // Escape closes the view only: the page is still open, the focus back on the entry's button.
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!view || !view->property("visible").toBool());
+    QVERIFY(waitForPopup(u"historyDialog"_s));
+    QTRY_VERIFY(button->hasActiveFocus());
+    QCOMPARE(m_root->store().prompts(), before);
+}
+
+void TestHistoryPage::noticesShowOverTheDimAndClearOfTheFoot_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("English, 1366x768") << u"en"_s << QSize(1366, 768);
+    QTest::newRow("Chinese, 1366x768") << u"zh"_s << QSize(1366, 768);
+    QTest::newRow("English, 800x600") << u"en"_s << QSize(800, 600);
+    QTest::newRow("Chinese, 800x600") << u"zh"_s << QSize(800, 600);
+}
+
+// The notice a merge brings shows over the page's dim, not under it; on the library page a long notice stays
+// above the New button, the page counter and the pager.
+void TestHistoryPage::noticesShowOverTheDimAndClearOfTheFoot()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    openHistory(language, size);
+    QPointer<QObject> dialog = waitForPopup(u"historyDialog"_s);
+    QVERIFY(dialog);
+    click(find(u"mergeButton"_s, find(u"historyEntry:0"_s)));
+    QTRY_VERIFY(!noticeText().isEmpty());
+    auto *bar = window()->findChild<QQuickItem *>(u"noticeBar"_s);
+    const QColor fill = bar->property("color").value<QColor>();
+    const auto barArea = [bar] {
+        // Inside its rounded corners, beside its text.
+        const QRectF rect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        return QRectF(rect.left() + 4, rect.top() + 4, 8, rect.height() - 8);
+    };
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    QTRY_VERIFY2(windowpixels::shareOfColor(window()->grabWindow(), barArea(), fill) > 0.9, "the notice is drawn under the dim");
+
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+    click(find(u"drawerButton"_s));
+    click(find(u"libraryEntry"_s));
+    QTRY_VERIFY(find(u"pagerText"_s));
+    // The longest of the notices: one that names the library kept before a merge.
+    const QString notice = Texts::historyMergedNotice(12, u"prompts.before-merge-2024-03-09T13-05-31.000Z.json"_s, language == u"zh");
+    m_root->dialogs().show(notice);
+    QTRY_COMPARE(noticeText(), notice);
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    const QRectF noticeRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(noticeRect));
+    for (const QString &name : { u"newButton"_s, u"pagerText"_s, u"prevButton"_s, u"nextButton"_s }) {
+        QQuickItem *control = find(name);
+        QVERIFY2(control, qPrintable(name));
+        const QRectF rect = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        QVERIFY2(!rect.intersects(noticeRect), qPrintable(name));
+    }
+    QTRY_VERIFY2(windowpixels::shareOfColor(window()->grabWindow(), barArea(), fill) > 0.9, "the notice is hidden");
 }
 
 QTEST_MAIN(TestHistoryPage)

@@ -43,7 +43,7 @@ AppDialog {
     // Opens a look inside the entry's copy over the page; the focus comes back to the entry's button.
     function lookInside(entry, button) {
         LibraryHistory.lookInside(entry.index)
-        const view = keptCopyDialog.createObject(dialog, { heading: entry.when + "  ·  " + entry.why })
+        const view = keptCopyDialog.createObject(dialog, { parent: dialog.parent, heading: entry.when + "  ·  " + entry.why })
         view.closed.connect(function() {
             view.destroy()
             if (button && dialog.opened)

@@ -8,10 +8,8 @@
 
 namespace lumarquill
 {
-KeptCopyTitles::KeptCopyTitles(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+KeptCopyTitles::KeptCopyTitles(QObject *parent) : QAbstractListModel(parent)
+{ }
 
 int KeptCopyTitles::rowCount(const QModelIndex &parent) const
 {

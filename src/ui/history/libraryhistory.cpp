@@ -109,8 +109,7 @@ int LibraryHistory::rowCount(const QModelIndex &parent) const
 QHash<int, QByteArray> LibraryHistory::roleNames() const
 {
     return { { WhenRole, "when" }, { WhyRole, "why" }, { KindRole, "kind" }, { CountTextRole, "countText" }, { SizeTextRole, "sizeText" },
-        { ReadableRole, "readable" }, { SummaryRole, "summary" }, { FilePathRole, "filePath" },
-        { PromptsRole, "prompts" } };
+        { ReadableRole, "readable" }, { SummaryRole, "summary" }, { FilePathRole, "filePath" }, { PromptsRole, "prompts" } };
 }
 
 QString LibraryHistory::whenText(const Entry &entry) const

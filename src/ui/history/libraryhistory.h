@@ -21,8 +21,8 @@ class PromptStore;
 // The library history page's view-model: every kept copy of the prompt file, newest first, with when it was
 // kept (local time), why, how many prompts it holds and its size; and what the page does with one: restore it
 // (after a confirmation naming the date and both counts; the current library is kept first), merge it into the
-// library, look inside it (its titles, searchable), or show its folder. The folder is listed and every copy counted on workers, so a large history never
-// holds up the window; a count comes in as soon as its copy is read.
+// library, look inside it (its titles, searchable), or show its folder. The folder is listed and every copy
+// counted on workers, so a large history never holds up the window; a count comes in as soon as its copy is read.
 class LibraryHistory : public QAbstractListModel
 {
     Q_OBJECT
