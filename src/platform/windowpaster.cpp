@@ -1,5 +1,7 @@
 #include "windowpaster.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <string_view>
 
@@ -74,5 +76,34 @@ bool pastesPrimarySelection(const QString &windowClass)
 {
     const TerminalKeys *terminal = terminalOf(windowClass);
     return terminal && terminal->primarySelection;
+}
+PasteWatch::PasteWatch(std::function<void(Outcome)> tell)
+    : m_tell(std::make_shared<std::function<void(Outcome)>>(std::move(tell)))
+{
+}
+
+PasteWatch::~PasteWatch()
+{
+    stopTelling();
+}
+
+void PasteWatch::stopTelling()
+{
+    *m_tell = nullptr;
+}
+
+void PasteWatch::tellLater(Outcome outcome)
+{
+    if (m_told)
+        return;
+    m_told = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [tell = m_tell, outcome] {
+            // Copied: the telling may end this watch.
+            if (const std::function<void(Outcome)> told = *tell)
+                told(outcome);
+        },
+        Qt::QueuedConnection);
 }
 }

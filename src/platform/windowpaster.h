@@ -30,7 +30,19 @@ public:
         Taken, // the window read the prompt's text from this program (its request was served)
         Replaced, // another program took the clipboard over first
     };
-    virtual ~PasteWatch() = default;
+    virtual ~PasteWatch();
+
+protected:
+    explicit PasteWatch(std::function<void(Outcome)> tell);
+    // Tells the first outcome only, on a later turn of the event loop (the telling may end this watch).
+    void tellLater(Outcome outcome);
+    [[nodiscard]] bool told() const { return m_told; }
+    // From here on nothing is told, not even an outcome already on its way.
+    void stopTelling();
+
+private:
+    std::shared_ptr<std::function<void(Outcome)>> m_tell;
+    bool m_told = false;
 };
 
 // Pastes into another program's window by pressing its paste keys as if on the keyboard.

@@ -54,7 +54,8 @@ public:
 
 private:
     struct Watch : lumarquill::PasteWatch {
-        explicit Watch(std::shared_ptr<Tell> tell) : m_tell(std::move(tell)) { }
+        // Told by the test itself, at once, through tell().
+        explicit Watch(std::shared_ptr<Tell> tell) : PasteWatch({}), m_tell(std::move(tell)) { }
         ~Watch() override { *m_tell = nullptr; }
         std::shared_ptr<Tell> m_tell;
     };

@@ -146,24 +146,19 @@ class XPasteWatch : public QAbstractNativeEventFilter, public PasteWatch
 public:
     XPasteWatch(const XTestPaster::Atoms &atoms, std::shared_ptr<const XTestPaster::Ownership> ownership, bool primary,
         QList<quint32> clients, quint32 clientMask, std::function<void(Outcome)> tell)
-        : m_atoms(atoms)
+        : PasteWatch(std::move(tell))
+        , m_atoms(atoms)
         , m_ownership(std::move(ownership))
         , m_primary(primary)
         , m_clients(std::move(clients))
         , m_clientMask(clientMask)
-        , m_tell(std::make_shared<std::function<void(Outcome)>>(std::move(tell)))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~XPasteWatch() override
-    {
-        // A telling already on its way says nothing.
-        *m_tell = nullptr;
     }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
-        if (m_told || eventType != "xcb_generic_event_t")
+        if (told() || eventType != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         switch (event->response_type & 0x7f) {
@@ -194,26 +189,11 @@ private:
     {
         return target == m_atoms.utf8String || target == XCB_ATOM_STRING || target == m_atoms.text || target == m_atoms.textPlain;
     }
-    void tellLater(Outcome outcome)
-    {
-        m_told = true;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [tell = m_tell, outcome] {
-                // Copied: the telling may end this watch.
-                if (const std::function<void(Outcome)> told = *tell)
-                    told(outcome);
-            },
-            Qt::QueuedConnection);
-    }
-
     XTestPaster::Atoms m_atoms;
     std::shared_ptr<const XTestPaster::Ownership> m_ownership;
     bool m_primary;
     QList<quint32> m_clients; // the X clients (resource id bases) of the windows the keys go to
     quint32 m_clientMask;
-    std::shared_ptr<std::function<void(Outcome)>> m_tell;
-    bool m_told = false;
 };
 }
 

@@ -1,6 +1,5 @@
 #include "delayedpastewatch.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <qt_windows.h>
@@ -81,10 +80,10 @@ LRESULT CALLBACK DelayedPasteWatch::Window::procedure(HWND handle, UINT message,
 }
 
 DelayedPasteWatch::DelayedPasteWatch(const QString &text, unsigned long targetProcess, std::function<void(Outcome)> tell)
-    : m_window(std::make_unique<Window>())
+    : PasteWatch(std::move(tell))
+    , m_window(std::make_unique<Window>())
     , m_text(text)
     , m_targetProcess(targetProcess)
-    , m_tell(std::make_shared<std::function<void(Outcome)>>(std::move(tell)))
 { }
 
 std::unique_ptr<DelayedPasteWatch> DelayedPasteWatch::start(
@@ -116,7 +115,8 @@ std::unique_ptr<DelayedPasteWatch> DelayedPasteWatch::start(
 
 DelayedPasteWatch::~DelayedPasteWatch()
 {
-    *m_tell = nullptr;
+    // Ending puts the text on the clipboard, which the window hears of: nothing of that is told.
+    stopTelling();
     const HWND window = m_window->handle;
     if (!window)
         return;
@@ -153,20 +153,5 @@ bool DelayedPasteWatch::render() const
         return false;
     }
     return true;
-}
-
-void DelayedPasteWatch::tellLater(Outcome outcome)
-{
-    if (m_told)
-        return;
-    m_told = true;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [tell = m_tell, outcome] {
-            // Copied: the telling may end this watch.
-            if (const std::function<void(Outcome)> told = *tell)
-                told(outcome);
-        },
-        Qt::QueuedConnection);
 }
 }

@@ -22,14 +22,11 @@ public:
 private:
     struct Window;
     DelayedPasteWatch(const QString &text, unsigned long targetProcess, std::function<void(Outcome)> tell);
-    void tellLater(Outcome outcome);
     bool render() const;
 
     std::unique_ptr<Window> m_window;
     QString m_text;
     unsigned long m_targetProcess;
-    std::shared_ptr<std::function<void(Outcome)>> m_tell;
-    bool m_told = false;
     bool m_rendered = false;
 };
 }
