@@ -469,8 +469,9 @@ void TestLibraryFormats::yamlScalars_data()
                                   << "a\n\n";
     QTest::newRow("folded") << "v: >\n  a\n  b\n\n  c\n"
                             << "a b\nc\n";
-    QTest::newRow("null") << "v: ~"
-                          << "";
+    QTest::newRow("null") << "v: ~" << "";
+    QTest::newRow("list of scalars, one a block") << "v:\n  - |\n    a\n    b\n  - 'c'\n  - [d, \"e\"]\n" << "a\nb\n|c|[d|e]";
+    QTest::newRow("list aligned with its key") << "v:\n- x # note\n- y\nw: z" << "x|y";
 }
 
 void TestLibraryFormats::yamlScalars()
@@ -481,7 +482,16 @@ void TestLibraryFormats::yamlScalars()
     QVERIFY2(parsed.ok, qPrintable(parsed.detail));
     const yaml::Node *value = parsed.root.value(u"v");
     QVERIFY(value);
-    QCOMPARE(value->text, expected);
+    // A list shows as its items between bars, a nested list in brackets.
+    const auto shown = [](const yaml::Node &node, auto &self) -> QString {
+        if (node.kind != yaml::Node::Kind::Sequence)
+            return node.text;
+        QStringList items;
+        for (const yaml::Node &item : node.items)
+            items.append(item.kind == yaml::Node::Kind::Sequence ? u'[' + self(item, self) + u']' : self(item, self));
+        return items.join(u'|');
+    };
+    QCOMPARE(shown(*value, shown), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLibraryFormats)

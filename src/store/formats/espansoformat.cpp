@@ -10,7 +10,7 @@ namespace lumarquill::formats
 {
 QString espansoVariables(const QString &replace)
 {
-    static const QRegularExpression plain(QStringLiteral("\\{\\{([A-Za-z0-9_-]+)\\}\\}"));
+    thread_local const QRegularExpression plain(QStringLiteral("\\{\\{([A-Za-z0-9_-]+)\\}\\}"));
     QString out = replace;
     out.replace(plain, QStringLiteral("{\\1}"));
     return out;

@@ -224,6 +224,8 @@ LibraryFileWrite writeLibraryFile(const QString &path, const QList<Prompt> &prom
 }
 }
 
+using namespace Qt::StringLiterals;
+
 namespace lumarquill
 {
 namespace
@@ -295,7 +297,10 @@ QString libraryFileErrorText(const LibraryFileError &error, bool chinese)
         name += u'/' + error.entry;
     const int number = error.line > 0 ? error.line : error.record;
     const TextId unit = error.line > 0 ? TextId::LibraryFileLine : TextId::LibraryFileRecord;
-    const QString problem = Texts::get(problemText(error.problem), chinese);
+    QString problem = Texts::get(problemText(error.problem), chinese);
+    // The system's reason for a failed write, as it gives it.
+    if (error.problem == LibraryFileProblem::WriteFailed && !error.detail.isEmpty())
+        problem += (chinese ? u"（"_s : u" ("_s) + error.detail + (chinese ? u"）"_s : u")"_s);
     const QString action = Texts::get(writing ? TextId::LibraryFileCannotWrite : TextId::LibraryFileCannotRead, chinese);
     if (chinese) {
         const QString where

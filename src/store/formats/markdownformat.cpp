@@ -38,7 +38,9 @@ QString baseName(const QString &name)
 // The title of a text without one: its first ATX heading, which leaves the content when it opens it.
 QString takeHeading(QString &content)
 {
-    static const QRegularExpression heading(QStringLiteral("^ {0,3}#{1,6}[ \\t]+(.*?)[ \\t#]*$"), QRegularExpression::MultilineOption);
+    // One per thread: the readers run on workers side by side.
+    thread_local const QRegularExpression heading(
+        QStringLiteral("^ {0,3}#{1,6}[ \\t]+(.*?)[ \\t#]*$"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = heading.match(content);
     if (!match.hasMatch())
         return {};

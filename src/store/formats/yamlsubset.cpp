@@ -125,6 +125,10 @@ private:
             if (rest.isEmpty() || rest.startsWith(u'#')) {
                 ++m_at;
                 node.items.append(childOrNull(indent, depth, line.number, false));
+            } else if (rest.startsWith(u'|') || rest.startsWith(u'>')) {
+                const int number = line.number;
+                ++m_at;
+                node.items.append(blockScalar(rest, indent, number));
             } else if (keyEnd(rest) >= 0 || isSequenceItem(rest)) {
                 // "- key: value" opens a mapping whose keys line up with this first key.
                 line.indent = indent + offset;
