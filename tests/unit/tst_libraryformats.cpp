@@ -227,7 +227,14 @@ void TestLibraryFormats::readsOwnDocumentStrictlyAndWholly()
     QCOMPARE(read.format, LibraryFormat::Lumarquill);
     QVERIFY(read.prompts == library); // ids, times and all
 
-    // An element refused by the reading rules refuses the whole file, naming the element.
+    // An element refused by the reading rules refuses the whole file, naming the element: in a large file, whose
+    // pieces are read side by side, and in a small one.
+    QByteArray large = promptdocument::encode(library);
+    large.insert(large.size() - 1, ",{\"id\":\"x\",\"tags\":\"not a list\"}");
+    const LibraryFileRead refusedLarge = readLibraryFile(writeFile(dir, QStringLiteral("large.json"), large), nowTime);
+    QVERIFY(!refusedLarge.ok);
+    QCOMPARE(refusedLarge.error.problem, LibraryFileProblem::RecordRefused);
+    QCOMPARE(refusedLarge.error.record, library.size() + 1);
     const QString bad = writeFile(dir, QStringLiteral("bad.json"), "[{\"id\":\"a\",\"title\":\"ok\"},\n{\"id\":\"b\",\"title\":5}]");
     const LibraryFileRead refused = readLibraryFile(bad, nowTime);
     QVERIFY(!refused.ok);
@@ -251,6 +258,10 @@ void TestLibraryFormats::roundTrip_data()
         { "tags that look like lists", { prompt("Brackets", "c", { "[x]", "y" }), prompt("Same", "c", { "a", "a " }) } },
         { "duplicate titles", { prompt("Twin", "first"), prompt("Twin", "second"), prompt("twin", "third") } },
         { "slashes", { prompt("a/b\\c:d", "path-like title") } },
+        // (QString::fromUtf8 would drop the leading marks.)
+        { "invisible characters",
+            { prompt(QStringLiteral("\uFEFF"), QStringLiteral("a byte-order mark as the title")),
+                prompt(QStringLiteral("\uFEFFx"), QStringLiteral("\uFEFFy"), { QStringLiteral("\uFEFFz") }) } },
     };
     for (const char *suffix : { "csv", "zip" }) {
         for (const auto &[name, prompts] : cases)
@@ -393,7 +404,8 @@ void TestLibraryFormats::markdownFileNamesAreSafeAndDistinct()
 {
     const QList<Prompt> prompts = { prompt("代码审查", "x"), prompt("a/b\\c", "x"), prompt("Twin", "x"), prompt("twin", "x"),
         prompt("Twin", "x"), prompt("", "x"), prompt("   ", "x"), prompt("..hidden", "x"), prompt("con", "x"),
-        prompt("what? <why>: \"this\" | that*", "x"), prompt(QString(300, u'长'), QStringLiteral("x")) };
+        prompt("what? <why>: \"this\" | that*", "x"), prompt(QString(300, u'长'), QStringLiteral("x")),
+        prompt(QStringLiteral("\uFEFF"), QStringLiteral("x")), prompt(QStringLiteral("\u202Egnp.exe"), QStringLiteral("x")) };
     const QStringList names = formats::markdownFileNames(prompts);
     QCOMPARE(names.size(), prompts.size());
     QCOMPARE(names[0], QStringLiteral("代码审查.md"));
@@ -403,6 +415,8 @@ void TestLibraryFormats::markdownFileNamesAreSafeAndDistinct()
     QCOMPARE(names[5], QStringLiteral("prompt.md"));
     QCOMPARE(names[6], QStringLiteral("prompt-2.md"));
     QCOMPARE(names[8], QStringLiteral("con_.md"));
+    QCOMPARE(names[11], QStringLiteral("prompt-3.md"));
+    QCOMPARE(names[12], QStringLiteral("gnp.exe.md"));
     QSet<QString> lower;
     for (const QString &name : names) {
         QVERIFY2(name.endsWith(QStringLiteral(".md")), qPrintable(name));
@@ -469,9 +483,12 @@ void TestLibraryFormats::yamlScalars_data()
                                   << "a\n\n";
     QTest::newRow("folded") << "v: >\n  a\n  b\n\n  c\n"
                             << "a b\nc\n";
-    QTest::newRow("null") << "v: ~" << "";
-    QTest::newRow("list of scalars, one a block") << "v:\n  - |\n    a\n    b\n  - 'c'\n  - [d, \"e\"]\n" << "a\nb\n|c|[d|e]";
-    QTest::newRow("list aligned with its key") << "v:\n- x # note\n- y\nw: z" << "x|y";
+    QTest::newRow("null") << "v: ~"
+                          << "";
+    QTest::newRow("list of scalars, one a block") << "v:\n  - |\n    a\n    b\n  - 'c'\n  - [d, \"e\"]\n"
+                                                  << "a\nb\n|c|[d|e]";
+    QTest::newRow("list aligned with its key") << "v:\n- x # note\n- y\nw: z"
+                                               << "x|y";
 }
 
 void TestLibraryFormats::yamlScalars()

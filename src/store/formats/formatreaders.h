@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The readers and writers of each format, over bytes in memory: no files, so the fuzz targets and tests reach
@@ -34,7 +35,9 @@ struct Record {
 LibraryFileRead failure(const QString &file, LibraryFileProblem problem, int line = 0, int record = 0, const QString &detail = {});
 
 // Lumarquill's own document first (strictly, with the load's parallel reader), then an array of other objects.
-[[nodiscard]] LibraryFileRead readJson(QByteArray bytes, const QString &file, const Timestamp &now);
+// again gives the bytes anew, when the reader in pieces has used them up (without it, that reader gets a copy).
+[[nodiscard]] LibraryFileRead readJson(
+    QByteArray bytes, const QString &file, const Timestamp &now, const std::function<std::optional<QByteArray>()> &again = {});
 
 [[nodiscard]] LibraryFileRead readCsv(QByteArrayView bytes, const QString &file, const Timestamp &now);
 [[nodiscard]] QByteArray writeCsv(const QList<Prompt> &prompts);

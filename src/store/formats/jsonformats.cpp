@@ -58,23 +58,37 @@ Record foreignRecord(const QJsonObject &object)
 }
 }
 
-LibraryFileRead readJson(QByteArray bytes, const QString &file, const Timestamp &now)
+LibraryFileRead readJson(
+    QByteArray bytes, const QString &file, const Timestamp &now, const std::function<std::optional<QByteArray>()> &again)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
+    const auto withoutMark = [](QByteArray &text) {
+        if (text.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 3);
+    };
+    withoutMark(bytes);
     constexpr promptdocument::Mode mode = promptdocument::Mode::AllOrNothing;
-    const JsonText json = JsonText::adopt(bytes); // shares the bytes; the reading below copies none
-    // A large document is read in pieces side by side as the load does; those use their text up, so they get a
-    // copy of their own, and a fault is told from one reading of the whole.
     std::optional<promptdocument::Decoded> decoded;
+    // A large document is read in pieces side by side, as the load does. That uses the text up: what is wrong
+    // with a document it cannot read is told from one reading of a fresh copy of the whole.
     if (bytes.size() > (qsizetype(8) << 20)) {
         QByteArray pieces;
-        pieces.reserve(bytes.size() + JsonText::padding);
-        pieces.append(bytes);
+        if (again) {
+            pieces = std::move(bytes);
+        } else {
+            pieces.reserve(bytes.size() + JsonText::padding);
+            pieces.append(bytes);
+        }
         decoded = promptdocument::decodeInPieces(JsonText::adopt(std::move(pieces)), now, mode);
+        if ((!decoded || decoded->error) && again) {
+            std::optional<QByteArray> fresh = again();
+            if (!fresh)
+                return failure(file, LibraryFileProblem::CannotOpen, 0, 0, QStringLiteral("the file changed while it was read"));
+            bytes = std::move(*fresh);
+            withoutMark(bytes);
+        }
     }
     if (!decoded || decoded->error)
-        decoded = promptdocument::decode(json, now, mode);
+        decoded = promptdocument::decode(JsonText::adopt(bytes), now, mode);
     if (!decoded->error) {
         LibraryFileRead read;
         read.ok = true;

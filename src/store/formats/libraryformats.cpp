@@ -167,7 +167,10 @@ LibraryFileRead readLibraryFile(const QString &path, const QDateTime &nowTime)
             return failure(path, problem);
         switch (kindOf(path, *bytes)) {
         case Kind::Json:
-            return formats::readJson(std::move(*bytes), path, now);
+            return formats::readJson(std::move(*bytes), path, now, [&path] {
+                LibraryFileProblem ignored = LibraryFileProblem::None;
+                return readBytes(path, formats::fileSizeLimit, ignored);
+            });
         case Kind::Csv:
             return formats::readCsv(*bytes, path, now);
         case Kind::Markdown:

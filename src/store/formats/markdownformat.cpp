@@ -155,6 +155,9 @@ QStringList markdownFileNames(const QList<Prompt> &prompts)
     for (const Prompt &prompt : prompts) {
         QString stem;
         for (const QChar c : prompt.title()) {
+            // Invisible characters (byte-order marks, direction overrides) make names that look like others.
+            if (c.category() == QChar::Other_Format || c.isNonCharacter())
+                continue;
             if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c) || c.isSpace())
                 stem += (c == u' ' ? u' ' : u'-');
             else

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace lumarquill::zip
@@ -125,7 +126,8 @@ ReadResult read(QByteArrayView archive, const std::function<bool(const QString &
         const QByteArrayView rawName(data + at + 46, nameLength);
         at += 46 + nameLength + extraLength + commentLength;
         // Names are UTF-8 when flagged, and in practice nearly always; other bytes become replacement characters.
-        const QString name = QString::fromUtf8(rawName);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString name = decoder.decode(rawName);
         if (name.endsWith(u'/') || !wanted(name))
             continue;
         if (flags & 0x0001)
