@@ -146,6 +146,10 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::CopyTooLargeToRead, u"该副本过大，不可能是提示词库，未读取，词库未更改。",
         u"The copy is too large for a prompt library and is not read; the library is unchanged." },
     { TextId::ClearPasted, u"清除", u"Clear" },
+    // The settings page's theme row.
+    { TextId::ThemeLabel, u"主题", u"Theme" },
+    { TextId::ThemeLight, u"浅色", u"Light" },
+    { TextId::ThemeDark, u"深色", u"Dark" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

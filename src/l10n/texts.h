@@ -114,6 +114,10 @@ enum class TextId {
     CopyTooLargeToRead,
     // A paste into the import dialog too long to show.
     ClearPasted,
+    // The settings page's theme row.
+    ThemeLabel,
+    ThemeLight,
+    ThemeDark,
     Count // not a text; the number of entries
 };
 

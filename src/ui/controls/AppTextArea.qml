@@ -26,7 +26,7 @@ TextArea {
     textFormat: TextEdit.PlainText
     selectByMouse: true
     background: Rectangle {
-        color: "white"
+        color: Theme.fieldBackground
         radius: Theme.fieldRadius
         border.width: area.activeFocus || area.hasError ? 2 : 1
         border.color: area.hasError ? Theme.colors.error

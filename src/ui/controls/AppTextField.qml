@@ -16,7 +16,7 @@ TextField {
     selectByMouse: true
     background: Rectangle {
         implicitHeight: 48
-        color: "white"
+        color: Theme.fieldBackground
         radius: Theme.fieldRadius
         border.width: field.activeFocus || field.hasError ? 2 : 1
         border.color: field.hasError ? Theme.colors.error
