@@ -23,13 +23,14 @@ public:
     RegistryColorScheme()
     {
         QTimer::singleShot(0, this, [this] { reread(); });
-        if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        // The event dispatcher hands every message it takes to the filters, the broadcast to our windows too.
+        if (QCoreApplication *application = QCoreApplication::instance())
             application->installNativeEventFilter(this);
+        if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
             connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
                     reread();
             });
-        }
     }
     ~RegistryColorScheme() override
     {
