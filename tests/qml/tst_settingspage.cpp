@@ -355,6 +355,23 @@ void TestSettingsPage::themeChips()
     QCOMPARE(heading->property("color").value<QColor>(), onSurface);
     QCOMPARE(window()->color(), theme->windowBackground());
     QVERIFY(theme::contrastRatio(onSurface.rgba(), window()->color().rgba()) >= 4.5);
+    // The library's search field, back on its page, in the new colours too: its placeholder is legible on its fill.
+    click(find(QStringLiteral("drawerButton")));
+    click(find(QStringLiteral("libraryEntry")));
+    QTRY_VERIFY(find(QStringLiteral("searchField")));
+    QQuickItem *search = find(QStringLiteral("searchField"));
+    const QColor placeholder = search->property("placeholderTextColor").value<QColor>();
+    const QColor fill = qvariant_cast<QQuickItem *>(search->property("background"))->property("color").value<QColor>();
+    QCOMPARE(fill, theme->fieldBackground());
+    // As drawn: a translucent colour over the fill.
+    const auto over = [](const QColor &top, const QColor &below) {
+        const double a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+            float(top.blueF() * a + below.blueF() * (1 - a)));
+    };
+    const QColor shown = over(placeholder, fill);
+    QVERIFY2(theme::contrastRatio(shown.rgba(), fill.rgba()) >= 4.5,
+        qPrintable(placeholder.name(QColor::HexArgb) + QStringLiteral(" on ") + fill.name()));
     // Remembered: a new window starts with it.
     m_root.reset();
     QCOMPARE(m_settings->value(QStringLiteral("theme")), std::optional(press));
