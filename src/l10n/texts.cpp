@@ -178,6 +178,10 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::LibraryFileNoMarkdownFiles, u"其中没有 Markdown（.md）文件", u"there are no Markdown (.md) files in it" },
     { TextId::LibraryFileWriteUnsupported, u"请选择以 .json、.csv 或 .zip 结尾的文件名", u"choose a file name ending in .json, .csv or .zip" },
     { TextId::LibraryFileWriteFailed, u"文件无法写入", u"the file could not be written" },
+    // The settings page's theme row.
+    { TextId::ThemeLabel, u"主题", u"Theme" },
+    { TextId::ThemeLight, u"浅色", u"Light" },
+    { TextId::ThemeDark, u"深色", u"Dark" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

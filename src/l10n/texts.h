@@ -147,6 +147,10 @@ enum class TextId {
     LibraryFileNoMarkdownFiles,
     LibraryFileWriteUnsupported,
     LibraryFileWriteFailed,
+    // The settings page's theme row.
+    ThemeLabel,
+    ThemeLight,
+    ThemeDark,
     Count // not a text; the number of entries
 };
 

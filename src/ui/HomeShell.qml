@@ -115,7 +115,7 @@ Page {
                     anchors.bottom: parent.bottom
                     anchors.margins: 16
                     text: "Lumarquill"
-                    color: "white"
+                    color: Theme.colors.onPrimary
                     font.pixelSize: 24
                 }
             }

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Lumarquill
 
-// A Material 3 card as the frame draws it: white, flat, radius 16, a 1-px outline.
+// A Material 3 card as the frame draws it: the theme's card fill, flat, radius 16, a 1-px outline.
 Pane {
     padding: 16
     background: Rectangle {

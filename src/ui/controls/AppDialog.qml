@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Lumarquill
 
@@ -32,6 +33,13 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // The style's dim is a light grey in its dark theme, which lifts the page behind instead of setting it back;
+    // the dark theme dims with the scheme's scrim.
+    Overlay.modal: Rectangle {
+        readonly property color scrim: Theme.colors.scrim
+        color: Theme.dark ? Qt.rgba(scrim.r, scrim.g, scrim.b, 0.6) : dialog.Material.backgroundDimColor
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
     focus: true
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     padding: 24

@@ -95,6 +95,7 @@ namespace lumarquill
 //   clearPasted                 "Clear"
 //   lookInside, copyContents, searchTitles   "Look inside", "Prompts in the copy", "Search titles"
 //   copyReading                 "Reading…"
+//   themeLabel, themeLight, themeDark  "Theme", "Light", "Dark" (the settings page's theme row)
 //   pasteHelp                   "The chosen prompt is pasted into the window you were in …. What the clipboard held
 //                               before comes back once Lumarquill has seen that window take the prompt. …"
 //
@@ -217,6 +218,10 @@ class UiStrings : public QObject
     Q_PROPERTY(QString standardPaste READ standardPaste NOTIFY languageChanged)
     Q_PROPERTY(QString standardDelete READ standardDelete NOTIFY languageChanged)
     Q_PROPERTY(QString standardSelectAll READ standardSelectAll NOTIFY languageChanged)
+    // The settings page's theme row.
+    Q_PROPERTY(QString themeLabel READ themeLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString themeLight READ themeLight NOTIFY languageChanged)
+    Q_PROPERTY(QString themeDark READ themeDark NOTIFY languageChanged)
 
 public:
     // Not default-constructible on purpose: QML would otherwise construct its own instance instead of asking create().
@@ -329,6 +334,10 @@ public:
     [[nodiscard]] QString standardPaste() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Paste")); }
     [[nodiscard]] QString standardDelete() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("Delete")); }
     [[nodiscard]] QString standardSelectAll() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("Select All")); }
+    // The settings page's theme row.
+    [[nodiscard]] QString themeLabel() const { return text(TextId::ThemeLabel); }
+    [[nodiscard]] QString themeLight() const { return text(TextId::ThemeLight); }
+    [[nodiscard]] QString themeDark() const { return text(TextId::ThemeDark); }
 
     Q_INVOKABLE QString pager(int count, int page, int totalPages) const;
     Q_INVOKABLE QString deleteMessage(const QString &title) const;

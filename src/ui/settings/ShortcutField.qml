@@ -36,7 +36,7 @@ Control {
 
     background: Rectangle {
         radius: 8
-        color: field.recording ? Theme.colors.secondaryContainer : (field.hovered ? Theme.colors.surfaceContainerHigh : "white")
+        color: field.recording ? Theme.colors.secondaryContainer : (field.hovered ? Theme.colors.surfaceContainerHigh : Theme.fieldBackground)
         border.width: field.activeFocus ? 2 : 1
         border.color: field.activeFocus ? Theme.colors.primary : Theme.colors.outlineVariant
     }
