@@ -146,6 +146,11 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::CopyTooLargeToRead, u"该副本过大，不可能是提示词库，未读取，词库未更改。",
         u"The copy is too large for a prompt library and is not read; the library is unchanged." },
     { TextId::ClearPasted, u"清除", u"Clear" },
+    // Remembered values of template variables.
+    { TextId::RememberValues, u"记住填写过的值", u"Remember filled-in values" },
+    { TextId::RememberValuesHelp, u"填写变量时，在每个输入框下列出该变量最近用过的值。只保存在这台电脑上。",
+        u"When you fill in variables, the values last used for each one are listed under its field. They are kept on this computer only." },
+    { TextId::ForgetValues, u"清除记录", u"Forget" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -380,5 +385,9 @@ QString Texts::pickerCount(int count, bool chinese)
     if (count == 0)
         return u"No matches"_s;
     return QString::number(count) + (count == 1 ? u" match"_s : u" matches"_s);
+}
+QString Texts::recentValuesFor(const QString &name, bool chinese)
+{
+    return chinese ? name + u" 最近用过的值"_s : u"Recent values for "_s + name;
 }
 }

@@ -93,6 +93,7 @@ namespace lumarquill
 //   restore, mergeIntoLibrary, showInFolder, close   "Restore", "Merge into library", "Show in folder", "Close"
 //   noKeptCopies                "No copies are kept yet. …"
 //   clearPasted                 "Clear"
+//   rememberValues, rememberValuesHelp, forgetValues   remembered values of template variables
 //   pasteHelp                   "The chosen prompt is pasted into the window you were in …. What the clipboard held
 //                               before comes back once Lumarquill has seen that window take the prompt. …"
 //
@@ -203,6 +204,10 @@ class UiStrings : public QObject
     Q_PROPERTY(QString close READ close NOTIFY languageChanged)
     Q_PROPERTY(QString noKeptCopies READ noKeptCopies NOTIFY languageChanged)
     Q_PROPERTY(QString clearPasted READ clearPasted NOTIFY languageChanged)
+    // Remembered values of template variables.
+    Q_PROPERTY(QString rememberValues READ rememberValues NOTIFY languageChanged)
+    Q_PROPERTY(QString rememberValuesHelp READ rememberValuesHelp NOTIFY languageChanged)
+    Q_PROPERTY(QString forgetValues READ forgetValues NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -309,6 +314,9 @@ public:
     [[nodiscard]] QString close() const { return text(TextId::Close); }
     [[nodiscard]] QString noKeptCopies() const { return text(TextId::NoKeptCopies); }
     [[nodiscard]] QString clearPasted() const { return text(TextId::ClearPasted); }
+    [[nodiscard]] QString rememberValues() const { return text(TextId::RememberValues); }
+    [[nodiscard]] QString rememberValuesHelp() const { return text(TextId::RememberValuesHelp); }
+    [[nodiscard]] QString forgetValues() const { return text(TextId::ForgetValues); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }
@@ -327,6 +335,8 @@ public:
     Q_INVOKABLE QString pickerCount(int count) const;
     Q_INVOKABLE QString pastedSummary(int characters) const;
     Q_INVOKABLE QString placeholderHint(const QString &content) const;
+    // "Recent values for topic": the list of remembered values under a field.
+    Q_INVOKABLE QString recentValuesFor(const QString &name) const;
     // Qt's translation of one of its own texts; the source itself while English shows.
     Q_INVOKABLE QString standardText(const QString &context, const QString &source) const;
 

@@ -28,7 +28,7 @@ ColumnLayout {
                 repeater.itemAt(form.invalidFields[0]).forceField()
             return
         }
-        Picker.copyFilled(text)
+        Picker.copyFilled(text, values())
     }
 
     VariableFillForm {
@@ -113,7 +113,9 @@ ColumnLayout {
                         Keys.onReturnPressed: fields.submit()
                         Keys.onEnterPressed: fields.submit()
                         Keys.onEscapePressed: Picker.back()
+                        Keys.onDownPressed: event => { event.accepted = remembered.enter() }
                     }
+                    RememberedValues { id: remembered; Layout.fillWidth: true; name: modelData; field: field }
                     FieldError { objectName: "pickerFieldError:" + modelData; text: Strings.fillVariablesMessage(modelData); shown: parent.invalid }
                 }
             }
