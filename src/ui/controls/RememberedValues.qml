@@ -53,9 +53,10 @@ ColumnLayout {
             bottomPadding: 0
             activeFocusOnTab: false
             highlighted: activeFocus
+            text: modelData
 
             contentItem: AppLabel {
-                text: row.modelData
+                text: row.text
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
