@@ -101,7 +101,7 @@ Decoded decode(const QByteArray &bytes)
         const bool seen = std::any_of(entries.cbegin(), entries.cend(), [&name](const auto &entry) { return entry.name == name; });
         if (seen || entries.size() >= TemplateValues::maxNames)
             continue;
-        TemplateValues::Entry entry{name, {}};
+        TemplateValues::Entry entry { name, {} };
         for (const QJsonValue &value : values.toArray()) {
             if (!value.isString()) {
                 decoded.error = QStringLiteral("a value of \"%1\" is not text").arg(name);
@@ -125,20 +125,17 @@ void eraseFiles(const QString &path)
     const QFileInfo info(path);
     const QString prefix = info.completeBaseName() + QLatin1Char('.') + unreadableKind + QLatin1Char('-');
     const QDir folder = info.dir();
-    for (const QString &name : folder.entryList({prefix + QStringLiteral("*.json")}, QDir::Files | QDir::Hidden))
+    for (const QString &name : folder.entryList({ prefix + QStringLiteral("*.json") }, QDir::Files | QDir::Hidden))
         QFile::remove(folder.filePath(name));
 }
 }
 
 TemplateValues::TemplateValues(std::optional<QString> filePath, QObject *parent)
-    : TemplateValues(std::move(filePath), Dependencies{}, parent)
-{
-}
+    : TemplateValues(std::move(filePath), Dependencies {}, parent)
+{ }
 
 TemplateValues::TemplateValues(std::optional<QString> filePath, Dependencies dependencies, QObject *parent)
-    : QObject(parent)
-    , m_filePath(std::move(filePath))
-    , m_dependencies(std::move(dependencies))
+    : QObject(parent), m_filePath(std::move(filePath)), m_dependencies(std::move(dependencies))
 {
     if (!m_dependencies.writeFile)
         m_dependencies.writeFile = &promptfile::writeAtomically;
@@ -198,7 +195,7 @@ void TemplateValues::rememberOne(const QString &name, const QString &value)
 {
     if (!isPlaceholderName(name) || !keepable(value))
         return;
-    Entry entry{name, {}};
+    Entry entry { name, {} };
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].name == name) {
             entry = m_entries.takeAt(i);
@@ -248,7 +245,7 @@ void TemplateValues::notify()
 struct TemplateValues::LoadResult {
     Decoded decoded;
     std::optional<QString> refusal; // not a file that can be read at all; left as it is
-    std::optional<QString> aside;   // where an unreadable file was kept
+    std::optional<QString> aside; // where an unreadable file was kept
     std::optional<QString> keepError;
 };
 
@@ -284,7 +281,8 @@ void TemplateValues::load()
                 result.keepError = promptfile::keepAside(*path, *result.aside);
             }
         }
-        QMetaObject::invokeMethod(this, [this, result] { applyLoaded(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { applyLoaded(result); }, Qt::QueuedConnection);
     }));
 }
 
@@ -298,9 +296,11 @@ void TemplateValues::applyLoaded(const LoadResult &result)
                           .arg(path, *result.refusal));
     } else if (result.decoded.error && result.keepError) {
         m_writable = false;
-        log().error(QStringLiteral("The file of remembered values %1 cannot be read and could not be kept aside; it is left as it is and values are not saved")
-                        .arg(path),
-                    *result.decoded.error + QStringLiteral("; ") + *result.keepError);
+        log().error(
+            QStringLiteral(
+                "The file of remembered values %1 cannot be read and could not be kept aside; it is left as it is and values are not saved")
+                .arg(path),
+            *result.decoded.error + QStringLiteral("; ") + *result.keepError);
     } else if (result.decoded.error) {
         log().warning(QStringLiteral("The file of remembered values %1 cannot be read (%2); it is kept as %3 and ignored")
                           .arg(path, *result.decoded.error, *result.aside));

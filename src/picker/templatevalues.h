@@ -48,9 +48,9 @@ public:
     static constexpr qint64 defaultMaxFileSize = 2 * 1024 * 1024;
 
     struct Dependencies {
-        LogService *log = nullptr;                // LogService::instance() when null
+        LogService *log = nullptr; // LogService::instance() when null
         promptfile::WriteFunction writeFile = {}; // promptfile::writeAtomically when empty
-        SettingsStore *settings = nullptr;        // the platform's store when null
+        SettingsStore *settings = nullptr; // the platform's store when null
         qint64 maxFileSize = defaultMaxFileSize;
     };
 
@@ -117,6 +117,6 @@ private:
     bool m_forgottenWhileLoading = false;
     bool m_closing = false;
     QThreadPool m_writerPool; // one thread
-    std::atomic<quint64> m_newestWrite{0};
+    std::atomic<quint64> m_newestWrite { 0 };
 };
 }

@@ -107,7 +107,8 @@ void TestRememberedValues::init()
     m_paster = {};
     m_paster.desktop = &m_shortcut;
     m_analytics = RecordingAnalyticsClient::install();
-    m_root = std::make_unique<AppRoot>(AppRoot::Options{.clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut, .paster = &m_paster});
+    m_root = std::make_unique<AppRoot>(
+        AppRoot::Options { .clipboard = &m_clipboard, .folders = &m_folders, .shortcut = &m_shortcut, .paster = &m_paster });
     m_root->pickerPaste().setEnabled(false);
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
@@ -133,7 +134,7 @@ QQuickWindow *TestRememberedValues::picker() const
 
 QQuickItem *TestRememberedValues::find(const QString &name) const
 {
-    for (QQuickWindow *shown : {picker(), window()}) {
+    for (QQuickWindow *shown : { picker(), window() }) {
         if (QQuickItem *item = shown && shown->isVisible() ? windowtree::findVisible(shown->contentItem(), name) : nullptr)
             return item;
     }
@@ -194,10 +195,12 @@ QPointer<QObject> TestRememberedValues::openFillDialog()
         return {};
     click(window(), card->findChild<QQuickItem *>(u"variablesButton"_s));
     QObject *dialog = nullptr;
-    static_cast<void>(QTest::qWaitFor([&] {
-        dialog = windowtree::findPopup(window()->contentItem(), u"variablesDialog"_s);
-        return dialog && dialog->property("opened").toBool();
-    }, 5000));
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            dialog = windowtree::findPopup(window()->contentItem(), u"variablesDialog"_s);
+            return dialog && dialog->property("opened").toBool();
+        },
+        5000));
     return dialog;
 }
 
@@ -277,7 +280,7 @@ void TestRememberedValues::fillDialogOffersTheValuesLastUsed()
     setLanguage(language);
 
     // Two fills typed in full; the second one's values come first.
-    for (const auto &[text, lang] : {std::pair(u"hello"_s, u"French"_s), std::pair(u"<b>bye</b>"_s, u"German"_s)}) {
+    for (const auto &[text, lang] : { std::pair(u"hello"_s, u"French"_s), std::pair(u"<b>bye</b>"_s, u"German"_s) }) {
         QPointer<QObject> dialog = openFillDialog();
         QVERIFY(dialog);
         typeInto(window(), u"variableField:text"_s, text);
@@ -292,9 +295,9 @@ void TestRememberedValues::fillDialogOffersTheValuesLastUsed()
     // The fields start empty; the values are only offered.
     QCOMPARE(textOf(u"variableField:text"_s), QString());
     QCOMPARE(textOf(u"variableField:lang"_s), QString());
-    QTRY_COMPARE(offered(u"lang"_s), (QStringList{u"German"_s, u"French"_s}));
-    QCOMPARE(offered(u"text"_s), (QStringList{u"<b>bye</b>"_s, u"hello"_s}));
-    checkAccessible(u"lang"_s, {u"German"_s, u"French"_s}, listName);
+    QTRY_COMPARE(offered(u"lang"_s), (QStringList { u"German"_s, u"French"_s }));
+    QCOMPARE(offered(u"text"_s), (QStringList { u"<b>bye</b>"_s, u"hello"_s }));
+    checkAccessible(u"lang"_s, { u"German"_s, u"French"_s }, listName);
 
     if (withKeys) {
         find(u"variableField:lang"_s)->forceActiveFocus();
@@ -323,8 +326,8 @@ void TestRememberedValues::fillDialogOffersTheValuesLastUsed()
     click(window(), find(u"confirmButton"_s));
     QTRY_COMPARE(m_clipboard.texts.size(), 3);
     QCOMPARE(m_clipboard.texts.last(), u"Translate hello into French, keep hello short"_s);
-    QCOMPARE(m_root->templateValues().valuesFor(u"lang"_s), (QStringList{u"French"_s, u"German"_s}));
-    checkValuesStayedHere({u"hello"_s, u"French"_s, u"German"_s, u"<b>bye</b>"_s});
+    QCOMPARE(m_root->templateValues().valuesFor(u"lang"_s), (QStringList { u"French"_s, u"German"_s }));
+    checkValuesStayedHere({ u"hello"_s, u"French"_s, u"German"_s, u"<b>bye</b>"_s });
 }
 
 void TestRememberedValues::pickerOffersTheValuesLastUsed_data()
@@ -358,14 +361,14 @@ void TestRememberedValues::pickerOffersTheValuesLastUsed()
         if (c)
             QTest::keyClick(picker(), c);
     key(picker(), Qt::Key_Return);
-    QTRY_COMPARE(m_clipboard.texts, QStringList{u"Translate hello into French, keep hello short"_s});
+    QTRY_COMPARE(m_clipboard.texts, QStringList { u"Translate hello into French, keep hello short"_s });
     QTRY_VERIFY(!picker()->isVisible());
 
     openPickerFields();
     QCOMPARE(textOf(u"pickerField:text"_s), QString());
-    QTRY_COMPARE(offered(u"text"_s), QStringList{u"hello"_s});
-    QCOMPARE(offered(u"lang"_s), QStringList{u"French"_s});
-    checkAccessible(u"text"_s, {u"hello"_s}, listName);
+    QTRY_COMPARE(offered(u"text"_s), QStringList { u"hello"_s });
+    QCOMPARE(offered(u"lang"_s), QStringList { u"French"_s });
+    checkAccessible(u"text"_s, { u"hello"_s }, listName);
 
     if (withKeys) {
         key(picker(), Qt::Key_Down);
@@ -392,7 +395,7 @@ void TestRememberedValues::pickerOffersTheValuesLastUsed()
     key(picker(), Qt::Key_Return);
     QTRY_COMPARE(m_clipboard.texts.size(), 2);
     QCOMPARE(m_clipboard.texts.last(), u"Translate hello into French, keep hello short"_s);
-    checkValuesStayedHere({u"hello"_s, u"French"_s});
+    checkValuesStayedHere({ u"hello"_s, u"French"_s });
 }
 
 void TestRememberedValues::cancelledFillKeepsNothing()
@@ -432,7 +435,7 @@ void TestRememberedValues::settingsSwitchAndForget()
     QFETCH(QString, label);
     QFETCH(QString, forget);
     setLanguage(language);
-    m_root->templateValues().remember({u"lang"_s}, {u"French"_s});
+    m_root->templateValues().remember({ u"lang"_s }, { u"French"_s });
     window()->resize(1000, 1600); // the whole settings page in sight
     goTo(u"settingsEntry"_s);
     QTRY_VERIFY(find(u"settingsPage"_s));
@@ -457,7 +460,7 @@ void TestRememberedValues::settingsSwitchAndForget()
     QTRY_COMPARE(m_clipboard.texts.size(), 1);
     QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
     m_root->templateValues().setEnabled(true);
-    QCOMPARE(m_root->templateValues().valuesFor(u"lang"_s), QStringList{u"French"_s});
+    QCOMPARE(m_root->templateValues().valuesFor(u"lang"_s), QStringList { u"French"_s });
     QVERIFY(m_root->templateValues().valuesFor(u"text"_s).isEmpty());
 
     // Forget erases the file; the button has nothing left to do.

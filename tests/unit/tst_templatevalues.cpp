@@ -63,7 +63,7 @@ void TestTemplateValues::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_log = std::make_unique<LogService>(
-        LogService::Dependencies{[] { return QDateTime::currentDateTime(); }, [] { return std::optional<QString>(); }});
+        LogService::Dependencies { [] { return QDateTime::currentDateTime(); }, [] { return std::optional<QString>(); } });
     m_settings = {};
 }
 
@@ -75,7 +75,8 @@ void TestTemplateValues::cleanup()
 
 std::unique_ptr<TemplateValues> TestTemplateValues::makeStore(qint64 maxFileSize)
 {
-    return std::make_unique<TemplateValues>(path(), TemplateValues::Dependencies{.log = m_log.get(), .settings = &m_settings, .maxFileSize = maxFileSize});
+    return std::make_unique<TemplateValues>(
+        path(), TemplateValues::Dependencies { .log = m_log.get(), .settings = &m_settings, .maxFileSize = maxFileSize });
 }
 
 void TestTemplateValues::loadNow(TemplateValues &values)
@@ -87,7 +88,7 @@ void TestTemplateValues::loadNow(TemplateValues &values)
 
 QStringList TestTemplateValues::keptAside() const
 {
-    return QDir(m_dir->path()).entryList({u"template-values.unreadable-*.json"_s}, QDir::Files);
+    return QDir(m_dir->path()).entryList({ u"template-values.unreadable-*.json"_s }, QDir::Files);
 }
 
 void TestTemplateValues::valuesComeBackNewestFirstEachOnce_data()
@@ -97,21 +98,23 @@ void TestTemplateValues::valuesComeBackNewestFirstEachOnce_data()
     QTest::addColumn<QStringList>("offered");
 
     const QString longest(TemplateValues::maxValueLength, u'字');
-    QTest::newRow("newest first") << QList<Fill>{{{u"lang"_s}, {u"French"_s}}, {{u"lang"_s}, {u"German"_s}}} << u"lang"_s
-                                  << QStringList{u"German"_s, u"French"_s};
-    QTest::newRow("a value used again moves up, once") << QList<Fill>{{{u"lang"_s}, {u"French"_s}}, {{u"lang"_s}, {u"German"_s}}, {{u"lang"_s}, {u"French"_s}}}
-                                                       << u"lang"_s << QStringList{u"French"_s, u"German"_s};
-    QTest::newRow("five at most") << QList<Fill>{{{u"n"_s}, {u"1"_s}}, {{u"n"_s}, {u"2"_s}}, {{u"n"_s}, {u"3"_s}}, {{u"n"_s}, {u"4"_s}},
-                                                 {{u"n"_s}, {u"5"_s}}, {{u"n"_s}, {u"6"_s}}}
-                                  << u"n"_s << QStringList{u"6"_s, u"5"_s, u"4"_s, u"3"_s, u"2"_s};
-    QTest::newRow("names are exact") << QList<Fill>{{{u"Name"_s, u"name"_s}, {u"Upper"_s, u"lower"_s}}} << u"name"_s << QStringList{u"lower"_s};
-    QTest::newRow("each name of one fill") << QList<Fill>{{{u"text"_s, u"lang"_s}, {u"hello"_s, u"French"_s}}} << u"text"_s
-                                           << QStringList{u"hello"_s};
-    QTest::newRow("spaces and markup kept as typed") << QList<Fill>{{{u"x"_s}, {u"  "_s}}, {{u"x"_s}, {u"<b>$1 \\n</b>"_s}}} << u"x"_s
-                                                     << QStringList{u"<b>$1 \\n</b>"_s, u"  "_s};
-    QTest::newRow("the longest value kept, a longer one not") << QList<Fill>{{{u"x"_s}, {longest}}, {{u"x"_s}, {longest + u'!'}}} << u"x"_s
-                                                              << QStringList{longest};
-    QTest::newRow("an unknown name has none") << QList<Fill>{{{u"lang"_s}, {u"French"_s}}} << u"other"_s << QStringList{};
+    QTest::newRow("newest first") << QList<Fill> { { { u"lang"_s }, { u"French"_s } }, { { u"lang"_s }, { u"German"_s } } } << u"lang"_s
+                                  << QStringList { u"German"_s, u"French"_s };
+    QTest::newRow("a value used again moves up, once")
+        << QList<Fill> { { { u"lang"_s }, { u"French"_s } }, { { u"lang"_s }, { u"German"_s } }, { { u"lang"_s }, { u"French"_s } } }
+        << u"lang"_s << QStringList { u"French"_s, u"German"_s };
+    QTest::newRow("five at most") << QList<Fill> { { { u"n"_s }, { u"1"_s } }, { { u"n"_s }, { u"2"_s } }, { { u"n"_s }, { u"3"_s } },
+        { { u"n"_s }, { u"4"_s } }, { { u"n"_s }, { u"5"_s } }, { { u"n"_s }, { u"6"_s } } }
+                                  << u"n"_s << QStringList { u"6"_s, u"5"_s, u"4"_s, u"3"_s, u"2"_s };
+    QTest::newRow("names are exact") << QList<Fill> { { { u"Name"_s, u"name"_s }, { u"Upper"_s, u"lower"_s } } } << u"name"_s
+                                     << QStringList { u"lower"_s };
+    QTest::newRow("each name of one fill") << QList<Fill> { { { u"text"_s, u"lang"_s }, { u"hello"_s, u"French"_s } } } << u"text"_s
+                                           << QStringList { u"hello"_s };
+    QTest::newRow("spaces and markup kept as typed") << QList<Fill> { { { u"x"_s }, { u"  "_s } }, { { u"x"_s }, { u"<b>$1 \\n</b>"_s } } }
+                                                     << u"x"_s << QStringList { u"<b>$1 \\n</b>"_s, u"  "_s };
+    QTest::newRow("the longest value kept, a longer one not")
+        << QList<Fill> { { { u"x"_s }, { longest } }, { { u"x"_s }, { longest + u'!' } } } << u"x"_s << QStringList { longest };
+    QTest::newRow("an unknown name has none") << QList<Fill> { { { u"lang"_s }, { u"French"_s } } } << u"other"_s << QStringList {};
 }
 
 void TestTemplateValues::valuesComeBackNewestFirstEachOnce()
@@ -141,18 +144,18 @@ void TestTemplateValues::theNamesUsedLeastLatelyGoFirstBeyondTheCap()
         auto values = makeStore();
         loadNow(*values);
         for (int n = 0; n < TemplateValues::maxNames; ++n)
-            values->remember({u"name%1"_s.arg(n)}, {u"v"_s});
+            values->remember({ u"name%1"_s.arg(n) }, { u"v"_s });
         // Full: the first name used again stays, and the next new name pushes out the second, now the oldest.
-        values->remember({u"name0"_s}, {u"again"_s});
-        values->remember({u"extra"_s}, {u"v"_s});
+        values->remember({ u"name0"_s }, { u"again"_s });
+        values->remember({ u"extra"_s }, { u"v"_s });
         values->waitForWrites();
     }
     auto values = makeStore();
     loadNow(*values);
-    QCOMPARE(values->valuesFor(u"name0"_s), (QStringList{u"again"_s, u"v"_s}));
+    QCOMPARE(values->valuesFor(u"name0"_s), (QStringList { u"again"_s, u"v"_s }));
     QVERIFY(values->valuesFor(u"name1"_s).isEmpty());
-    QCOMPARE(values->valuesFor(u"name2"_s), QStringList{u"v"_s});
-    QCOMPARE(values->valuesFor(u"extra"_s), QStringList{u"v"_s});
+    QCOMPARE(values->valuesFor(u"name2"_s), QStringList { u"v"_s });
+    QCOMPARE(values->valuesFor(u"extra"_s), QStringList { u"v"_s });
 }
 
 void TestTemplateValues::aDamagedOrHugeFileIsKeptAsideAndIgnored_data()
@@ -193,11 +196,11 @@ void TestTemplateValues::aDamagedOrHugeFileIsKeptAsideAndIgnored()
     QCOMPARE(kept.readAll(), bytes);
 
     // The next fill writes a fresh file, which reads back whole.
-    values->remember({u"lang"_s}, {u"German"_s});
+    values->remember({ u"lang"_s }, { u"German"_s });
     values->waitForWrites();
     values = makeStore(TemplateValues::defaultMaxFileSize);
     loadNow(*values);
-    QCOMPARE(values->valuesFor(u"lang"_s), QStringList{u"German"_s});
+    QCOMPARE(values->valuesFor(u"lang"_s), QStringList { u"German"_s });
     QCOMPARE(keptAside().size(), 1);
 }
 
@@ -213,7 +216,7 @@ void TestTemplateValues::aFileBeyondTheCapsIsCutToThem()
 
     auto values = makeStore();
     loadNow(*values);
-    QCOMPARE(values->valuesFor(u"n"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+    QCOMPARE(values->valuesFor(u"n"_s), (QStringList { u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s }));
     QVERIFY(values->valuesFor(u"m"_s).isEmpty());
     QVERIFY(keptAside().isEmpty());
 }
@@ -231,10 +234,10 @@ void TestTemplateValues::theFileIsPrivate()
 
     auto values = makeStore();
     loadNow(*values);
-    values->remember({u"lang"_s}, {u"French"_s});
+    values->remember({ u"lang"_s }, { u"French"_s });
     values->waitForWrites();
     QCOMPARE(fileMode(path()), 0600);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"template-values.json"_s});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { u"template-values.json"_s });
 }
 
 void TestTemplateValues::switchedOffNothingIsKeptOrOffered()
@@ -243,13 +246,13 @@ void TestTemplateValues::switchedOffNothingIsKeptOrOffered()
         auto values = makeStore();
         QVERIFY(values->enabled()); // on until turned off
         loadNow(*values);
-        values->remember({u"lang"_s}, {u"French"_s});
+        values->remember({ u"lang"_s }, { u"French"_s });
         values->waitForWrites();
         values->setEnabled(false);
         QCOMPARE(m_settings.value(QString::fromLatin1(TemplateValues::enabledKey)), u"false"_s);
         QVERIFY(values->valuesFor(u"lang"_s).isEmpty());
-        values->remember({u"lang"_s}, {u"German"_s});
-        values->remember({u"city"_s}, {u"Paris"_s});
+        values->remember({ u"lang"_s }, { u"German"_s });
+        values->remember({ u"city"_s }, { u"Paris"_s });
         values->waitForWrites();
     }
     auto values = makeStore();
@@ -258,7 +261,7 @@ void TestTemplateValues::switchedOffNothingIsKeptOrOffered()
     QVERIFY(values->valuesFor(u"lang"_s).isEmpty());
     // Turned on again, what was kept before shows, and nothing typed while off.
     values->setEnabled(true);
-    QCOMPARE(values->valuesFor(u"lang"_s), QStringList{u"French"_s});
+    QCOMPARE(values->valuesFor(u"lang"_s), QStringList { u"French"_s });
     QVERIFY(values->valuesFor(u"city"_s).isEmpty());
 }
 
@@ -275,7 +278,7 @@ void TestTemplateValues::forgetErasesTheFileAndItsKeptCopies()
         auto values = makeStore();
         loadNow(*values);
         QCOMPARE(keptAside().size(), 1);
-        values->remember({u"lang"_s}, {u"French"_s});
+        values->remember({ u"lang"_s }, { u"French"_s });
         QSignalSpy changed(values.get(), &TemplateValues::changed);
         values->forget();
         QCOMPARE(changed.size(), 1);
@@ -297,20 +300,20 @@ void TestTemplateValues::valuesKeptWhileTheFileIsReadComeOnTop()
     {
         auto values = makeStore();
         loadNow(*values);
-        values->remember({u"lang"_s}, {u"French"_s});
-        values->remember({u"lang"_s}, {u"German"_s});
+        values->remember({ u"lang"_s }, { u"French"_s });
+        values->remember({ u"lang"_s }, { u"German"_s });
         values->waitForWrites();
     }
     auto values = makeStore();
     QSignalSpy loaded(values.get(), &TemplateValues::loaded);
     values->load();
-    values->remember({u"lang"_s}, {u"French"_s});
+    values->remember({ u"lang"_s }, { u"French"_s });
     QVERIFY(loaded.wait(10000));
-    QCOMPARE(values->valuesFor(u"lang"_s), (QStringList{u"French"_s, u"German"_s}));
+    QCOMPARE(values->valuesFor(u"lang"_s), (QStringList { u"French"_s, u"German"_s }));
     values->waitForWrites();
     values = makeStore();
     loadNow(*values);
-    QCOMPARE(values->valuesFor(u"lang"_s), (QStringList{u"French"_s, u"German"_s}));
+    QCOMPARE(values->valuesFor(u"lang"_s), (QStringList { u"French"_s, u"German"_s }));
 }
 
 void TestTemplateValues::forgetWhileTheFileIsReadDropsWhatItHolds()
@@ -318,7 +321,7 @@ void TestTemplateValues::forgetWhileTheFileIsReadDropsWhatItHolds()
     {
         auto values = makeStore();
         loadNow(*values);
-        values->remember({u"lang"_s}, {u"French"_s});
+        values->remember({ u"lang"_s }, { u"French"_s });
         values->waitForWrites();
     }
     auto values = makeStore();
