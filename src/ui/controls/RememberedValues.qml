@@ -15,6 +15,9 @@ ColumnLayout {
     readonly property var values: { TemplateValues.revision; TemplateValues.enabled; return TemplateValues.valuesFor(name) }
     readonly property int count: repeater.count
 
+    // A value took the focus (from the keyboard), for a scrolling parent to bring it into view.
+    signal valueFocused(Item row)
+
     objectName: "rememberedValues:" + name
     visible: count > 0
     spacing: 0
@@ -72,6 +75,7 @@ ColumnLayout {
             Accessible.focused: activeFocus
             Accessible.onPressAction: list.take(modelData)
 
+            onActiveFocusChanged: if (activeFocus) list.valueFocused(row)
             onClicked: list.take(modelData)
             Keys.onReturnPressed: list.take(modelData)
             Keys.onEnterPressed: list.take(modelData)
