@@ -22,6 +22,7 @@
 #include "l10n/applocalizations.h"
 #include "l10n/localecontroller.h"
 #include "l10n/texts.h"
+#include "picker/templatevalues.h"
 #include "picker/usagestore.h"
 #include "platform/desktop/desktoppaster.h"
 #include "platform/desktop/compositing.h"
@@ -57,6 +58,7 @@ void registerSharedTypes()
         qmlshared::registerType<ShellSettings>("ShellSettings");
         qmlshared::registerType<PickerController>("Picker");
         qmlshared::registerType<PickerPaste>("PickerPaste");
+        qmlshared::registerType<picker::TemplateValues>("TemplateValues");
         return true;
     }();
     Q_UNUSED(registered);
@@ -85,12 +87,15 @@ AppRoot::AppRoot(Options options)
 {
     Clipboard *clipboard = options.clipboard ? options.clipboard : m_systemClipboard.get();
     m_store = std::make_unique<PromptStore>(PromptStore::Dependencies{.folders = options.folders, .clipboard = clipboard});
+    // The values typed into templates live beside the prompt file too, never in it.
+    m_templateValues = std::make_unique<picker::TemplateValues>(picker::TemplateValues::pathBeside(m_store->promptFilePath()));
     m_library = std::make_unique<LibraryActions>(LibraryActions::Dependencies{
         .store = m_store.get(),
         .dialogs = m_dialogs.get(),
         .notices = m_dialogs.get(),
         .clipboard = clipboard,
         .isChinese = [this] { return m_frameLanguage->language() == QStringLiteral("zh"); },
+        .values = m_templateValues.get(),
     });
     // The store has no screen of its own: its word about the prompt file reaches the person as a notice, in the
     // language of the moment.
@@ -172,6 +177,7 @@ AppRoot::AppRoot(Options options)
     m_picker = std::make_unique<PickerController>(PickerController::Dependencies{
         .store = m_store.get(),
         .usage = m_usage.get(),
+        .values = m_templateValues.get(),
         .clipboard = clipboard,
         .shortcut = m_shortcut,
         .paste = m_pickerPaste.get(),
@@ -198,6 +204,7 @@ AppRoot::AppRoot(Options options)
     qmlshared::provide(m_engine.get(), "ShellSettings", m_shellSettings.get());
     qmlshared::provide(m_engine.get(), "Picker", m_picker.get());
     qmlshared::provide(m_engine.get(), "PickerPaste", m_pickerPaste.get());
+    qmlshared::provide(m_engine.get(), "TemplateValues", m_templateValues.get());
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Before the window is made, which would otherwise bring its own.
     m_engine->setIncubationController(m_incubation.get());
@@ -250,6 +257,7 @@ bool AppRoot::show(Start start)
     // The library fills in when the file has been read; the first frame does not wait for it.
     m_store->load();
     m_usage->load();
+    m_templateValues->load();
     // While the file is read, and before the first frame: once the window shows, it must not stop for them.
     warmUpFonts();
     return true;

@@ -13,6 +13,7 @@ class QWindow;
 
 namespace lumarquill::picker
 {
+class TemplateValues;
 class UsageStore;
 }
 
@@ -95,6 +96,7 @@ public:
     [[nodiscard]] PickerController &picker() const { return *m_picker; }
     [[nodiscard]] PickerPaste &pickerPaste() const { return *m_pickerPaste; }
     [[nodiscard]] picker::UsageStore &usage() const { return *m_usage; }
+    [[nodiscard]] picker::TemplateValues &templateValues() const { return *m_templateValues; }
     // Where the update service shows its dialogs in this window.
     [[nodiscard]] WindowUpdateDialogs &updateDialogs() const { return *m_updateDialogs; }
 
@@ -109,6 +111,8 @@ private:
     std::unique_ptr<LocaleController> m_localeController;
     std::unique_ptr<FrameLanguage> m_frameLanguage;
     std::unique_ptr<PromptStore> m_store;
+    // Before the library's actions and the picker, which keep values in it.
+    std::unique_ptr<picker::TemplateValues> m_templateValues;
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<QmlDialogs> m_dialogs;
     std::unique_ptr<LibraryActions> m_library;

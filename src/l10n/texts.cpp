@@ -182,6 +182,11 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::ThemeLabel, u"主题", u"Theme" },
     { TextId::ThemeLight, u"浅色", u"Light" },
     { TextId::ThemeDark, u"深色", u"Dark" },
+    // Remembered values of template variables.
+    { TextId::RememberValues, u"记住填写过的值", u"Remember filled-in values" },
+    { TextId::RememberValuesHelp, u"填写变量时，在每个输入框下列出该变量最近用过的值。只保存在这台电脑上。",
+        u"When you fill in variables, the values last used for each one are listed under its field. They are kept on this computer only." },
+    { TextId::ForgetValues, u"清除记录", u"Forget" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -416,5 +421,9 @@ QString Texts::pickerCount(int count, bool chinese)
     if (count == 0)
         return u"No matches"_s;
     return QString::number(count) + (count == 1 ? u" match"_s : u" matches"_s);
+}
+QString Texts::recentValuesFor(const QString &name, bool chinese)
+{
+    return chinese ? name + u" 最近用过的值"_s : u"Recent values for "_s + name;
 }
 }

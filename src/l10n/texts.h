@@ -151,6 +151,10 @@ enum class TextId {
     ThemeLabel,
     ThemeLight,
     ThemeDark,
+    // Remembered values of template variables: the settings row and the list under a field.
+    RememberValues,
+    RememberValuesHelp,
+    ForgetValues,
     Count // not a text; the number of entries
 };
 
@@ -240,5 +244,7 @@ public:
     [[nodiscard]] static QString pastedSummary(int characters, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
+    // "topic 最近用过的值" / "Recent values for topic": the list of remembered values under a field.
+    [[nodiscard]] static QString recentValuesFor(const QString &name, bool chinese);
 };
 }

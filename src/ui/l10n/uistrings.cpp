@@ -86,6 +86,11 @@ QString UiStrings::placeholderHint(const QString &content) const
     return lookalike.isEmpty() ? QString() : Texts::lookalikePlaceholderHint(lookalike, isChinese());
 }
 
+QString UiStrings::recentValuesFor(const QString &name) const
+{
+    return Texts::recentValuesFor(name, isChinese());
+}
+
 QString UiStrings::standardText(const QString &context, const QString &source) const
 {
     return QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData());

@@ -96,6 +96,7 @@ namespace lumarquill
 //   lookInside, copyContents, searchTitles   "Look inside", "Prompts in the copy", "Search titles"
 //   copyReading                 "Reading…"
 //   themeLabel, themeLight, themeDark  "Theme", "Light", "Dark" (the settings page's theme row)
+//   rememberValues, rememberValuesHelp, forgetValues   remembered values of template variables
 //   pasteHelp                   "The chosen prompt is pasted into the window you were in …. What the clipboard held
 //                               before comes back once Lumarquill has seen that window take the prompt. …"
 //
@@ -211,6 +212,10 @@ class UiStrings : public QObject
     Q_PROPERTY(QString copyContents READ copyContents NOTIFY languageChanged)
     Q_PROPERTY(QString searchTitles READ searchTitles NOTIFY languageChanged)
     Q_PROPERTY(QString copyReading READ copyReading NOTIFY languageChanged)
+    // Remembered values of template variables.
+    Q_PROPERTY(QString rememberValues READ rememberValues NOTIFY languageChanged)
+    Q_PROPERTY(QString rememberValuesHelp READ rememberValuesHelp NOTIFY languageChanged)
+    Q_PROPERTY(QString forgetValues READ forgetValues NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -326,6 +331,9 @@ public:
     [[nodiscard]] QString copyContents() const { return text(TextId::CopyContents); }
     [[nodiscard]] QString searchTitles() const { return text(TextId::SearchTitles); }
     [[nodiscard]] QString copyReading() const { return text(TextId::CopyCounting); }
+    [[nodiscard]] QString rememberValues() const { return text(TextId::RememberValues); }
+    [[nodiscard]] QString rememberValuesHelp() const { return text(TextId::RememberValuesHelp); }
+    [[nodiscard]] QString forgetValues() const { return text(TextId::ForgetValues); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }
@@ -348,6 +356,8 @@ public:
     Q_INVOKABLE QString pickerCount(int count) const;
     Q_INVOKABLE QString pastedSummary(int characters) const;
     Q_INVOKABLE QString placeholderHint(const QString &content) const;
+    // "Recent values for topic": the list of remembered values under a field.
+    Q_INVOKABLE QString recentValuesFor(const QString &name) const;
     // Qt's translation of one of its own texts; the source itself while English shows.
     Q_INVOKABLE QString standardText(const QString &context, const QString &source) const;
 

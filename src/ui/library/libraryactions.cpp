@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "l10n/texts.h"
 #include "model/templatevariables.h"
+#include "picker/templatevalues.h"
 #include "platform/clipboard.h"
 #include "services/analyticsservice.h"
 #include "store/promptstore.h"
@@ -181,16 +182,21 @@ QCoro::Task<> LibraryActions::copyWithVariablesFlow(QObject *screen, Prompt prom
     analytics().capture(QStringLiteral("prompt_variable_copy_started"), promptProperty(prompt.id()));
 
     std::optional<QString> text = prompt.content();
+    std::optional<FilledTemplate> filled;
     if (!extractVariables(prompt.content()).isEmpty()) {
-        QCoro::Task<std::optional<QString>> filling = m_dependencies.dialogs->fillVariables(prompt.content());
-        text = co_await filling;
-        if (!self || !text)
+        QCoro::Task<std::optional<FilledTemplate>> filling = m_dependencies.dialogs->fillVariables(prompt.content());
+        filled = co_await filling;
+        if (!self || !filled)
             co_return;
+        text = filled->text;
     }
     QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(*text);
     const std::optional<QString> failure = co_await copying;
     if (!self || failure)
         co_return;
+    // Only a fill that reached the clipboard is worth offering again.
+    if (filled && m_dependencies.values)
+        m_dependencies.values->remember(filled->names, filled->values);
     if (screenGuard)
         m_dependencies.notices->show(Texts::get(TextId::VariablesReplacedAndCopied, chinese()));
     AnalyticsProperties properties = promptProperty(prompt.id());

@@ -16,6 +16,11 @@ class Dialogs;
 class Notices;
 class PromptStore;
 
+namespace picker
+{
+class TemplateValues;
+}
+
 // What the library screen's controls do: each handler changes the store or the clipboard, waits for the
 // dialogs it needs, shows its notice and reports its analytics events in the product's order. QML calls these;
 // tests call them directly with their own dialogs, notices and clipboard.
@@ -33,6 +38,7 @@ public:
         Notices *notices = nullptr;
         Clipboard *clipboard = nullptr;
         std::function<bool()> isChinese; // the language notices are shown in, read when shown
+        picker::TemplateValues *values = nullptr; // keeps the values of a completed fill; may be null
     };
 
     explicit LibraryActions(Dependencies dependencies, QObject *parent = nullptr);

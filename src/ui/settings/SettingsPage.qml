@@ -56,6 +56,8 @@ Page {
             TrayRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
             HistoryRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            RememberRow { Layout.fillWidth: true }
         }
     }
 }
