@@ -67,6 +67,10 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    FileDropArea {
+        anchors.fill: parent
+    }
+
     DialogHost {
         anchors.fill: parent
     }

@@ -53,6 +53,8 @@ Page {
             TrayRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
             HistoryRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            LibraryRow { Layout.fillWidth: true }
         }
     }
 }
