@@ -21,8 +21,6 @@ AppDialog {
     confirmButton.Accessible.name: confirmButton.text
     otherButton.Accessible.name: otherButton.text
     confirmsOnCtrlEnter: LibraryFiles.ready
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     onOpened: focusSensibly()
     onCancelPressed: LibraryFiles.cancel()

@@ -77,9 +77,18 @@ QString LibraryFiles::summary() const
     return Texts::fileImportSummary(Texts::libraryFormatLabel(m_format, zh), promptCount(), m_newCount, m_existingCount, zh);
 }
 
+QString LibraryFiles::localPath(const QUrl &file)
+{
+    if (file.isLocalFile())
+        return file.toLocalFile();
+    return file.scheme().isEmpty() ? file.path() : QString();
+}
+
 void LibraryFiles::preview(const QUrl &file)
 {
-    previewPath(file.isLocalFile() ? file.toLocalFile() : file.toString());
+    const QString path = localPath(file);
+    if (!path.isEmpty())
+        previewPath(path);
 }
 
 void LibraryFiles::previewPath(const QString &path)

@@ -61,7 +61,9 @@ public:
     Q_INVOKABLE void replace() { replaceFlow(); }
     Q_INVOKABLE void cancel();
     // Writes the library to the file chosen in the settings, with a notice of how it went.
-    Q_INVOKABLE void exportTo(const QUrl &file) { exportFlow(file.toLocalFile()); }
+    Q_INVOKABLE void exportTo(const QUrl &file) { exportFlow(localPath(file)); }
+    // A chooser's answer as a path: a file URL, or (as Qt's own chooser gives a typed name) a bare path.
+    [[nodiscard]] static QString localPath(const QUrl &file);
 
     QCoro::Task<> addFlow();
     QCoro::Task<> replaceFlow();
