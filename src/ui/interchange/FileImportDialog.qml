@@ -22,26 +22,14 @@ AppDialog {
     otherButton.Accessible.name: otherButton.text
     confirmsOnCtrlEnter: LibraryFiles.ready
 
-    onOpened: focusSensibly()
     onCancelPressed: LibraryFiles.cancel()
     onConfirmPressed: LibraryFiles.add()
     onOtherPressed: LibraryFiles.replace()
 
-    // Add once there is something to add; until then (and after a failure) Cancel.
-    function focusSensibly() {
-        if (LibraryFiles.ready)
-            confirmButton.forceActiveFocus(Qt.OtherFocusReason)
-        else
-            cancelButton.forceActiveFocus(Qt.OtherFocusReason)
-    }
-
-    Connections {
-        target: LibraryFiles
-        function onChanged() {
-            if (dialog.opened)
-                dialog.focusSensibly()
-        }
-    }
+    // Add once there is something to add; until then (and after a failure) Cancel. Held from the moment the
+    // dialog shows, so a key pressed during its opening already finds it.
+    confirmButton.focus: LibraryFiles.ready
+    cancelButton.focus: !LibraryFiles.ready
 
     Connections {
         target: dialog.request

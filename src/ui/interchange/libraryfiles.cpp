@@ -6,6 +6,7 @@
 
 #include "l10n/texts.h"
 #include "services/analyticsservice.h"
+#include "services/logservice.h"
 #include "store/promptstore.h"
 
 #include <QCoroFuture>
@@ -123,6 +124,7 @@ QCoro::Task<> LibraryFiles::readFlow(QString path, quint64 reading)
         m_error = result.read.error;
         if (m_error->file.isEmpty())
             m_error->file = path;
+        LogService::instance().warning(u"Cannot import %1: %2"_s.arg(path, libraryFileErrorText(*m_error, false)));
         Q_EMIT changed();
         co_return;
     }
@@ -136,6 +138,10 @@ QCoro::Task<> LibraryFiles::readFlow(QString path, quint64 reading)
         m_titles.append(prompt.title());
     }
     m_ready = true;
+    LogService::instance().info(u"Previewing %1 for import: %2 prompts (%3), %4 with an id the library has"_s.arg(path)
+                                    .arg(m_records.size())
+                                    .arg(m_format)
+                                    .arg(m_existingCount));
     analytics().capture(u"library_file_import_previewed"_s,
                         {{u"format"_s, m_format}, {u"prompt_count"_s, int(m_records.size())}});
     Q_EMIT changed();
@@ -186,6 +192,7 @@ QCoro::Task<> LibraryFiles::addFlow()
     m_acting = false;
     closePreview();
     const int added = merged.changed - merged.replaced;
+    LogService::instance().info(u"Added a library file's prompts: %1 new, %2 replaced"_s.arg(added).arg(merged.replaced));
     analytics().capture(u"library_file_imported"_s, {{u"format"_s, format},
                                                      {u"mode"_s, u"add"_s},
                                                      {u"added"_s, added},
