@@ -145,6 +145,7 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
             return failure(QStringLiteral("the text is not JSON: ") + read.error, byteLocation(data, size, document));
         if (read.failure != Prompt::ReadFailure::None) {
             decoded.error = QStringLiteral("element %1 cannot be read as a prompt: %2").arg(index).arg(read.error);
+            decoded.errorElement = index;
             decoded.location = QStringLiteral("element %1, ").arg(index) + byteLocation(data, size, document);
             // Past nesting too deep to follow nothing can be read: the load stops at this element.
             if (read.failure == Prompt::ReadFailure::TooDeep)

@@ -242,7 +242,7 @@ QCoro::Task<LibraryFiles::Exported> LibraryFiles::exportFile(QString path)
     QFuture<LibraryFileWrite> work = QtConcurrent::run([path, library] { return writeLibraryFile(path, library); });
     const LibraryFileWrite written = co_await work;
     if (!written.ok)
-        co_return Exported { false, u"cannot write %1: %2"_s.arg(path, written.error), written.error };
+        co_return Exported { false, u"cannot write %1: %2"_s.arg(path, written.error), written.problem };
     analytics().capture(u"library_file_exported"_s,
                         {{u"format"_s, libraryFormatName(written.format)}, {u"prompt_count"_s, int(library.size())}});
     co_return Exported { true, u"%1 prompts written to %2"_s.arg(library.size()).arg(path), {} };
@@ -260,6 +260,6 @@ QCoro::Task<> LibraryFiles::exportFlow(QString path)
     if (exported.ok)
         m_dependencies.notices->show(Texts::fileExportedNotice(count, QDir::toNativeSeparators(path), zh));
     else
-        m_dependencies.notices->show(Texts::exportFailed(exported.error, zh));
+        m_dependencies.notices->show(Texts::exportFailed(libraryFileErrorText(exported.problem, zh), zh));
 }
 }

@@ -71,7 +71,7 @@ public:
     struct Exported {
         bool ok = false;
         QString text; // what was written, or why not, in one line of English (for the console)
-        QString error; // why not, as the writer said
+        LibraryFileError problem; // why not, for the notice
     };
     // Writes the library as it is now to the file, on a worker; reports the event once written.
     QCoro::Task<Exported> exportFile(QString path);
