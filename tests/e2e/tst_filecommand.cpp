@@ -153,8 +153,8 @@ void TestFileCommand::importStartsOrHandsOverAndExportAnswers()
     QVERIFY2(exitCode == 0, qPrintable(said));
     QCOMPARE(said.trimmed(), u"Exported: 3 prompts written to "_s + exported);
     QCOMPARE(readAll(exported), readAll(dataFolder() + u"/prompts.json"_s));
-    // A file it cannot write fails the launch, with why.
-    std::tie(exitCode, said) = launch({u"--export"_s, m_files.filePath(u"missing/folder/out.json"_s)});
+    // A file it cannot write (a kind it does not write) fails the launch, with why.
+    std::tie(exitCode, said) = launch({u"--export"_s, m_files.filePath(u"out.txt"_s)});
     QCOMPARE(exitCode, 1);
     QVERIFY2(said.startsWith(u"Nothing exported: cannot write "_s), qPrintable(said));
 

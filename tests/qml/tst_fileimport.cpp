@@ -66,6 +66,8 @@ private slots:
 
     void previewThenAdd_data();
     void previewThenAdd();
+    void previewNamesTheKind_data();
+    void previewNamesTheKind();
     void replaceTakesThePasteImportsWay_data();
     void replaceTakesThePasteImportsWay();
     void cancelAndUnreadableChangeNothing_data();
@@ -296,6 +298,46 @@ void TestFileImport::previewThenAdd()
     QTRY_COMPARE(m_root->store().prompts(), before);
 }
 
+// Collections people download, in the kinds they come in: the preview names the kind and counts them all as new.
+void TestFileImport::previewNamesTheKind_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::newRow("CSV") << u"act-prompt.csv"_s << u"en"_s << u"csv"_s
+                         << u"CSV file, 3 prompts: 3 new, 0 with an id the library already has."_s << u"Linux Terminal"_s;
+    QTest::newRow("Chinese JSON collection") << u"chinese-collection.json"_s << u"zh"_s << u"json"_s
+                                             << u"JSON 列表 文件，共 3 条提示词：3 条是新的，0 条的 id 已在提示词库中。"_s << u"充当 Linux 终端"_s;
+    QTest::newRow("Markdown folder") << u"markdown-folder"_s << u"en"_s << u"markdown"_s
+                                     << u"Markdown file, 3 prompts: 3 new, 0 with an id the library already has."_s << QString();
+}
+
+void TestFileImport::previewNamesTheKind()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, language);
+    QFETCH(QString, format);
+    QFETCH(QString, summary);
+    QFETCH(QString, firstTitle);
+    choose(language);
+    m_analytics->clear();
+    const QList<Prompt> before = m_root->store().prompts();
+    QPointer<QObject> dialog = preview(u"drop"_s, QStringLiteral(LUMARQUILL_TEST_DATA "/libraryformats/") + fixture);
+    QVERIFY(dialog);
+    QCOMPARE(find(u"fileImportSummary"_s)->property("text").toString(), summary);
+    if (!firstTitle.isEmpty())
+        QCOMPARE(find(u"fileImportTitle:0"_s)->property("text").toString(), firstTitle);
+    QCOMPARE(m_analytics->events(),
+        QList<Event> { Event::event(u"library_file_import_previewed"_s, { { u"format"_s, format }, { u"prompt_count"_s, 3 } }) });
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(m_root->store().prompts().size(), before.size() + 3);
+    QCOMPARE(m_analytics->events().last(),
+        Event::event(u"library_file_imported"_s, { { u"format"_s, format }, { u"mode"_s, u"add"_s }, { u"added"_s, 3 }, { u"replaced"_s, 0 } }));
+}
+
 void TestFileImport::replaceTakesThePasteImportsWay_data()
 {
     QTest::addColumn<QString>("way");
@@ -337,12 +379,14 @@ void TestFileImport::cancelAndUnreadableChangeNothing_data()
     QTest::addColumn<QString>("way");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("errorStart");
+    QTest::addColumn<QString>("error");
     const QByteArray good = promptdocument::encode(fileRecords());
     QTest::newRow("cancelled, chooser") << u"chooser"_s << u"en"_s << good << QString();
     QTest::newRow("cancelled, drop, Chinese") << u"drop"_s << u"zh"_s << good << QString();
-    QTest::newRow("unreadable, command") << u"command"_s << u"en"_s << QByteArray("[{\"id\": \"x\",") << u"Cannot read broken.json"_s;
-    QTest::newRow("unreadable, chooser, Chinese") << u"chooser"_s << u"zh"_s << QByteArray("{oops") << u"无法读取 broken.json"_s;
+    QTest::newRow("unreadable, command") << u"command"_s << u"en"_s << QByteArray("[{\"id\": \"x\",")
+                                           << u"Cannot read “broken.json”, line 1: the text is not valid JSON."_s;
+    QTest::newRow("unreadable, chooser, Chinese") << u"chooser"_s << u"zh"_s << QByteArray("{oops")
+                                                    << u"无法读取“broken.json”（第 1 行）：文本不是有效的 JSON。"_s;
 }
 
 void TestFileImport::cancelAndUnreadableChangeNothing()
@@ -350,17 +394,17 @@ void TestFileImport::cancelAndUnreadableChangeNothing()
     QFETCH(QString, way);
     QFETCH(QString, language);
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, errorStart);
+    QFETCH(QString, error);
     choose(language);
     m_analytics->clear();
     const QList<Prompt> before = m_root->store().prompts();
-    const QString path = writeFile(errorStart.isEmpty() ? u"fine.json"_s : u"broken.json"_s, bytes);
+    const QString path = writeFile(error.isEmpty() ? u"fine.json"_s : u"broken.json"_s, bytes);
     QPointer<QObject> dialog = preview(way, path);
     QVERIFY(dialog);
-    if (!errorStart.isEmpty()) {
-        QQuickItem *error = find(u"fileImportError"_s);
-        QVERIFY(error);
-        QVERIFY2(error->property("text").toString().startsWith(errorStart), qPrintable(error->property("text").toString()));
+    if (!error.isEmpty()) {
+        QQuickItem *shown = find(u"fileImportError"_s);
+        QVERIFY(shown);
+        QCOMPARE(shown->property("text").toString(), error);
         QVERIFY(!find(u"confirmButton"_s)->isEnabled());
         QVERIFY(!find(u"otherButton"_s)->isEnabled());
         QTRY_VERIFY(find(u"cancelButton"_s)->hasActiveFocus());
@@ -369,7 +413,7 @@ void TestFileImport::cancelAndUnreadableChangeNothing()
     QTRY_VERIFY(!dialog);
     QCOMPARE(m_root->store().prompts(), before);
     QVERIFY(kept(u"prompts.before-*.json"_s).isEmpty());
-    const QStringList expected = errorStart.isEmpty() ? QStringList { u"library_file_import_previewed"_s } : QStringList {};
+    const QStringList expected = error.isEmpty() ? QStringList { u"library_file_import_previewed"_s } : QStringList {};
     QCOMPARE(m_analytics->eventNames(), expected);
 }
 
