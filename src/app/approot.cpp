@@ -4,9 +4,9 @@
 #include "framelanguage.h"
 #include "guiclipboard.h"
 #include "historynotices.h"
+#include "libraryactions.h"
 #include "libraryfiles.h"
 #include "libraryhistory.h"
-#include "libraryactions.h"
 #include "navigator.h"
 #include "pickercontroller.h"
 #include "pickeropening.h"
@@ -143,7 +143,7 @@ AppRoot::AppRoot(Options options)
         .showPage = [this] { m_dialogs->post(QStringLiteral("history"), {}); },
     });
     QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_history.get(), [this] { m_history->languageChanged(); });
-    m_files = std::make_unique<LibraryFiles>(LibraryFiles::Dependencies{
+    m_files = std::make_unique<LibraryFiles>(LibraryFiles::Dependencies {
         .store = m_store.get(),
         .dialogs = m_dialogs.get(),
         .notices = m_dialogs.get(),

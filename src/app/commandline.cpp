@@ -102,13 +102,14 @@ Parsed parse(int argc, char *argv[])
     }
     const int commands = int(parser.isSet(picker)) + int(parser.isSet(importFile)) + int(parser.isSet(exportFile));
     if (commands > 1) {
-        print(stderr, QStringLiteral("lumarquill: --picker, --import and --export cannot be combined\nTry 'lumarquill --help' for the options.\n"));
-        return {.exitCode = 2};
+        print(stderr,
+            QStringLiteral("lumarquill: --picker, --import and --export cannot be combined\nTry 'lumarquill --help' for the options.\n"));
+        return { .exitCode = 2 };
     }
     // The running instance may work in another folder: it is handed the file as this launch names it.
     const auto absolute = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? QFileInfo(parser.value(option)).absoluteFilePath() : QString();
     };
-    return {.picker = parser.isSet(picker), .importFile = absolute(importFile), .exportFile = absolute(exportFile)};
+    return { .picker = parser.isSet(picker), .importFile = absolute(importFile), .exportFile = absolute(exportFile) };
 }
 }

@@ -6,6 +6,7 @@
 #include "rendererchoice.h"
 #include "scriptcompilation.h"
 
+#include "model/timestamp.h"
 #include "platform/allocator.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -13,7 +14,6 @@
 #include "platform/singleinstance.h"
 #include "services/analyticsservice.h"
 #include "services/logservice.h"
-#include "model/timestamp.h"
 #include "store/formats/libraryformats.h"
 #include "store/promptfile.h"
 
@@ -137,8 +137,9 @@ int runApplication(int argc, char *argv[])
             console::line(QStringLiteral("Lumarquill is already running: %1").arg(instance->errorString()));
             return 1;
         case SingleInstance::Outcome::Refused:
-            console::line((command.picker ? QStringLiteral("The quick picker did not open: %1") : QStringLiteral("The file was not opened: %1"))
-                              .arg(instance->errorString()));
+            console::line(
+                (command.picker ? QStringLiteral("The quick picker did not open: %1") : QStringLiteral("The file was not opened: %1"))
+                    .arg(instance->errorString()));
             return 1;
         case SingleInstance::Outcome::Unguarded:
             console::line(QStringLiteral("Starting without the single-instance lock: %1").arg(instance->errorString()));
@@ -166,8 +167,10 @@ int runApplication(int argc, char *argv[])
     if (instance) {
         QObject::connect(instance.get(), &SingleInstance::activationRequested, &root, &AppRoot::bringToFront);
         instance->setPickerHandler([&root](SingleInstance::PickerAnswer answer) { root.openPickerFor(std::move(answer)); });
-        instance->setImportHandler([&root](const QString &file, SingleInstance::PickerAnswer answer) { root.openImportFor(file, std::move(answer)); });
-        instance->setExportHandler([&root](const QString &file, SingleInstance::ExportAnswer answer) { root.exportFor(file, std::move(answer)); });
+        instance->setImportHandler(
+            [&root](const QString &file, SingleInstance::PickerAnswer answer) { root.openImportFor(file, std::move(answer)); });
+        instance->setExportHandler(
+            [&root](const QString &file, SingleInstance::ExportAnswer answer) { root.exportFor(file, std::move(answer)); });
     }
     if (command.picker) {
         // Started for the picker alone: one that cannot open leaves nothing running out of sight.

@@ -431,9 +431,8 @@ void SingleInstance::answerFile(QLocalSocket *socket, const QByteArray &request)
     if (importing) {
         if (!m_importHandler)
             return send(answerLine(QStringLiteral("the running Lumarquill cannot import files")));
-        return m_importHandler(file, [send](const QString &failure) {
-            send(failure.isEmpty() ? openedAnswer.toByteArray() : answerLine(failure));
-        });
+        return m_importHandler(
+            file, [send](const QString &failure) { send(failure.isEmpty() ? openedAnswer.toByteArray() : answerLine(failure)); });
     }
     if (!m_exportHandler)
         return send(answerLine(QStringLiteral("the running Lumarquill cannot export files")));
@@ -455,8 +454,8 @@ SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket, Request
         } else {
             // A holder from before the request reads it and hangs up.
             const QString option = request == Request::OpenPicker ? QStringLiteral("--picker")
-                                   : request == Request::ImportFile ? QStringLiteral("--import")
-                                                                    : QStringLiteral("--export");
+                : request == Request::ImportFile                  ? QStringLiteral("--import")
+                                                                  : QStringLiteral("--export");
             m_error = QStringLiteral("the running Lumarquill does not know %1 (an older version?); quit it and try again").arg(option);
         }
         socket.abort();
@@ -508,7 +507,8 @@ std::optional<SingleInstance::Outcome> SingleInstance::handOver(Request request)
         break;
     case Request::ImportFile:
     case Request::ExportFile:
-        line = (request == Request::ImportFile ? importRequest : exportRequest).toByteArray() + m_requestedFile.toUtf8().toPercentEncoding() + '\n';
+        line = (request == Request::ImportFile ? importRequest : exportRequest).toByteArray() + m_requestedFile.toUtf8().toPercentEncoding()
+            + '\n';
         break;
     }
     socket.write(line);

@@ -63,7 +63,7 @@ private:
 
 void TestFileCommand::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "xdotool"}) {
+    for (const char *tool : { "Xvfb", "xdotool" }) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP("needs Xvfb and xdotool (scripts/install-deps installs them)");
     }
@@ -100,9 +100,9 @@ std::pair<int, QString> TestFileCommand::launch(const QStringList &arguments)
     if (!launcher.waitForFinished(30000)) {
         launcher.kill();
         launcher.waitForFinished(5000);
-        return {-1, u"still running after 30 s"_s};
+        return { -1, u"still running after 30 s"_s };
     }
-    return {launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1, QString::fromUtf8(launcher.readAll())};
+    return { launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1, QString::fromUtf8(launcher.readAll()) };
 }
 
 void TestFileCommand::importStartsOrHandsOverAndExportAnswers()
@@ -120,41 +120,42 @@ void TestFileCommand::importStartsOrHandsOverAndExportAnswers()
     app.setProcessEnvironment(environment());
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.setWorkingDirectory(m_files.path());
-    app.start(QStringLiteral(LUMARQUILL_EXECUTABLE), {u"--import"_s, u"collection.json"_s});
+    app.start(QStringLiteral(LUMARQUILL_EXECUTABLE), { u"--import"_s, u"collection.json"_s });
     QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
     const auto stopApp = qScopeGuard([&app] {
         app.kill();
         app.waitForFinished(5000);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(!x11({u"search"_s, u"--onlyvisible"_s, u"--name"_s, libraryTitle}).isEmpty() || app.state() != QProcess::Running, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !x11({ u"search"_s, u"--onlyvisible"_s, u"--name"_s, libraryTitle }).isEmpty() || app.state() != QProcess::Running, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(u"Previewing "_s + file + u" for import: 2 prompts"_s), 30000);
     QCOMPARE(logText().count(route), 1);
     // Nothing changed yet; Escape is the preview's Cancel.
     QCOMPARE(readAll(dataFolder() + u"/prompts.json"_s), seeded);
-    x11({u"key"_s, u"Escape"_s});
+    x11({ u"key"_s, u"Escape"_s });
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(u"Popped from dialog:FileImportDialog"_s), 10000);
     QCOMPARE(readAll(dataFolder() + u"/prompts.json"_s), seeded);
 
     // Running: a later launch hands the file over and ends with 0; Space on the focused Add adds.
-    auto [exitCode, said] = launch({u"--import"_s, file});
+    auto [exitCode, said] = launch({ u"--import"_s, file });
     QVERIFY2(exitCode == 0, qPrintable(said));
     QCOMPARE(said, QString());
     QTRY_COMPARE_WITH_TIMEOUT(logText().count(route), 2, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(logText().count(u"Previewing "_s + file), 2, 10000);
     // The focus is on Add.
-    x11({u"key"_s, u"space"_s});
+    x11({ u"key"_s, u"space"_s });
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(u"Added a library file's prompts: 2 new, 0 replaced"_s), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(readAll(dataFolder() + u"/prompts.json"_s).contains("润色这段话"), 10000);
     QVERIFY(readAll(dataFolder() + u"/prompts.json"_s).contains("翻译"));
 
     // The running instance writes the library it holds, and the launch says so.
     const QString exported = m_files.filePath(u"exported.json"_s);
-    std::tie(exitCode, said) = launch({u"--export"_s, exported});
+    std::tie(exitCode, said) = launch({ u"--export"_s, exported });
     QVERIFY2(exitCode == 0, qPrintable(said));
     QCOMPARE(said.trimmed(), u"Exported: 3 prompts written to "_s + exported);
     QCOMPARE(readAll(exported), readAll(dataFolder() + u"/prompts.json"_s));
     // A file it cannot write (a kind it does not write) fails the launch, with why.
-    std::tie(exitCode, said) = launch({u"--export"_s, m_files.filePath(u"out.txt"_s)});
+    std::tie(exitCode, said) = launch({ u"--export"_s, m_files.filePath(u"out.txt"_s) });
     QCOMPARE(exitCode, 1);
     QVERIFY2(said.startsWith(u"Nothing exported: cannot write "_s), qPrintable(said));
 
@@ -179,7 +180,7 @@ void TestFileCommand::exportWithoutAWindow()
     QProcess launcher;
     launcher.setProcessEnvironment(bare);
     launcher.setProcessChannelMode(QProcess::MergedChannels);
-    launcher.start(QStringLiteral(LUMARQUILL_EXECUTABLE), {u"--export"_s, exported});
+    launcher.start(QStringLiteral(LUMARQUILL_EXECUTABLE), { u"--export"_s, exported });
     QVERIFY(launcher.waitForFinished(30000));
     const QString said = QString::fromUtf8(launcher.readAll());
     QVERIFY2(launcher.exitCode() == 0, qPrintable(said));
@@ -188,7 +189,7 @@ void TestFileCommand::exportWithoutAWindow()
 
     // An unreadable prompt file is never passed off as an empty library.
     QVERIFY(write(dataFolder() + u"/prompts.json"_s, "[{\"id\":"));
-    launcher.start(QStringLiteral(LUMARQUILL_EXECUTABLE), {u"--export"_s, m_files.filePath(u"partial.json"_s)});
+    launcher.start(QStringLiteral(LUMARQUILL_EXECUTABLE), { u"--export"_s, m_files.filePath(u"partial.json"_s) });
     QVERIFY(launcher.waitForFinished(30000));
     QCOMPARE(launcher.exitCode(), 1);
     QVERIFY(QString::fromUtf8(launcher.readAll()).startsWith(u"Nothing exported: "_s));

@@ -50,8 +50,7 @@ QList<Prompt> fileRecords()
 {
     return { Prompt(u"id-1"_s, u"Mine 1, changed <b>later</b>"_s, u"newer"_s, {}, storetest::stamp(2024, 3, 5, 14, 7, 9, 120455),
                  storetest::stamp(2025, 1, 2, 3, 4, 5), false),
-        makePrompt(u"new-a"_s, u"翻译成英文"_s, { u"语言"_s }),
-        makePrompt(u"new-b"_s, u"New B"_s) };
+        makePrompt(u"new-a"_s, u"翻译成英文"_s, { u"语言"_s }), makePrompt(u"new-b"_s, u"New B"_s) };
 }
 }
 
@@ -309,7 +308,8 @@ void TestFileImport::previewNamesTheKind_data()
     QTest::newRow("CSV") << u"act-prompt.csv"_s << u"en"_s << u"csv"_s
                          << u"CSV file, 3 prompts: 3 new, 0 with an id the library already has."_s << u"Linux Terminal"_s;
     QTest::newRow("Chinese JSON collection") << u"chinese-collection.json"_s << u"zh"_s << u"json"_s
-                                             << u"JSON 列表 文件，共 3 条提示词：3 条是新的，0 条的 id 已在提示词库中。"_s << u"充当 Linux 终端"_s;
+                                             << u"JSON 列表 文件，共 3 条提示词：3 条是新的，0 条的 id 已在提示词库中。"_s
+                                             << u"充当 Linux 终端"_s;
     QTest::newRow("Markdown folder") << u"markdown-folder"_s << u"en"_s << u"markdown"_s
                                      << u"Markdown file, 3 prompts: 3 new, 0 with an id the library already has."_s << QString();
 }
@@ -335,7 +335,8 @@ void TestFileImport::previewNamesTheKind()
     QTRY_VERIFY(!dialog);
     QCOMPARE(m_root->store().prompts().size(), before.size() + 3);
     QCOMPARE(m_analytics->events().last(),
-        Event::event(u"library_file_imported"_s, { { u"format"_s, format }, { u"mode"_s, u"add"_s }, { u"added"_s, 3 }, { u"replaced"_s, 0 } }));
+        Event::event(
+            u"library_file_imported"_s, { { u"format"_s, format }, { u"mode"_s, u"add"_s }, { u"added"_s, 3 }, { u"replaced"_s, 0 } }));
 }
 
 void TestFileImport::replaceTakesThePasteImportsWay_data()
@@ -384,9 +385,9 @@ void TestFileImport::cancelAndUnreadableChangeNothing_data()
     QTest::newRow("cancelled, chooser") << u"chooser"_s << u"en"_s << good << QString();
     QTest::newRow("cancelled, drop, Chinese") << u"drop"_s << u"zh"_s << good << QString();
     QTest::newRow("unreadable, command") << u"command"_s << u"en"_s << QByteArray("[{\"id\": \"x\",")
-                                           << u"Cannot read “broken.json”, line 1: the text is not valid JSON."_s;
-    QTest::newRow("unreadable, chooser, Chinese") << u"chooser"_s << u"zh"_s << QByteArray("{oops")
-                                                    << u"无法读取“broken.json”（第 1 行）：文本不是有效的 JSON。"_s;
+                                         << u"Cannot read “broken.json”, line 1: the text is not valid JSON."_s;
+    QTest::newRow("unreadable, chooser, Chinese")
+        << u"chooser"_s << u"zh"_s << QByteArray("{oops") << u"无法读取“broken.json”（第 1 行）：文本不是有效的 JSON。"_s;
 }
 
 void TestFileImport::cancelAndUnreadableChangeNothing()

@@ -681,17 +681,16 @@ void TestSingleInstance::fileRequestCarriesThePath_data()
 
     // A path may hold spaces, Chinese, a percent sign and even a line break; it arrives as it was sent.
     QTest::newRow("import") << u"files"_s << true << QString() << SingleInstance::Outcome::HandedOver << QString();
-    QTest::newRow("import refused") << u"files"_s << true << u"the window could not be made"_s
-                                    << SingleInstance::Outcome::Refused << u"the window could not be made"_s;
-    QTest::newRow("export") << u"files"_s << false << QString() << SingleInstance::Outcome::HandedOver
-                            << u"3 prompts written to %1"_s;
-    QTest::newRow("export failed") << u"files"_s << false << u"cannot write it: disk full"_s
-                                   << SingleInstance::Outcome::Refused << u"cannot write it: disk full"_s;
-    QTest::newRow("holder without files") << u"instance"_s << true << QString()
-                                          << SingleInstance::Outcome::Refused << u"the running Lumarquill cannot import files"_s;
-    QTest::newRow("holder from before the import request") << u"older"_s << true << QString()
-                                                           << SingleInstance::Outcome::Refused
-                                                           << u"the running Lumarquill does not know --import (an older version?); quit it and try again"_s;
+    QTest::newRow("import refused") << u"files"_s << true << u"the window could not be made"_s << SingleInstance::Outcome::Refused
+                                    << u"the window could not be made"_s;
+    QTest::newRow("export") << u"files"_s << false << QString() << SingleInstance::Outcome::HandedOver << u"3 prompts written to %1"_s;
+    QTest::newRow("export failed") << u"files"_s << false << u"cannot write it: disk full"_s << SingleInstance::Outcome::Refused
+                                   << u"cannot write it: disk full"_s;
+    QTest::newRow("holder without files") << u"instance"_s << true << QString() << SingleInstance::Outcome::Refused
+                                          << u"the running Lumarquill cannot import files"_s;
+    QTest::newRow("holder from before the import request")
+        << u"older"_s << true << QString() << SingleInstance::Outcome::Refused
+        << u"the running Lumarquill does not know --import (an older version?); quit it and try again"_s;
 }
 
 void TestSingleInstance::fileRequestCarriesThePath()

@@ -49,11 +49,8 @@ Reading readAndCount(const QString &path, const QDateTime &now, const QList<Prom
 }
 }
 
-LibraryFiles::LibraryFiles(Dependencies dependencies, QObject *parent)
-    : QObject(parent)
-    , m_dependencies(std::move(dependencies))
-{
-}
+LibraryFiles::LibraryFiles(Dependencies dependencies, QObject *parent) : QObject(parent), m_dependencies(std::move(dependencies))
+{ }
 
 bool LibraryFiles::chinese() const
 {
@@ -142,8 +139,7 @@ QCoro::Task<> LibraryFiles::readFlow(QString path, quint64 reading)
                                     .arg(m_records.size())
                                     .arg(m_format)
                                     .arg(m_existingCount));
-    analytics().capture(u"library_file_import_previewed"_s,
-                        {{u"format"_s, m_format}, {u"prompt_count"_s, int(m_records.size())}});
+    analytics().capture(u"library_file_import_previewed"_s, { { u"format"_s, m_format }, { u"prompt_count"_s, int(m_records.size()) } });
     Q_EMIT changed();
 }
 
@@ -193,20 +189,18 @@ QCoro::Task<> LibraryFiles::addFlow()
     closePreview();
     const int added = merged.changed - merged.replaced;
     LogService::instance().info(u"Added a library file's prompts: %1 new, %2 replaced"_s.arg(added).arg(merged.replaced));
-    analytics().capture(u"library_file_imported"_s, {{u"format"_s, format},
-                                                     {u"mode"_s, u"add"_s},
-                                                     {u"added"_s, added},
-                                                     {u"replaced"_s, merged.replaced}});
+    analytics().capture(u"library_file_imported"_s,
+        { { u"format"_s, format }, { u"mode"_s, u"add"_s }, { u"added"_s, added }, { u"replaced"_s, merged.replaced } });
     const bool zh = chinese();
     if (merged.changed == 0) {
         m_dependencies.notices->show(Texts::fileAddedNotice(0, 0, zh));
         co_return;
     }
-    m_dependencies.notices->showWithAction(Texts::fileAddedNotice(added, merged.replaced, zh), Texts::get(TextId::Undo, zh),
-                                           [self, before] {
-                                               if (self)
-                                                   self->m_dependencies.store->restoreLibrary(before);
-                                           });
+    m_dependencies.notices->showWithAction(
+        Texts::fileAddedNotice(added, merged.replaced, zh), Texts::get(TextId::Undo, zh), [self, before] {
+            if (self)
+                self->m_dependencies.store->restoreLibrary(before);
+        });
 }
 
 QCoro::Task<> LibraryFiles::replaceFlow()
@@ -228,10 +222,8 @@ QCoro::Task<> LibraryFiles::replaceFlow()
         m_dependencies.notices->show(Texts::get(TextId::ImportFailed, chinese()));
         co_return;
     }
-    analytics().capture(u"library_file_imported"_s, {{u"format"_s, format},
-                                                     {u"mode"_s, u"replace"_s},
-                                                     {u"added"_s, int(records.size())},
-                                                     {u"replaced"_s, replacedCount}});
+    analytics().capture(u"library_file_imported"_s,
+        { { u"format"_s, format }, { u"mode"_s, u"replace"_s }, { u"added"_s, int(records.size()) }, { u"replaced"_s, replacedCount } });
     m_dependencies.library->showImportedNotice();
 }
 
@@ -243,8 +235,8 @@ QCoro::Task<LibraryFiles::Exported> LibraryFiles::exportFile(QString path)
     const LibraryFileWrite written = co_await work;
     if (!written.ok)
         co_return Exported { false, u"cannot write %1: %2"_s.arg(path, written.error), written.problem };
-    analytics().capture(u"library_file_exported"_s,
-                        {{u"format"_s, libraryFormatName(written.format)}, {u"prompt_count"_s, int(library.size())}});
+    analytics().capture(
+        u"library_file_exported"_s, { { u"format"_s, libraryFormatName(written.format) }, { u"prompt_count"_s, int(library.size()) } });
     co_return Exported { true, u"%1 prompts written to %2"_s.arg(library.size()).arg(path), {} };
 }
 

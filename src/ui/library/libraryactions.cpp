@@ -303,12 +303,12 @@ void LibraryActions::showImportedNotice()
         return;
     }
     // The library the import replaced comes back; the imported one is kept as a copy before it goes.
-    m_dependencies.notices->showWithAction(Texts::get(TextId::ImportSuccess, chineseNow), Texts::get(TextId::Undo, chineseNow),
-                                           [self, replaced] {
-                                               if (!self)
-                                                   return;
-                                               self->m_dependencies.store->restoreLibrary(replaced);
-                                               analytics().capture(QStringLiteral("import_undone"));
-                                           });
+    m_dependencies.notices->showWithAction(
+        Texts::get(TextId::ImportSuccess, chineseNow), Texts::get(TextId::Undo, chineseNow), [self, replaced] {
+            if (!self)
+                return;
+            self->m_dependencies.store->restoreLibrary(replaced);
+            analytics().capture(QStringLiteral("import_undone"));
+        });
 }
 }
