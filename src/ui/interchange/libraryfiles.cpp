@@ -79,7 +79,12 @@ QString LibraryFiles::localPath(const QUrl &file)
 {
     if (file.isLocalFile())
         return file.toLocalFile();
-    return file.scheme().isEmpty() ? file.path() : QString();
+    // A bare path: "/home/…", or on Windows "C:/…", whose drive letter reads as a scheme.
+    if (file.scheme().isEmpty())
+        return file.path();
+    if (file.scheme().size() == 1)
+        return QDir::fromNativeSeparators(file.toString());
+    return {};
 }
 
 void LibraryFiles::preview(const QUrl &file)
