@@ -79,9 +79,13 @@ QString LibraryFiles::localPath(const QUrl &file)
 {
     if (file.isLocalFile())
         return file.toLocalFile();
-    // A bare path: "/home/…", or on Windows "C:/…", whose drive letter reads as a scheme.
-    if (file.scheme().isEmpty())
-        return file.path();
+    // A bare path: "/home/…"; on Windows Qt's own chooser gives "/C:/…" for a typed name, and "C:/…" reads its
+    // drive letter as a scheme.
+    if (file.scheme().isEmpty()) {
+        const QString path = file.path();
+        const bool slashBeforeDrive = path.size() > 3 && path.at(0) == u'/' && path.at(1).isLetter() && path.at(2) == u':';
+        return slashBeforeDrive ? path.mid(1) : path;
+    }
     if (file.scheme().size() == 1)
         return QDir::fromNativeSeparators(file.toString());
     return {};
