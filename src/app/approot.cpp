@@ -4,8 +4,9 @@
 #include "framelanguage.h"
 #include "guiclipboard.h"
 #include "historynotices.h"
-#include "libraryhistory.h"
 #include "libraryactions.h"
+#include "libraryfiles.h"
+#include "libraryhistory.h"
 #include "navigator.h"
 #include "pickercontroller.h"
 #include "pickeropening.h"
@@ -55,6 +56,7 @@ void registerSharedTypes()
         qmlshared::registerType<Navigator>("Navigator");
         qmlshared::registerType<SettingsActions>("SettingsActions");
         qmlshared::registerType<LibraryHistory>("LibraryHistory");
+        qmlshared::registerType<LibraryFiles>("LibraryFiles");
         qmlshared::registerType<ShellSettings>("ShellSettings");
         qmlshared::registerType<PickerController>("Picker");
         qmlshared::registerType<PickerPaste>("PickerPaste");
@@ -62,6 +64,13 @@ void registerSharedTypes()
         return true;
     }();
     Q_UNUSED(registered);
+}
+
+QCoro::Task<> exportAndAnswer(LibraryFiles *files, QString path, std::function<void(bool ok, const QString &text)> answer)
+{
+    QCoro::Task<LibraryFiles::Exported> exporting = files->exportFile(path);
+    const LibraryFiles::Exported exported = co_await exporting;
+    answer(exported.ok, exported.text);
 }
 }
 
@@ -139,6 +148,14 @@ AppRoot::AppRoot(Options options)
         .showPage = [this] { m_dialogs->post(QStringLiteral("history"), {}); },
     });
     QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_history.get(), [this] { m_history->languageChanged(); });
+    m_files = std::make_unique<LibraryFiles>(LibraryFiles::Dependencies {
+        .store = m_store.get(),
+        .dialogs = m_dialogs.get(),
+        .notices = m_dialogs.get(),
+        .library = m_library.get(),
+        .isChinese = chinese,
+    });
+    QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_files.get(), [this] { m_files->languageChanged(); });
     m_updateDialogs = std::make_unique<WindowUpdateDialogs>(
         m_dialogs.get(), m_navigator.get(), [this] { return AppLocalizations::forLanguage(m_frameLanguage->language()); });
     m_settingsActions = std::make_unique<SettingsActions>(SettingsActions::Dependencies{
@@ -201,6 +218,7 @@ AppRoot::AppRoot(Options options)
     qmlshared::provide(m_engine.get(), "Navigator", m_navigator.get());
     qmlshared::provide(m_engine.get(), "SettingsActions", m_settingsActions.get());
     qmlshared::provide(m_engine.get(), "LibraryHistory", m_history.get());
+    qmlshared::provide(m_engine.get(), "LibraryFiles", m_files.get());
     qmlshared::provide(m_engine.get(), "ShellSettings", m_shellSettings.get());
     qmlshared::provide(m_engine.get(), "Picker", m_picker.get());
     qmlshared::provide(m_engine.get(), "PickerPaste", m_pickerPaste.get());
@@ -278,6 +296,34 @@ void AppRoot::enterHomeWhenShown(QWindow *window)
 void AppRoot::openPickerFor(std::function<void(const QString &failure)> answer)
 {
     openPickerAndAnswer(*m_picker, m_pickerWindow, std::move(answer));
+}
+
+void AppRoot::openImportFor(const QString &file, std::function<void(const QString &failure)> answer)
+{
+    bringToFront();
+    if (!m_engine->rootObjects().value(0)) {
+        answer(QStringLiteral("the window could not be made"));
+        return;
+    }
+    m_files->previewPath(file);
+    answer({});
+}
+
+void AppRoot::exportFor(const QString &file, std::function<void(bool ok, const QString &text)> answer)
+{
+    // The library is written as the file holds it once loaded: an export during the load would write a part.
+    auto run = [this, file, answer = std::move(answer)] { exportAndAnswer(m_files.get(), file, answer); };
+    if (m_store->isLoaded()) {
+        run();
+        return;
+    }
+    auto loaded = std::make_shared<QMetaObject::Connection>();
+    *loaded = QObject::connect(m_store.get(), &PromptStore::changed, m_files.get(), [this, loaded, run]() mutable {
+        if (!m_store->isLoaded())
+            return;
+        QObject::disconnect(*loaded);
+        run();
+    });
 }
 
 void AppRoot::bringToFront()

@@ -25,6 +25,7 @@ class FrameLanguage;
 class GlobalShortcut;
 class KnownFolders;
 class LibraryActions;
+class LibraryFiles;
 class LibraryHistory;
 class LocaleController;
 class Navigator;
@@ -83,6 +84,11 @@ public:
     // Opens the quick picker for a command and answers once its window is on screen: an empty failure then,
     // otherwise why it did not open.
     void openPickerFor(std::function<void(const QString &failure)> answer);
+    // Brings the window to the front with the import preview of the file (lumarquill --import); answers once
+    // the preview is asked for: an empty failure, otherwise why it did not open.
+    void openImportFor(const QString &file, std::function<void(const QString &failure)> answer);
+    // Writes the library to the file (lumarquill --export) and answers: ok and what was written, or why not.
+    void exportFor(const QString &file, std::function<void(bool ok, const QString &text)> answer);
 
     [[nodiscard]] QQmlApplicationEngine &engine() const { return *m_engine; }
     [[nodiscard]] LocaleController &localeController() const { return *m_localeController; }
@@ -90,6 +96,7 @@ public:
     [[nodiscard]] Navigator &navigator() const { return *m_navigator; }
     [[nodiscard]] QmlDialogs &dialogs() const { return *m_dialogs; }
     [[nodiscard]] LibraryActions &library() const { return *m_library; }
+    [[nodiscard]] LibraryFiles &files() const { return *m_files; }
     [[nodiscard]] SettingsActions &settingsActions() const { return *m_settingsActions; }
     [[nodiscard]] UpdateService &updates() const { return *m_updates; }
     [[nodiscard]] ShellSettings &shellSettings() const { return *m_shellSettings; }
@@ -117,6 +124,7 @@ private:
     std::unique_ptr<QmlDialogs> m_dialogs;
     std::unique_ptr<LibraryActions> m_library;
     std::unique_ptr<LibraryHistory> m_history;
+    std::unique_ptr<LibraryFiles> m_files;
     std::unique_ptr<WindowUpdateDialogs> m_updateDialogs;
     std::unique_ptr<SettingsActions> m_settingsActions;
     std::unique_ptr<WindowMemory> m_windowMemory;

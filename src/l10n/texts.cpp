@@ -187,6 +187,16 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::RememberValuesHelp, u"填写变量时，在每个输入框下列出该变量最近用过的值。只保存在这台电脑上。",
         u"When you fill in variables, the values last used for each one are listed under its field. They are kept on this computer only." },
     { TextId::ForgetValues, u"清除记录", u"Forget" },
+    { TextId::LibraryGroup, u"提示词库", u"Library" },
+    { TextId::ImportFromFile, u"从文件导入…", u"Import from file…" },
+    { TextId::ExportToFile, u"导出到文件…", u"Export to file…" },
+    { TextId::FileImportTitle, u"从文件导入", u"Import from file" },
+    { TextId::AddToLibrary, u"添加到提示词库", u"Add to library" },
+    { TextId::ReplaceLibrary, u"替换提示词库", u"Replace library" },
+    { TextId::ReadingFile, u"正在读取文件…", u"Reading the file…" },
+    { TextId::DropToImport, u"松开即可导入此文件", u"Drop to import this file" },
+    { TextId::FirstTitles, u"前几条标题：", u"First titles:" },
+    { TextId::LibraryFiles, u"提示词库文件", u"Library files" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -412,6 +422,44 @@ QString Texts::pastedSummary(int characters, bool chinese)
     if (chinese)
         return u"已粘贴 "_s + n + u" 个字符，内容过长，不在此显示。"_s;
     return n + (characters == 1 ? u" character"_s : u" characters"_s) + u" pasted, too long to show here."_s;
+}
+
+QString Texts::libraryFormatLabel(const QString &format, bool chinese)
+{
+    if (format == u"lumarquill")
+        return u"Lumarquill JSON"_s;
+    if (format == u"json")
+        return chinese ? u"JSON 列表"_s : u"JSON list"_s;
+    if (format == u"csv")
+        return u"CSV"_s;
+    if (format == u"markdown")
+        return u"Markdown"_s;
+    if (format == u"espanso")
+        return u"espanso"_s;
+    return format;
+}
+
+QString Texts::fileImportSummary(const QString &formatLabel, int count, int fresh, int existing, bool chinese)
+{
+    if (chinese)
+        return formatLabel + u" 文件，共 "_s + QString::number(count) + u" 条提示词："_s + QString::number(fresh) + u" 条是新的，"_s
+            + QString::number(existing) + u" 条的 id 已在提示词库中。"_s;
+    return formatLabel + u" file, "_s + promptCount(count, false) + u": "_s + QString::number(fresh) + u" new, "_s
+        + QString::number(existing) + u" with an id the library already has."_s;
+}
+
+QString Texts::fileAddedNotice(int added, int replaced, bool chinese)
+{
+    if (chinese)
+        return u"已添加 "_s + QString::number(added) + u" 条提示词，更新 "_s + QString::number(replaced) + u" 条。"_s;
+    return promptCount(added, false) + u" added, "_s + QString::number(replaced) + u" updated."_s;
+}
+
+QString Texts::fileExportedNotice(int count, const QString &path, bool chinese)
+{
+    if (chinese)
+        return u"已导出 "_s + QString::number(count) + u" 条提示词到 "_s + path;
+    return promptCount(count, false) + u" exported to "_s + path;
 }
 
 QString Texts::pickerCount(int count, bool chinese)

@@ -155,6 +155,17 @@ enum class TextId {
     RememberValues,
     RememberValuesHelp,
     ForgetValues,
+    // Library files: the settings group, the import preview, the drop hint.
+    LibraryGroup,
+    ImportFromFile,
+    ExportToFile,
+    FileImportTitle,
+    AddToLibrary,
+    ReplaceLibrary,
+    ReadingFile,
+    DropToImport,
+    FirstTitles,
+    LibraryFiles,
     Count // not a text; the number of entries
 };
 
@@ -246,5 +257,15 @@ public:
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
     // "topic 最近用过的值" / "Recent values for topic": the list of remembered values under a field.
     [[nodiscard]] static QString recentValuesFor(const QString &name, bool chinese);
+    // The kind of a library file by its analytics name: "Lumarquill JSON", "JSON 列表" / "JSON list", "CSV",
+    // "Markdown", "espanso".
+    [[nodiscard]] static QString libraryFormatLabel(const QString &format, bool chinese);
+    // "CSV 文件，共 12 条提示词：9 条是新的，3 条的 id 已在提示词库中。" /
+    // "CSV file, 12 prompts: 9 new, 3 with an id the library already has."
+    [[nodiscard]] static QString fileImportSummary(const QString &formatLabel, int count, int fresh, int existing, bool chinese);
+    // "已添加 9 条提示词，更新 3 条。" / "9 prompts added, 3 updated."
+    [[nodiscard]] static QString fileAddedNotice(int added, int replaced, bool chinese);
+    // "已导出 12 条提示词到 P" / "12 prompts exported to P"
+    [[nodiscard]] static QString fileExportedNotice(int count, const QString &path, bool chinese);
 };
 }

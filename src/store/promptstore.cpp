@@ -335,7 +335,6 @@ void PromptStore::dropReadAhead(const QString &text)
 
 QCoro::Task<bool> PromptStore::importJson(QString text)
 {
-    QPointer<PromptStore> self(this);
     // The same text read ahead is taken as it was read; any other is read now.
     std::shared_ptr<ReadAhead> ahead = std::exchange(m_readAhead, nullptr);
     const bool readAlready
@@ -344,7 +343,25 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     QFuture<Prepared> decoding
         = readAlready ? ahead->reading : QtConcurrent::run([text, readingTime] { return readForImport(text, readingTime); });
     ahead.reset();
-    Prepared imported = co_await decoding;
+    QCoro::Task<bool> replacing = replaceByImport(std::move(decoding));
+    co_return co_await replacing;
+}
+
+QCoro::Task<bool> PromptStore::importRecords(QList<Prompt> records)
+{
+    QFuture<Prepared> preparing = QtConcurrent::run([records] {
+        Prepared prepared = prepare(records);
+        prepared.read.prompts = records;
+        return prepared;
+    });
+    QCoro::Task<bool> replacing = replaceByImport(std::move(preparing));
+    co_return co_await replacing;
+}
+
+QCoro::Task<bool> PromptStore::replaceByImport(QFuture<Prepared> reading)
+{
+    QPointer<PromptStore> self(this);
+    Prepared imported = co_await reading;
     if (!self || m_destroying || !imported.accepted)
         co_return false;
 

@@ -129,6 +129,8 @@ public:
     Q_INVOKABLE void toggleFavorite(const QString &id);
     // Replaces the whole library by the JSON array in text, or changes nothing and gives false.
     QCoro::Task<bool> importJson(QString text);
+    // Replaces the whole library by records read elsewhere (a library file), as importJson does with its text.
+    QCoro::Task<bool> importRecords(QList<Prompt> records);
     // A text that is likely to be imported next (a long paste waiting in the import dialog) is read on a worker
     // from now on; importJson of this same text takes what was read instead of reading it again. One at a time.
     void readAheadForImport(const QString &text);
@@ -246,6 +248,8 @@ private:
     [[nodiscard]] static Prepared prepare(const QList<Prompt> &prompts, IndexNow indexNow = IndexNow::Yes);
     // Everything of an import's text, read before anything changes (on a worker).
     [[nodiscard]] static Prepared readForImport(const QString &text, const Timestamp &readingTime);
+    // An import's records, once read: the library they replace is kept, then they take its place and are saved.
+    QCoro::Task<bool> replaceByImport(QFuture<Prepared> reading);
 
     [[nodiscard]] int pageSizeValue() const { return pageSize; }
     [[nodiscard]] LogService &log() const;

@@ -68,6 +68,10 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    FileDropArea {
+        anchors.fill: parent
+    }
+
     DialogHost {
         anchors.fill: parent
     }

@@ -14,6 +14,8 @@ Dialog {
     property string routeName: "dialog:AppDialog"
     property string cancelText: Strings.cancel
     property string confirmText: Strings.ok
+    // A second action between the two, shown only when named.
+    property string otherText: ""
     property bool dismissible: true
     // Ctrl+Enter confirms wherever the focus is in the dialog.
     property bool confirmsOnCtrlEnter: true
@@ -23,12 +25,14 @@ Dialog {
     default property alias bodyData: bodyColumn.data
     readonly property alias confirmButton: confirmButton
     readonly property alias cancelButton: cancelButton
+    readonly property alias otherButton: otherButton
 
     // Scrolls the body so that the item (part of the body) is seen.
     function reveal(item) { focusInView.reveal(item) }
 
     signal cancelPressed()
     signal confirmPressed()
+    signal otherPressed()
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -111,6 +115,14 @@ Dialog {
             visible: text.length > 0
             Layout.bottomMargin: 16
             onClicked: dialog.cancelPressed()
+        }
+        AppButton {
+            id: otherButton
+            objectName: "otherButton"
+            text: dialog.otherText
+            visible: text.length > 0
+            Layout.bottomMargin: 16
+            onClicked: dialog.otherPressed()
         }
         AppButton {
             id: confirmButton

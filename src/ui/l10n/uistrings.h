@@ -97,6 +97,10 @@ namespace lumarquill
 //   copyReading                 "Reading…"
 //   themeLabel, themeLight, themeDark  "Theme", "Light", "Dark" (the settings page's theme row)
 //   rememberValues, rememberValuesHelp, forgetValues   remembered values of template variables
+//   libraryGroup, importFromFile, exportToFile   "Library", "Import from file…", "Export to file…"
+//   fileImportTitle, addToLibrary, replaceLibrary "Import from file", "Add to library", "Replace library"
+//   readingFile, dropToImport, firstTitles, libraryFiles  "Reading the file…", "Drop to import this file",
+//                               "First titles:", "Library files" (the chooser's filter)
 //   pasteHelp                   "The chosen prompt is pasted into the window you were in …. What the clipboard held
 //                               before comes back once Lumarquill has seen that window take the prompt. …"
 //
@@ -202,6 +206,17 @@ class UiStrings : public QObject
     Q_PROPERTY(QString libraryHistory READ libraryHistory NOTIFY languageChanged)
     Q_PROPERTY(QString openLibraryHistory READ openLibraryHistory NOTIFY languageChanged)
     Q_PROPERTY(QString restore READ restore NOTIFY languageChanged)
+    // Library files: the settings group, the import preview, the drop hint.
+    Q_PROPERTY(QString libraryGroup READ libraryGroup NOTIFY languageChanged)
+    Q_PROPERTY(QString importFromFile READ importFromFile NOTIFY languageChanged)
+    Q_PROPERTY(QString exportToFile READ exportToFile NOTIFY languageChanged)
+    Q_PROPERTY(QString fileImportTitle READ fileImportTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString addToLibrary READ addToLibrary NOTIFY languageChanged)
+    Q_PROPERTY(QString replaceLibrary READ replaceLibrary NOTIFY languageChanged)
+    Q_PROPERTY(QString readingFile READ readingFile NOTIFY languageChanged)
+    Q_PROPERTY(QString dropToImport READ dropToImport NOTIFY languageChanged)
+    Q_PROPERTY(QString firstTitles READ firstTitles NOTIFY languageChanged)
+    Q_PROPERTY(QString libraryFiles READ libraryFiles NOTIFY languageChanged)
     Q_PROPERTY(QString mergeIntoLibrary READ mergeIntoLibrary NOTIFY languageChanged)
     Q_PROPERTY(QString showInFolder READ showInFolder NOTIFY languageChanged)
     Q_PROPERTY(QString close READ close NOTIFY languageChanged)
@@ -334,6 +349,17 @@ public:
     [[nodiscard]] QString rememberValues() const { return text(TextId::RememberValues); }
     [[nodiscard]] QString rememberValuesHelp() const { return text(TextId::RememberValuesHelp); }
     [[nodiscard]] QString forgetValues() const { return text(TextId::ForgetValues); }
+
+    [[nodiscard]] QString libraryGroup() const { return text(TextId::LibraryGroup); }
+    [[nodiscard]] QString importFromFile() const { return text(TextId::ImportFromFile); }
+    [[nodiscard]] QString exportToFile() const { return text(TextId::ExportToFile); }
+    [[nodiscard]] QString fileImportTitle() const { return text(TextId::FileImportTitle); }
+    [[nodiscard]] QString addToLibrary() const { return text(TextId::AddToLibrary); }
+    [[nodiscard]] QString replaceLibrary() const { return text(TextId::ReplaceLibrary); }
+    [[nodiscard]] QString readingFile() const { return text(TextId::ReadingFile); }
+    [[nodiscard]] QString dropToImport() const { return text(TextId::DropToImport); }
+    [[nodiscard]] QString firstTitles() const { return text(TextId::FirstTitles); }
+    [[nodiscard]] QString libraryFiles() const { return text(TextId::LibraryFiles); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }

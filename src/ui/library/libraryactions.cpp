@@ -292,23 +292,29 @@ QCoro::Task<> LibraryActions::importJsonFlow(QObject *screen)
         co_return;
     if (imported) {
         analytics().capture(QStringLiteral("import_json_completed"));
-        const bool chineseNow = chinese();
-        const QList<Prompt> replaced = m_dependencies.store->replacedByLastImport();
-        if (replaced.isEmpty()) {
-            m_dependencies.notices->show(Texts::get(TextId::ImportSuccess, chineseNow));
-            co_return;
-        }
-        // The library the import replaced comes back; the imported one is kept as a copy before it goes.
-        m_dependencies.notices->showWithAction(Texts::get(TextId::ImportSuccess, chineseNow), Texts::get(TextId::Undo, chineseNow),
-                                               [self, replaced] {
-                                                   if (!self)
-                                                       return;
-                                                   self->m_dependencies.store->restoreLibrary(replaced);
-                                                   analytics().capture(QStringLiteral("import_undone"));
-                                               });
+        showImportedNotice();
     } else {
         analytics().capture(QStringLiteral("import_json_failed"));
         m_dependencies.notices->show(Texts::get(TextId::ImportFailed, chinese()));
     }
+}
+
+void LibraryActions::showImportedNotice()
+{
+    const QPointer<LibraryActions> self(this);
+    const bool chineseNow = chinese();
+    const QList<Prompt> replaced = m_dependencies.store->replacedByLastImport();
+    if (replaced.isEmpty()) {
+        m_dependencies.notices->show(Texts::get(TextId::ImportSuccess, chineseNow));
+        return;
+    }
+    // The library the import replaced comes back; the imported one is kept as a copy before it goes.
+    m_dependencies.notices->showWithAction(
+        Texts::get(TextId::ImportSuccess, chineseNow), Texts::get(TextId::Undo, chineseNow), [self, replaced] {
+            if (!self)
+                return;
+            self->m_dependencies.store->restoreLibrary(replaced);
+            analytics().capture(QStringLiteral("import_undone"));
+        });
 }
 }

@@ -78,6 +78,8 @@ public:
     QCoro::Task<> createPromptFlow(QObject *screen);
     QCoro::Task<> exportJsonFlow(QObject *screen);
     QCoro::Task<> importJsonFlow(QObject *screen);
+    // The notice after an import replaced the library, with the Undo that brings the replaced library back.
+    void showImportedNotice();
 
 private:
     [[nodiscard]] bool chinese() const;

@@ -58,6 +58,7 @@ Page {
             HistoryRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
             RememberRow { Layout.fillWidth: true }
+            LibraryRow { Layout.fillWidth: true }
         }
     }
 }
