@@ -57,8 +57,9 @@ Page {
             SettingsDivider { Layout.fillWidth: true }
             HistoryRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
-            RememberRow { Layout.fillWidth: true }
             LibraryRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            RememberRow { Layout.fillWidth: true }
         }
     }
 }
