@@ -114,6 +114,29 @@ enum class TextId {
     CopyTooLargeToRead,
     // A paste into the import dialog too long to show.
     ClearPasted,
+    // The library's sort order, its keyboard shortcuts and the first-run hint.
+    SortLabel,
+    SortAsAdded,
+    SortNewest,
+    SortRecentlyEdited,
+    SortTitle,
+    SortMostUsed,
+    ShortcutsTitle,
+    KeyGoToSearch,
+    KeyClearSearch,
+    KeyMoveCards,
+    KeyCopyCard,
+    KeyEditCard,
+    KeyDeleteCard,
+    KeyNewPrompt,
+    KeyQuit,
+    KeyShowShortcuts,
+    KeyOpenPicker,
+    KeyPickerMove,
+    KeyPickerCopy,
+    KeyPickerCopyRaw,
+    KeyPickerBack,
+    PickerFooter,
     Count // not a text; the number of entries
 };
 
@@ -203,5 +226,8 @@ public:
     [[nodiscard]] static QString pastedSummary(int characters, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
+    // What a newcomer needs, under the empty library: New, import, {name} placeholders and the picker's shortcut
+    // (the settings when none is set).
+    [[nodiscard]] static QString firstRunHint(const QString &pickerShortcut, bool chinese);
 };
 }

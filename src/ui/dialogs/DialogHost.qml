@@ -13,6 +13,7 @@ Item {
     Component { id: downloadProgressDialog; DownloadProgressDialog {} }
     Component { id: downloadFailedDialog; DownloadFailedDialog {} }
     Component { id: historyDialog; HistoryDialog {} }
+    Component { id: shortcutsDialog; ShortcutsDialog {} }
 
     function componentFor(kind) {
         switch (kind) {
@@ -24,6 +25,7 @@ Item {
         case "updateProgress": return downloadProgressDialog
         case "updateFailure": return downloadFailedDialog
         case "history": return historyDialog
+        case "shortcuts": return shortcutsDialog
         }
         return null
     }

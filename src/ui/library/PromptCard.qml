@@ -21,6 +21,9 @@ AppCard {
 
     Accessible.role: Accessible.Grouping
     Accessible.name: title
+    // The arrow keys bring the focus to the card itself (Tab walks its controls instead).
+    activeFocusOnTab: false
+    focusRingShown: Window.activeFocusItem === card
     // A card shown another prompt while the focus is in it (an undo puts one back before it) tells whose it now is.
     onPromptIdChanged: if (activeFocus) ownerAnnouncer.text = title
 
