@@ -203,21 +203,29 @@ void PromptOrder::finished()
     Q_EMIT ready();
 }
 
+bool PromptOrder::prepare(const QList<Prompt> &prompts, quint64 revision)
+{
+    if (m_order == SortOrder::AsAdded)
+        return true;
+    if (m_ranking && m_ranking->revision == revision && m_ranking->generation == m_generation)
+        return true;
+    if (prompts.size() < workerFrom) {
+        m_ranking = rank(prompts, m_order, m_context);
+        m_ranking->revision = revision;
+        m_ranking->generation = m_generation;
+        ++m_rankingSerial;
+        return true;
+    }
+    if (!m_working || !m_waiting || m_waiting->second != revision)
+        start(prompts, revision);
+    return false;
+}
+
 const std::vector<qsizetype> &PromptOrder::arrange(const QList<Prompt> &prompts, quint64 revision, const std::vector<qsizetype> &matches)
 {
     if (m_order == SortOrder::AsAdded)
         return matches;
-    const bool upToDate = m_ranking && m_ranking->revision == revision && m_ranking->generation == m_generation;
-    if (!upToDate) {
-        if (prompts.size() < workerFrom) {
-            m_ranking = rank(prompts, m_order, m_context);
-            m_ranking->revision = revision;
-            m_ranking->generation = m_generation;
-            ++m_rankingSerial;
-        } else if (!m_working || !m_waiting || m_waiting->second != revision) {
-            start(prompts, revision);
-        }
-    }
+    static_cast<void>(prepare(prompts, revision));
     // A ranking made for a list as long still names every position once; a shorter or longer one does not.
     if (!m_ranking || m_ranking->positions.size() != size_t(prompts.size()))
         return matches;

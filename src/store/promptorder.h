@@ -58,6 +58,9 @@ public:
     [[nodiscard]] bool chinese() const { return m_context.chinese; }
     [[nodiscard]] const QHash<QString, int> &useCounts() const { return m_context.useCounts; }
 
+    // Ranks the list (of revision) for the present order unless that is done: at once for a small list (true),
+    // else on a worker (false; ready() follows).
+    bool prepare(const QList<Prompt> &prompts, quint64 revision);
     // The matches (ascending positions in prompts, of revision) in the present order. Starts ranking the list
     // when its ranking is out of date; until it is done, a ranking of a list as long is used, else list order.
     [[nodiscard]] const std::vector<qsizetype> &arrange(const QList<Prompt> &prompts, quint64 revision, const std::vector<qsizetype> &matches);

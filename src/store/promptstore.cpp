@@ -650,13 +650,15 @@ void PromptStore::setSortOrder(SortOrder order)
         return;
     m_order.setOrder(order);
     m_currentPage = 1;
-    notify();
+    // A large library is ranked on a worker: the page changes once, when the new order is there.
+    if (m_order.prepare(m_prompts, m_revision))
+        notify();
 }
 
 void PromptStore::setSortContext(sortorder::Context context)
 {
     m_order.setContext(std::move(context));
-    if (m_order.order() == SortOrder::Title || m_order.order() == SortOrder::MostUsed)
+    if ((m_order.order() == SortOrder::Title || m_order.order() == SortOrder::MostUsed) && m_order.prepare(m_prompts, m_revision))
         notify();
 }
 
