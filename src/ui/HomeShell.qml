@@ -156,11 +156,13 @@ Page {
         }
     }
     Shortcut {
-        sequences: ["F1", "Ctrl+?", "Ctrl+Shift+/"]
+        // Ctrl+? as the keyboard gives it: with Shift, or the slash under it.
+        sequences: ["F1", "Ctrl+?", "Ctrl+Shift+?", "Ctrl+Shift+/"]
         onActivated: Dialogs.showShortcuts(ShellSettings.shortcutProblem.length === 0 ? ShellSettings.shortcut : "")
     }
+    // Written out: Windows has no standard key to quit.
     Shortcut {
-        sequences: [StandardKey.Quit]
+        sequences: ["Ctrl+Q"]
         onActivated: ShellSettings.quitApplication()
     }
 

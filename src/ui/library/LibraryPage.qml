@@ -32,7 +32,7 @@ Page {
         }
         const slot = cardRepeater.itemAt(Math.min(index, cardRepeater.count - 1))
         if (slot && slot.card)
-            slot.card.forceActiveFocus(Qt.OtherFocusReason)
+            slot.card.takeFocus()
     }
     Shortcut {
         sequences: [StandardKey.New]
