@@ -43,11 +43,11 @@ void BM_ChangeOfOrder(benchmark::State &state)
     state.SetLabel(sortorder::name(order).toStdString() + (chinese ? " zh" : " en"));
     QTemporaryDir home;
     BenchFolders folders(home.path());
-    PromptStore store(PromptStore::Dependencies{.folders = &folders});
+    PromptStore store(PromptStore::Dependencies { .folders = &folders });
     const QList<Prompt> library = librarygenerator::generate(prompts);
     store.restoreLibrary(library);
     // One prompt in three was copied from the picker, up to 40 times.
-    sortorder::Context context{.chinese = chinese, .useCounts = {}};
+    sortorder::Context context { .chinese = chinese, .useCounts = {} };
     for (qsizetype i = 0; i < library.size(); i += 3)
         context.useCounts.insert(library[i].id(), int((i * 7919) % 41));
     store.setSortContext(context);
@@ -82,7 +82,7 @@ void BM_ChangeOfOrder(benchmark::State &state)
         shownMs = double(clock.nsecsElapsed()) / 1e6;
         ticker.stop();
         QObject::disconnect(counting);
-        longestStallUs = std::max({longestStallUs, stall, step});
+        longestStallUs = std::max({ longestStallUs, stall, step });
         longestStepUs = std::max(longestStepUs, step);
         benchmark::DoNotOptimize(store.pageModel()->rowCount());
     }
@@ -93,12 +93,12 @@ void BM_ChangeOfOrder(benchmark::State &state)
 
 void orders(benchmark::internal::Benchmark *benchmark)
 {
-    for (const int prompts : {10000, 100000}) {
-        benchmark->Args({prompts, int(SortOrder::Newest), 0});
-        benchmark->Args({prompts, int(SortOrder::RecentlyEdited), 0});
-        benchmark->Args({prompts, int(SortOrder::Title), 0});
-        benchmark->Args({prompts, int(SortOrder::Title), 1});
-        benchmark->Args({prompts, int(SortOrder::MostUsed), 0});
+    for (const int prompts : { 10000, 100000 }) {
+        benchmark->Args({ prompts, int(SortOrder::Newest), 0 });
+        benchmark->Args({ prompts, int(SortOrder::RecentlyEdited), 0 });
+        benchmark->Args({ prompts, int(SortOrder::Title), 0 });
+        benchmark->Args({ prompts, int(SortOrder::Title), 1 });
+        benchmark->Args({ prompts, int(SortOrder::MostUsed), 0 });
     }
 }
 BENCHMARK(BM_ChangeOfOrder)->Apply(orders)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

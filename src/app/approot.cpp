@@ -161,7 +161,7 @@ AppRoot::AppRoot(Options options)
     m_usage = std::make_unique<picker::UsageStore>(picker::UsageStore::pathBeside(m_store->promptFilePath()));
     // Titles are collated for the language shown, and "Most used" ranks by the picker's copies.
     const auto sortContext = [this, chinese] {
-        sortorder::Context context{.chinese = chinese(), .useCounts = {}};
+        sortorder::Context context { .chinese = chinese(), .useCounts = {} };
         for (auto it = m_usage->entries().cbegin(); it != m_usage->entries().cend(); ++it)
             context.useCounts.insert(it.key(), it.value().count);
         m_store->setSortContext(std::move(context));

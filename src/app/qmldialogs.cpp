@@ -39,7 +39,7 @@ DialogRequest *QmlDialogs::post(QString kind, QVariantMap arguments)
 
 void QmlDialogs::showShortcuts(const QString &pickerShortcut)
 {
-    post(QStringLiteral("shortcuts"), {{QStringLiteral("pickerShortcut"), pickerShortcut}});
+    post(QStringLiteral("shortcuts"), { { QStringLiteral("pickerShortcut"), pickerShortcut } });
 }
 
 QCoro::Task<std::optional<Prompt>> QmlDialogs::editPrompt(std::optional<Prompt> prompt)

@@ -163,11 +163,13 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::KeyQuit, u"退出 Lumarquill", u"Quit Lumarquill" },
     { TextId::KeyShowShortcuts, u"显示键盘快捷键", u"Show the keyboard shortcuts" },
     { TextId::KeyOpenPicker, u"打开快速选择器（在任何程序中）", u"Open the quick picker (from any program)" },
+    { TextId::KeyOpenPickerHere, u"打开快速选择器", u"Open the quick picker" },
     { TextId::KeyPickerMove, u"选择上一条或下一条", u"Select the previous or next prompt" },
     { TextId::KeyPickerCopy, u"复制（有变量时先填写）", u"Copy (variables filled in first)" },
     { TextId::KeyPickerCopyRaw, u"按原样复制", u"Copy as it is" },
     { TextId::KeyPickerBack, u"返回或关闭", u"Go back or close" },
-    { TextId::PickerFooter, u"↑↓ 选择 · Enter 复制 · Ctrl+Enter 原样复制 · Esc 关闭", u"↑↓ select · Enter copy · Ctrl+Enter copy as is · Esc close" },
+    { TextId::PickerFooter, u"↑↓ 选择 · Enter 复制 · Ctrl+Enter 原样复制 · Esc 关闭",
+        u"↑↓ select · Enter copy · Ctrl+Enter copy as is · Esc close" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

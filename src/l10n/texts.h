@@ -132,6 +132,7 @@ enum class TextId {
     KeyQuit,
     KeyShowShortcuts,
     KeyOpenPicker,
+    KeyOpenPickerHere,
     KeyPickerMove,
     KeyPickerCopy,
     KeyPickerCopyRaw,

@@ -19,8 +19,11 @@ struct NamedOrder {
     const char16_t *name;
 };
 constexpr NamedOrder namedOrders[] = {
-    {SortOrder::AsAdded, u"added"}, {SortOrder::Newest, u"newest"}, {SortOrder::RecentlyEdited, u"edited"},
-    {SortOrder::Title, u"title"},   {SortOrder::MostUsed, u"used"},
+    { SortOrder::AsAdded, u"added" },
+    { SortOrder::Newest, u"newest" },
+    { SortOrder::RecentlyEdited, u"edited" },
+    { SortOrder::Title, u"title" },
+    { SortOrder::MostUsed, u"used" },
 };
 
 // A moment as microseconds on one clock: a UTC time (only ever read from a file) as the local wall clock shows it.
@@ -32,8 +35,7 @@ qint64 wallTime(const Timestamp &timestamp)
 }
 
 // Positions in descending order of key, ties in list order.
-template <typename Key>
-std::vector<qsizetype> byKeyDescending(const std::vector<Key> &keys)
+template<typename Key> std::vector<qsizetype> byKeyDescending(const std::vector<Key> &keys)
 {
     std::vector<qsizetype> positions(keys.size());
     std::iota(positions.begin(), positions.end(), qsizetype(0));
@@ -119,8 +121,8 @@ std::vector<qsizetype> sortorder::sortedPositions(const QList<Prompt> &prompts, 
             keys.push_back(collator.sortKey(context.chinese ? pinyinSpelling(prompt.title()) : prompt.title()));
         std::vector<qsizetype> positions(count);
         std::iota(positions.begin(), positions.end(), qsizetype(0));
-        std::stable_sort(positions.begin(), positions.end(),
-                         [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        std::stable_sort(
+            positions.begin(), positions.end(), [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
         return positions;
     }
     }
@@ -129,8 +131,7 @@ std::vector<qsizetype> sortorder::sortedPositions(const QList<Prompt> &prompts, 
     return positions;
 }
 
-PromptOrder::PromptOrder(QObject *parent)
-    : QObject(parent)
+PromptOrder::PromptOrder(QObject *parent) : QObject(parent)
 {
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &PromptOrder::finished);
 }

@@ -63,7 +63,8 @@ public:
     bool prepare(const QList<Prompt> &prompts, quint64 revision);
     // The matches (ascending positions in prompts, of revision) in the present order. Starts ranking the list
     // when its ranking is out of date; until it is done, a ranking of a list as long is used, else list order.
-    [[nodiscard]] const std::vector<qsizetype> &arrange(const QList<Prompt> &prompts, quint64 revision, const std::vector<qsizetype> &matches);
+    [[nodiscard]] const std::vector<qsizetype> &arrange(
+        const QList<Prompt> &prompts, quint64 revision, const std::vector<qsizetype> &matches);
 
 Q_SIGNALS:
     // A ranking made on a worker is in place: what arrange() gives has changed.
@@ -74,7 +75,7 @@ private:
         quint64 revision = 0;
         quint64 generation = 0; // of the order and context it was made for
         std::vector<qsizetype> positions; // in order
-        std::vector<qsizetype> ranks;     // for each position, its place in positions
+        std::vector<qsizetype> ranks; // for each position, its place in positions
     };
     [[nodiscard]] static Ranking rank(const QList<Prompt> &prompts, SortOrder order, const sortorder::Context &context);
     void start(const QList<Prompt> &prompts, quint64 revision);

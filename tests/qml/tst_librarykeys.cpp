@@ -102,7 +102,7 @@ void TestLibraryKeys::init()
 
 void TestLibraryKeys::start()
 {
-    m_root = std::make_unique<AppRoot>(AppRoot::Options{.clipboard = &m_clipboard, .folders = &m_folders, .shortcut = m_shortcut.get()});
+    m_root = std::make_unique<AppRoot>(AppRoot::Options { .clipboard = &m_clipboard, .folders = &m_folders, .shortcut = m_shortcut.get() });
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     QTRY_VERIFY(m_root->store().isLoaded());
@@ -150,7 +150,7 @@ QStringList TestLibraryKeys::cardOrder(const QStringList &ids) const
     QList<std::pair<qreal, QString>> placed;
     for (const QString &id : ids) {
         if (QQuickItem *shown = find(u"promptCard:"_s + id))
-            placed.append({shown->mapToScene(QPointF()).y(), id});
+            placed.append({ shown->mapToScene(QPointF()).y(), id });
     }
     std::sort(placed.begin(), placed.end());
     QStringList order;
@@ -212,11 +212,10 @@ void TestLibraryKeys::sortControlOrdersTheCardsAndIsRemembered_data()
 
     // Chinese titles by pinyin: fan yi, zhai yao; in English the Latin titles come first.
     QTest::newRow("en") << u"en"_s << u"Sort"_s
-                        << QStringList{u"As added"_s, u"Newest first"_s, u"Recently edited"_s, u"Title A–Z"_s, u"Most used"_s}
-                        << QStringList{u"b"_s, u"a"_s};
-    QTest::newRow("zh") << u"zh"_s << u"排序"_s
-                        << QStringList{u"添加顺序"_s, u"最新优先"_s, u"最近编辑"_s, u"标题 A–Z"_s, u"最常用"_s}
-                        << QStringList{u"b"_s, u"a"_s, u"c"_s, u"d"_s};
+                        << QStringList { u"As added"_s, u"Newest first"_s, u"Recently edited"_s, u"Title A–Z"_s, u"Most used"_s }
+                        << QStringList { u"b"_s, u"a"_s };
+    QTest::newRow("zh") << u"zh"_s << u"排序"_s << QStringList { u"添加顺序"_s, u"最新优先"_s, u"最近编辑"_s, u"标题 A–Z"_s, u"最常用"_s }
+                        << QStringList { u"b"_s, u"a"_s, u"c"_s, u"d"_s };
 }
 
 void TestLibraryKeys::sortControlOrdersTheCardsAndIsRemembered()
@@ -227,7 +226,7 @@ void TestLibraryKeys::sortControlOrdersTheCardsAndIsRemembered()
     QFETCH(QStringList, byTitle);
     showIn(language);
     addFixture();
-    const QStringList ids{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    const QStringList ids { u"a"_s, u"b"_s, u"c"_s, u"d"_s };
     QTRY_COMPARE(cardOrder(ids), ids);
 
     QQuickItem *box = find(u"sortBox"_s);
@@ -258,16 +257,16 @@ void TestLibraryKeys::sortControlOrdersTheCardsAndIsRemembered()
         QTRY_COMPARE(box->property("displayText").toString(), orderTexts[entry]);
     };
     choose(1);
-    QTRY_COMPARE(cardOrder(ids), (QStringList{u"b"_s, u"d"_s, u"a"_s, u"c"_s}));
+    QTRY_COMPARE(cardOrder(ids), (QStringList { u"b"_s, u"d"_s, u"a"_s, u"c"_s }));
     choose(2);
-    QTRY_COMPARE(cardOrder(ids), (QStringList{u"c"_s, u"b"_s, u"d"_s, u"a"_s}));
+    QTRY_COMPARE(cardOrder(ids), (QStringList { u"c"_s, u"b"_s, u"d"_s, u"a"_s }));
     choose(3);
     QTRY_COMPARE(cardOrder(ids).mid(0, byTitle.size()), byTitle);
 
     // A search narrows the sorted list and keeps its order.
     m_root->store().setSearchText(u"plain"_s);
     m_root->store().setSearchQuery(u"plain"_s);
-    QTRY_COMPARE(cardOrder(ids), (QStringList{u"b"_s, u"a"_s, u"d"_s}));
+    QTRY_COMPARE(cardOrder(ids), (QStringList { u"b"_s, u"a"_s, u"d"_s }));
     m_root->store().clearSearch();
 
     // Kept: the next start shows the same order.
@@ -326,7 +325,7 @@ void TestLibraryKeys::arrowsWalkTheCardsAndKeysActOnTheFocusedOne()
     key(Qt::Key_Up);
     QTRY_COMPARE(focused(), b);
     key(Qt::Key_Enter, Qt::KeypadModifier);
-    QTRY_COMPARE(m_clipboard.texts, QStringList{u"plain b"_s});
+    QTRY_COMPARE(m_clipboard.texts, QStringList { u"plain b"_s });
 
     // F2 edits the focused card's prompt.
     takeFocus(b);
@@ -435,15 +434,15 @@ void TestLibraryKeys::shortcutSheetListsEveryKey_data()
     QTest::addColumn<QStringList>("texts");
 
     QTest::newRow("en, F1") << u"en"_s << Qt::Key_F1 << Qt::KeyboardModifiers() << u"Keyboard shortcuts"_s
-                            << QStringList{u"Go to the library's search"_s, u"Move between cards"_s,
-                                           u"Copy the focused card (variables filled in first)"_s, u"Edit the focused card"_s,
-                                           u"Delete the focused card (after confirming)"_s, u"Quit Lumarquill"_s,
-                                           u"Open the quick picker (from any program)"_s, u"Copy as it is"_s};
+                            << QStringList { u"Go to the library's search"_s, u"Move between cards"_s,
+                                   u"Copy the focused card (variables filled in first)"_s, u"Edit the focused card"_s,
+                                   u"Delete the focused card (after confirming)"_s, u"Quit Lumarquill"_s,
+                                   u"Open the quick picker (from any program)"_s, u"Copy as it is"_s };
     QTest::newRow("zh, Ctrl+?") << u"zh"_s << Qt::Key_Question << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
                                 << u"键盘快捷键"_s
-                                << QStringList{u"转到词库的搜索框"_s, u"在卡片之间移动"_s, u"复制所选卡片（先填写变量）"_s,
-                                               u"编辑所选卡片"_s, u"删除所选卡片（需确认）"_s, u"退出 Lumarquill"_s,
-                                               u"打开快速选择器（在任何程序中）"_s, u"按原样复制"_s};
+                                << QStringList { u"转到词库的搜索框"_s, u"在卡片之间移动"_s, u"复制所选卡片（先填写变量）"_s,
+                                       u"编辑所选卡片"_s, u"删除所选卡片（需确认）"_s, u"退出 Lumarquill"_s,
+                                       u"打开快速选择器（在任何程序中）"_s, u"按原样复制"_s };
 }
 
 void TestLibraryKeys::shortcutSheetListsEveryKey()
@@ -473,7 +472,7 @@ void TestLibraryKeys::shortcutSheetListsEveryKey()
         QVERIFY2(shown.contains(text), qPrintable(text));
     // The picker's shortcut as set, beside the window's own keys.
     QVERIFY2(keys.contains(u"Ctrl+Alt+P"_s), qPrintable(keys.join(u", "_s)));
-    for (const QString &k : {u"Ctrl+F"_s, u"Esc"_s, u"Enter"_s, u"F2"_s, u"Delete"_s, u"Ctrl+Q"_s, u"F1, Ctrl+?"_s})
+    for (const QString &k : { u"Ctrl+F"_s, u"Esc"_s, u"Enter"_s, u"F2"_s, u"Delete"_s, u"Ctrl+Q"_s, u"F1, Ctrl+?"_s })
         QVERIFY2(keys.contains(k), qPrintable(k));
 
     key == Qt::Key_F1 ? QTest::keyClick(window(), Qt::Key_Escape) : QTest::keyClick(window(), Qt::Key_Return);
@@ -500,11 +499,14 @@ void TestLibraryKeys::emptyLibraryTellsWhereToStart_data()
     QTest::addColumn<bool>("shortcutWorks");
     QTest::addColumn<QStringList>("said");
 
-    QTest::newRow("en") << u"en"_s << true << QStringList{u"New"_s, u"Import"_s, u"paste or open a JSON file"_s, u"{name}"_s, u"Press Ctrl+Alt+P"_s};
-    QTest::newRow("zh") << u"zh"_s << true << QStringList{u"新建"_s, u"导入"_s, u"粘贴或选择一个 JSON 文件"_s, u"{name}"_s, u"按 Ctrl+Alt+P"_s};
+    QTest::newRow("en") << u"en"_s << true
+                        << QStringList { u"New"_s, u"Import"_s, u"paste or open a JSON file"_s, u"{name}"_s, u"Press Ctrl+Alt+P"_s };
+    QTest::newRow("zh") << u"zh"_s << true
+                        << QStringList { u"新建"_s, u"导入"_s, u"粘贴或选择一个 JSON 文件"_s, u"{name}"_s, u"按 Ctrl+Alt+P"_s };
     // Where the desktop takes no global shortcuts, the hint points to the settings instead.
-    QTest::newRow("en, no shortcut") << u"en"_s << false << QStringList{u"{name}"_s, u"Set a shortcut for the quick picker in Settings"_s};
-    QTest::newRow("zh, no shortcut") << u"zh"_s << false << QStringList{u"{name}"_s, u"在设置中为快速选择器设一个快捷键"_s};
+    QTest::newRow("en, no shortcut") << u"en"_s << false
+                                     << QStringList { u"{name}"_s, u"Set a shortcut for the quick picker in Settings"_s };
+    QTest::newRow("zh, no shortcut") << u"zh"_s << false << QStringList { u"{name}"_s, u"在设置中为快速选择器设一个快捷键"_s };
 }
 
 void TestLibraryKeys::emptyLibraryTellsWhereToStart()

@@ -72,17 +72,16 @@ void TestPromptOrder::ordersRankTheFixture_data()
     QTest::addColumn<bool>("chinese");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("as added") << SortOrder::AsAdded << false << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s};
+    QTest::newRow("as added") << SortOrder::AsAdded << false << QStringList { u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s };
     // b and d were made at the same moment: they keep the list's order.
-    QTest::newRow("newest first") << SortOrder::Newest << false << QStringList{u"e"_s, u"b"_s, u"d"_s, u"a"_s, u"f"_s, u"c"_s};
+    QTest::newRow("newest first") << SortOrder::Newest << false << QStringList { u"e"_s, u"b"_s, u"d"_s, u"a"_s, u"f"_s, u"c"_s };
     // A prompt never edited counts from when it was made.
     QTest::newRow("recently edited") << SortOrder::RecentlyEdited << false
-                                     << QStringList{u"c"_s, u"b"_s, u"e"_s, u"d"_s, u"a"_s, u"f"_s};
+                                     << QStringList { u"c"_s, u"b"_s, u"e"_s, u"d"_s, u"a"_s, u"f"_s };
     // Counts: c 3, f 3 (a tie, list order), a 1; the others were never copied.
-    QTest::newRow("most used") << SortOrder::MostUsed << false << QStringList{u"c"_s, u"f"_s, u"a"_s, u"b"_s, u"d"_s, u"e"_s};
+    QTest::newRow("most used") << SortOrder::MostUsed << false << QStringList { u"c"_s, u"f"_s, u"a"_s, u"b"_s, u"d"_s, u"e"_s };
     // Chinese: fan yi, zhai yao, zhong wen 9, zhong wen 10 (numbers by value), among the Latin titles, case aside.
-    QTest::newRow("title, Chinese by pinyin") << SortOrder::Title << true
-                                              << QStringList{u"b"_s, u"a"_s, u"c"_s, u"d"_s, u"f"_s, u"e"_s};
+    QTest::newRow("title, Chinese by pinyin") << SortOrder::Title << true << QStringList { u"b"_s, u"a"_s, u"c"_s, u"d"_s, u"f"_s, u"e"_s };
 }
 
 void TestPromptOrder::ordersRankTheFixture()
@@ -91,7 +90,7 @@ void TestPromptOrder::ordersRankTheFixture()
     QFETCH(bool, chinese);
     QFETCH(QStringList, expected);
     const QList<Prompt> prompts = fixture();
-    const sortorder::Context context{.chinese = chinese, .useCounts = {{u"c"_s, 3}, {u"f"_s, 3}, {u"a"_s, 1}, {u"gone"_s, 9}}};
+    const sortorder::Context context { .chinese = chinese, .useCounts = { { u"c"_s, 3 }, { u"f"_s, 3 }, { u"a"_s, 1 }, { u"gone"_s, 9 } } };
     QCOMPARE(idsInOrder(prompts, sortorder::sortedPositions(prompts, order, context)), expected);
 }
 
@@ -117,7 +116,8 @@ void TestPromptOrder::pinyinSpelling()
 
 void TestPromptOrder::namesRoundTrip()
 {
-    for (const SortOrder order : {SortOrder::AsAdded, SortOrder::Newest, SortOrder::RecentlyEdited, SortOrder::Title, SortOrder::MostUsed})
+    for (const SortOrder order :
+        { SortOrder::AsAdded, SortOrder::Newest, SortOrder::RecentlyEdited, SortOrder::Title, SortOrder::MostUsed })
         QCOMPARE(sortorder::fromName(sortorder::name(order)), std::optional(order));
     QCOMPARE(sortorder::fromName(u"sideways"_s), std::nullopt);
     QCOMPARE(sortorder::fromName(QString()), std::nullopt);
@@ -126,10 +126,11 @@ void TestPromptOrder::namesRoundTrip()
 void TestPromptOrder::searchTagsFavouritesAndPagesFollowTheOrder()
 {
     storetest::TestFolders folders;
-    PromptStore store(PromptStore::Dependencies{.folders = &folders});
+    PromptStore store(PromptStore::Dependencies { .folders = &folders });
     // Added from "Prompt 24" down to "Prompt 00": by title they come the other way round.
     for (int i = 24; i >= 0; --i)
-        store.addPrompt(makePrompt(u"id-%1"_s.arg(i), u"Prompt %1"_s.arg(QString::number(i).rightJustified(2, u'0')), {i % 2 ? u"odd"_s : u"even"_s}, i % 3 == 0));
+        store.addPrompt(makePrompt(u"id-%1"_s.arg(i), u"Prompt %1"_s.arg(QString::number(i).rightJustified(2, u'0')),
+            { i % 2 ? u"odd"_s : u"even"_s }, i % 3 == 0));
     const auto pageTitles = [&store] { return storetest::titlesOf(store.pagePrompts()); };
     const auto titles = [](std::initializer_list<int> numbers) {
         QStringList list;
@@ -145,37 +146,37 @@ void TestPromptOrder::searchTagsFavouritesAndPagesFollowTheOrder()
     QCOMPARE(store.sortOrderName(), u"title"_s);
     // A new order starts on page 1.
     QCOMPARE(store.currentPage(), 1);
-    QCOMPARE(pageTitles(), titles({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    QCOMPARE(pageTitles(), titles({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
     store.nextPage();
-    QCOMPARE(pageTitles(), titles({10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    QCOMPARE(pageTitles(), titles({ 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }));
     QCOMPARE(store.filteredCount(), 25);
 
     store.toggleTag(u"odd"_s);
-    QCOMPARE(pageTitles(), titles({1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
+    QCOMPARE(pageTitles(), titles({ 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 }));
     store.toggleShowOnlyFavorites();
-    QCOMPARE(pageTitles(), titles({3, 9, 15, 21}));
+    QCOMPARE(pageTitles(), titles({ 3, 9, 15, 21 }));
     store.clearTagFilter();
     store.setSearchQuery(u"prompt 1"_s);
-    QCOMPARE(pageTitles(), titles({10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    QCOMPARE(pageTitles(), titles({ 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }));
     QCOMPARE(store.filteredCount(), 10);
 
     // Back to the list's own order: as added.
     store.clearSearch();
     store.setSortOrder(SortOrder::AsAdded);
-    QCOMPARE(pageTitles(), titles({24, 23, 22, 21, 20, 19, 18, 17, 16, 15}));
+    QCOMPARE(pageTitles(), titles({ 24, 23, 22, 21, 20, 19, 18, 17, 16, 15 }));
 
     // By use: the counts come from outside, and a change of them ranks again.
     store.setSortOrder(SortOrder::MostUsed);
-    store.setSortContext({.chinese = false, .useCounts = {{u"id-5"_s, 2}, {u"id-7"_s, 4}}});
-    QCOMPARE(pageTitles().mid(0, 3), titles({7, 5, 24}));
-    store.setSortContext({.chinese = false, .useCounts = {{u"id-5"_s, 6}, {u"id-7"_s, 4}}});
-    QCOMPARE(pageTitles().mid(0, 3), titles({5, 7, 24}));
+    store.setSortContext({ .chinese = false, .useCounts = { { u"id-5"_s, 2 }, { u"id-7"_s, 4 } } });
+    QCOMPARE(pageTitles().mid(0, 3), titles({ 7, 5, 24 }));
+    store.setSortContext({ .chinese = false, .useCounts = { { u"id-5"_s, 6 }, { u"id-7"_s, 4 } } });
+    QCOMPARE(pageTitles().mid(0, 3), titles({ 5, 7, 24 }));
 }
 
 void TestPromptOrder::largeLibraryIsRankedOnAWorkerAndFollowsChanges()
 {
     storetest::TestFolders folders;
-    PromptStore store(PromptStore::Dependencies{.folders = &folders});
+    PromptStore store(PromptStore::Dependencies { .folders = &folders });
     const int count = int(PromptOrder::workerFrom) + 100;
     QList<Prompt> records;
     for (int i = count - 1; i >= 0; --i)
@@ -186,22 +187,22 @@ void TestPromptOrder::largeLibraryIsRankedOnAWorkerAndFollowsChanges()
     QSignalSpy changed(&store, &PromptStore::changed);
     store.setSortOrder(SortOrder::Title);
     // The ranking comes from the worker, with a notification of its own.
-    QTRY_COMPARE(firstTitles(2), (QStringList{u"Prompt 00000"_s, u"Prompt 00001"_s}));
+    QTRY_COMPARE(firstTitles(2), (QStringList { u"Prompt 00000"_s, u"Prompt 00001"_s }));
     QVERIFY(changed.size() >= 2);
 
     // An edit is ranked again: the renamed prompt comes first once the worker is done.
     Prompt renamed = *store.promptById(u"id-40"_s);
-    store.updatePrompt(renamed.copyWith({.title = u"A first"_s}));
-    QTRY_COMPARE(firstTitles(2), (QStringList{u"A first"_s, u"Prompt 00000"_s}));
+    store.updatePrompt(renamed.copyWith({ .title = u"A first"_s }));
+    QTRY_COMPARE(firstTitles(2), (QStringList { u"A first"_s, u"Prompt 00000"_s }));
 
     // A removal changes the length; the page is sorted again once the new ranking is in.
     store.removePrompt(u"id-0"_s);
-    QTRY_COMPARE(firstTitles(2), (QStringList{u"A first"_s, u"Prompt 00001"_s}));
+    QTRY_COMPARE(firstTitles(2), (QStringList { u"A first"_s, u"Prompt 00001"_s }));
     QCOMPARE(store.filteredCount(), count - 1);
 
     // Newest first, on the same worker: every prompt was made at the same moment, so the list's order holds.
     store.setSortOrder(SortOrder::Newest);
-    QTRY_COMPARE(idsOf(store.pagePrompts()).mid(0, 2), (QStringList{u"id-%1"_s.arg(count - 1), u"id-%1"_s.arg(count - 2)}));
+    QTRY_COMPARE(idsOf(store.pagePrompts()).mid(0, 2), (QStringList { u"id-%1"_s.arg(count - 1), u"id-%1"_s.arg(count - 2) }));
 }
 
 QTEST_GUILESS_MAIN(TestPromptOrder)

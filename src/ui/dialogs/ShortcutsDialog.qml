@@ -30,7 +30,8 @@ AppDialog {
             { keys: "F1, Ctrl+?", text: Strings.keyShowShortcuts },
             { keys: "Ctrl+Q", text: Strings.keyQuit }
         ] },
-        { heading: Strings.quickPicker, rows: (pickerShortcut.length > 0 ? [{ keys: pickerShortcut, text: Strings.keyOpenPicker }] : []).concat([
+        { heading: Strings.quickPicker, rows: [{ keys: "Ctrl+K", text: Strings.keyOpenPickerHere }].concat(
+            pickerShortcut.length > 0 ? [{ keys: pickerShortcut, text: Strings.keyOpenPicker }] : [], [
             { keys: "↑ ↓", text: Strings.keyPickerMove },
             { keys: "Enter", text: Strings.keyPickerCopy },
             { keys: "Ctrl+Enter", text: Strings.keyPickerCopyRaw },

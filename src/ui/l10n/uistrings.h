@@ -225,6 +225,7 @@ class UiStrings : public QObject
     Q_PROPERTY(QString keyQuit READ keyQuit NOTIFY languageChanged)
     Q_PROPERTY(QString keyShowShortcuts READ keyShowShortcuts NOTIFY languageChanged)
     Q_PROPERTY(QString keyOpenPicker READ keyOpenPicker NOTIFY languageChanged)
+    Q_PROPERTY(QString keyOpenPickerHere READ keyOpenPickerHere NOTIFY languageChanged)
     Q_PROPERTY(QString keyPickerMove READ keyPickerMove NOTIFY languageChanged)
     Q_PROPERTY(QString keyPickerCopy READ keyPickerCopy NOTIFY languageChanged)
     Q_PROPERTY(QString keyPickerCopyRaw READ keyPickerCopyRaw NOTIFY languageChanged)
@@ -353,6 +354,7 @@ public:
     [[nodiscard]] QString keyQuit() const { return text(TextId::KeyQuit); }
     [[nodiscard]] QString keyShowShortcuts() const { return text(TextId::KeyShowShortcuts); }
     [[nodiscard]] QString keyOpenPicker() const { return text(TextId::KeyOpenPicker); }
+    [[nodiscard]] QString keyOpenPickerHere() const { return text(TextId::KeyOpenPickerHere); }
     [[nodiscard]] QString keyPickerMove() const { return text(TextId::KeyPickerMove); }
     [[nodiscard]] QString keyPickerCopy() const { return text(TextId::KeyPickerCopy); }
     [[nodiscard]] QString keyPickerCopyRaw() const { return text(TextId::KeyPickerCopyRaw); }
