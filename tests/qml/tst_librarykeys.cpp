@@ -432,17 +432,20 @@ void TestLibraryKeys::shortcutSheetListsEveryKey_data()
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("pickerKeys");
 
     QTest::newRow("en, F1") << u"en"_s << Qt::Key_F1 << Qt::KeyboardModifiers() << u"Keyboard shortcuts"_s
                             << QStringList { u"Go to the library's search"_s, u"Move between cards"_s,
                                    u"Copy the focused card (variables filled in first)"_s, u"Edit the focused card"_s,
                                    u"Delete the focused card (after confirming)"_s, u"Quit Lumarquill"_s,
-                                   u"Open the quick picker (from any program)"_s, u"Copy as it is"_s };
+                                   u"Open the quick picker (from any program)"_s, u"Copy as it is"_s }
+                            << u"↑↓ select · Enter copy · Ctrl+Enter copy as is · Esc close"_s;
     QTest::newRow("zh, Ctrl+?") << u"zh"_s << Qt::Key_Question << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
                                 << u"键盘快捷键"_s
                                 << QStringList { u"转到词库的搜索框"_s, u"在卡片之间移动"_s, u"复制所选卡片（先填写变量）"_s,
                                        u"编辑所选卡片"_s, u"删除所选卡片（需确认）"_s, u"退出 Lumarquill"_s,
-                                       u"打开快速选择器（在任何程序中）"_s, u"按原样复制"_s };
+                                       u"打开快速选择器（在任何程序中）"_s, u"按原样复制"_s }
+                                << u"↑↓ 选择 · Enter 复制 · Ctrl+Enter 原样复制 · Esc 关闭"_s;
 }
 
 void TestLibraryKeys::shortcutSheetListsEveryKey()
@@ -452,7 +455,20 @@ void TestLibraryKeys::shortcutSheetListsEveryKey()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, title);
     QFETCH(QStringList, texts);
+    QFETCH(QString, pickerKeys);
     showIn(language);
+
+    // The picker's keys stand under its list.
+    QObject *picker = nullptr;
+    for (QObject *root : m_root->engine().rootObjects()) {
+        if (QObject *found = root->objectName() == u"pickerWindow" ? root : root->findChild<QObject *>(u"pickerWindow"_s))
+            picker = found;
+    }
+    QVERIFY(picker);
+    QObject *footer = picker->findChild<QObject *>(u"pickerKeys"_s);
+    QVERIFY(footer);
+    QCOMPARE(footer->property("text").toString(), pickerKeys);
+
     QTest::keyClick(window(), key, modifiers);
     QPointer<QObject> sheet = waitForPopup(u"shortcutsDialog"_s);
     QVERIFY(sheet);
