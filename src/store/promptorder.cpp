@@ -114,7 +114,6 @@ std::vector<qsizetype> sortorder::sortedPositions(const QList<Prompt> &prompts, 
         // One collator per call: a collator is not to be shared between threads.
         QCollator collator(QLocale(QLocale::English));
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(true);
         std::vector<QCollatorSortKey> keys;
         keys.reserve(count);
         for (const Prompt &prompt : prompts)

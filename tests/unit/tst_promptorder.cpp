@@ -80,8 +80,8 @@ void TestPromptOrder::ordersRankTheFixture_data()
                                      << QStringList { u"c"_s, u"b"_s, u"e"_s, u"d"_s, u"a"_s, u"f"_s };
     // Counts: c 3, f 3 (a tie, list order), a 1; the others were never copied.
     QTest::newRow("most used") << SortOrder::MostUsed << false << QStringList { u"c"_s, u"f"_s, u"a"_s, u"b"_s, u"d"_s, u"e"_s };
-    // Chinese: fan yi, zhai yao, zhong wen 9, zhong wen 10 (numbers by value), among the Latin titles, case aside.
-    QTest::newRow("title, Chinese by pinyin") << SortOrder::Title << true << QStringList { u"b"_s, u"a"_s, u"c"_s, u"d"_s, u"f"_s, u"e"_s };
+    // Chinese: fan yi, zhai yao, zhong wen 10, zhong wen 9, among the Latin titles, case aside.
+    QTest::newRow("title, Chinese by pinyin") << SortOrder::Title << true << QStringList { u"b"_s, u"a"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s };
 }
 
 void TestPromptOrder::ordersRankTheFixture()
