@@ -181,6 +181,16 @@ AppRoot::AppRoot(Options options)
     // The picker's memory of use lives beside the prompt file; the picker's search tells it which prompts the
     // library still has, whenever the library itself changes.
     m_usage = std::make_unique<picker::UsageStore>(picker::UsageStore::pathBeside(m_store->promptFilePath()));
+    // Titles are collated for the language shown, and "Most used" ranks by the picker's copies.
+    const auto sortContext = [this, chinese] {
+        sortorder::Context context { .chinese = chinese(), .useCounts = {} };
+        for (auto it = m_usage->entries().cbegin(); it != m_usage->entries().cend(); ++it)
+            context.useCounts.insert(it.key(), it.value().count);
+        m_store->setSortContext(std::move(context));
+    };
+    sortContext();
+    QObject::connect(m_usage.get(), &picker::UsageStore::changed, m_store.get(), sortContext);
+    QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_store.get(), sortContext);
     if (!options.paster)
         m_desktopPaster = makeDesktopPaster();
     m_pickerPaste = std::make_unique<PickerPaste>(PickerPaste::Dependencies{

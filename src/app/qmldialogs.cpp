@@ -39,6 +39,11 @@ DialogRequest *QmlDialogs::post(QString kind, QVariantMap arguments)
     return request;
 }
 
+void QmlDialogs::showShortcuts(const QString &pickerShortcut)
+{
+    post(QStringLiteral("shortcuts"), { { QStringLiteral("pickerShortcut"), pickerShortcut } });
+}
+
 QCoro::Task<std::optional<Prompt>> QmlDialogs::editPrompt(std::optional<Prompt> prompt)
 {
     QVariantMap arguments;

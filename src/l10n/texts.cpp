@@ -197,6 +197,30 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::DropToImport, u"松开即可导入此文件", u"Drop to import this file" },
     { TextId::FirstTitles, u"前几条标题：", u"First titles:" },
     { TextId::LibraryFiles, u"提示词库文件", u"Library files" },
+    { TextId::SortLabel, u"排序", u"Sort" },
+    { TextId::SortAsAdded, u"添加顺序", u"As added" },
+    { TextId::SortNewest, u"最新优先", u"Newest first" },
+    { TextId::SortRecentlyEdited, u"最近编辑", u"Recently edited" },
+    { TextId::SortTitle, u"标题 A–Z", u"Title A–Z" },
+    { TextId::SortMostUsed, u"最常用", u"Most used" },
+    { TextId::ShortcutsTitle, u"键盘快捷键", u"Keyboard shortcuts" },
+    { TextId::KeyGoToSearch, u"转到词库的搜索框", u"Go to the library's search" },
+    { TextId::KeyClearSearch, u"清除搜索（在搜索框中）", u"Clear the search (in the search box)" },
+    { TextId::KeyMoveCards, u"在卡片之间移动", u"Move between cards" },
+    { TextId::KeyCopyCard, u"复制所选卡片（先填写变量）", u"Copy the focused card (variables filled in first)" },
+    { TextId::KeyEditCard, u"编辑所选卡片", u"Edit the focused card" },
+    { TextId::KeyDeleteCard, u"删除所选卡片（需确认）", u"Delete the focused card (after confirming)" },
+    { TextId::KeyNewPrompt, u"新建提示词", u"New prompt" },
+    { TextId::KeyQuit, u"退出 Lumarquill", u"Quit Lumarquill" },
+    { TextId::KeyShowShortcuts, u"显示键盘快捷键", u"Show the keyboard shortcuts" },
+    { TextId::KeyOpenPicker, u"打开快速选择器（在任何程序中）", u"Open the quick picker (from any program)" },
+    { TextId::KeyOpenPickerHere, u"打开快速选择器", u"Open the quick picker" },
+    { TextId::KeyPickerMove, u"选择上一条或下一条", u"Select the previous or next prompt" },
+    { TextId::KeyPickerCopy, u"复制（有变量时先填写）", u"Copy (variables filled in first)" },
+    { TextId::KeyPickerCopyRaw, u"按原样复制", u"Copy as it is" },
+    { TextId::KeyPickerBack, u"返回或关闭", u"Go back or close" },
+    { TextId::PickerFooter, u"↑↓ 选择 · Enter 复制 · Ctrl+Enter 原样复制 · Esc 关闭",
+        u"↑↓ select · Enter copy · Ctrl+Enter copy as is · Esc close" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -473,5 +497,17 @@ QString Texts::pickerCount(int count, bool chinese)
 QString Texts::recentValuesFor(const QString &name, bool chinese)
 {
     return chinese ? name + u" 最近用过的值"_s : u"Recent values for "_s + name;
+
+QString Texts::firstRunHint(const QString &pickerShortcut, bool chinese)
+{
+    if (chinese) {
+        return u"点击“新建”写下第一条提示词，或用“导入”粘贴或选择一个 JSON 文件。内容中的 {name} 是变量，复制时再填写。"_s
+            + (pickerShortcut.isEmpty() ? u"在设置中为快速选择器设一个快捷键，就能在任何程序中取用提示词。"_s
+                                        : u"在任何程序中按 "_s + pickerShortcut + u" 打开快速选择器。"_s);
+    }
+    return u"Click New to write your first prompt, or Import to paste or open a JSON file. Write {name} in a prompt for a "
+           u"value you fill in when you copy it. "_s
+        + (pickerShortcut.isEmpty() ? u"Set a shortcut for the quick picker in Settings to take prompts from any program."_s
+                                    : u"Press "_s + pickerShortcut + u" in any program to open the quick picker."_s);
 }
 }

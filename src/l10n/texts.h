@@ -166,6 +166,30 @@ enum class TextId {
     DropToImport,
     FirstTitles,
     LibraryFiles,
+    // The library's sort order, its keyboard shortcuts and the first-run hint.
+    SortLabel,
+    SortAsAdded,
+    SortNewest,
+    SortRecentlyEdited,
+    SortTitle,
+    SortMostUsed,
+    ShortcutsTitle,
+    KeyGoToSearch,
+    KeyClearSearch,
+    KeyMoveCards,
+    KeyCopyCard,
+    KeyEditCard,
+    KeyDeleteCard,
+    KeyNewPrompt,
+    KeyQuit,
+    KeyShowShortcuts,
+    KeyOpenPicker,
+    KeyOpenPickerHere,
+    KeyPickerMove,
+    KeyPickerCopy,
+    KeyPickerCopyRaw,
+    KeyPickerBack,
+    PickerFooter,
     Count // not a text; the number of entries
 };
 
@@ -267,5 +291,8 @@ public:
     [[nodiscard]] static QString fileAddedNotice(int added, int replaced, bool chinese);
     // "已导出 12 条提示词到 P" / "12 prompts exported to P"
     [[nodiscard]] static QString fileExportedNotice(int count, const QString &path, bool chinese);
+    // What a newcomer needs, under the empty library: New, import, {name} placeholders and the picker's shortcut
+    // (the settings when none is set).
+    [[nodiscard]] static QString firstRunHint(const QString &pickerShortcut, bool chinese);
 };
 }

@@ -56,6 +56,7 @@ PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
     connect(&m_indexingWatcher, &QFutureWatcherBase::finished, this, &PromptStore::indexMade);
     m_indexTimer.setSingleShot(true);
     connect(&m_indexTimer, &QTimer::timeout, this, [this] { beginIndexing(IndexNeed::Later); });
+    connect(&m_order, &PromptOrder::ready, this, &PromptStore::notify);
 }
 
 PromptStore::~PromptStore()
@@ -660,13 +661,33 @@ void PromptStore::previousPage()
     setPage(m_currentPage - 1);
 }
 
+void PromptStore::setSortOrder(SortOrder order)
+{
+    if (order == m_order.order())
+        return;
+    m_order.setOrder(order);
+    m_currentPage = 1;
+    // A large library is ranked on a worker: the page changes once, when the new order is there.
+    if (m_order.prepare(m_prompts, m_revision))
+        notify();
+}
+
+void PromptStore::setSortContext(sortorder::Context context)
+{
+    m_order.setContext(std::move(context));
+    if ((m_order.order() == SortOrder::Title || m_order.order() == SortOrder::MostUsed) && m_order.prepare(m_prompts, m_revision))
+        notify();
+}
+
 // --- Derived values ----------------------------------------------------------------------------------------
 
 const std::vector<qsizetype> &PromptStore::filteredIndices() const
 {
     const PromptFilter::Criteria criteria{m_appliedSearchQuery, m_selectedTags, m_showOnlyFavorites};
     // Every prompt is shown without a look at the index, which may still be in the making after a load.
-    return m_filter.matches(m_prompts, PromptFilter::needsIndex(criteria) ? searchIndex() : m_index, m_revision, criteria);
+    const std::vector<qsizetype> &matches
+        = m_filter.matches(m_prompts, PromptFilter::needsIndex(criteria) ? searchIndex() : m_index, m_revision, criteria);
+    return m_order.arrange(m_prompts, m_revision, matches);
 }
 
 QList<Prompt> PromptStore::filteredPrompts() const

@@ -287,7 +287,8 @@ void TestDesktopShell::recordingNeedsAnExplicitStart()
     window()->show();
     window()->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window()));
-    QTest::keyClick(window(), Qt::Key_F, Qt::ControlModifier);
+    // A combination the window itself leaves alone (Ctrl+F would go to the library's search).
+    QTest::keyClick(window(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Alt+P"));
     QCOMPARE(m_shortcut.bound, QStringLiteral("Ctrl+Alt+P"));
     QVERIFY(m_settings->writes.isEmpty());

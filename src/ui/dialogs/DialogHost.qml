@@ -14,6 +14,7 @@ Item {
     Component { id: downloadFailedDialog; DownloadFailedDialog {} }
     Component { id: historyDialog; HistoryDialog {} }
     Component { id: fileImportDialog; FileImportDialog {} }
+    Component { id: shortcutsDialog; ShortcutsDialog {} }
 
     function componentFor(kind) {
         switch (kind) {
@@ -26,6 +27,7 @@ Item {
         case "updateFailure": return downloadFailedDialog
         case "history": return historyDialog
         case "fileImport": return fileImportDialog
+        case "shortcuts": return shortcutsDialog
         }
         return null
     }

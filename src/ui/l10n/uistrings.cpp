@@ -95,4 +95,9 @@ QString UiStrings::standardText(const QString &context, const QString &source) c
 {
     return QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData());
 }
+
+QString UiStrings::firstRunHint(const QString &pickerShortcut) const
+{
+    return Texts::firstRunHint(pickerShortcut, isChinese());
+}
 }

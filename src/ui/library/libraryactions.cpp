@@ -5,6 +5,8 @@
 #include "model/templatevariables.h"
 #include "picker/templatevalues.h"
 #include "platform/clipboard.h"
+#include "platform/platform.h"
+#include "platform/settingsstore.h"
 #include "services/analyticsservice.h"
 #include "store/promptstore.h"
 
@@ -38,6 +40,25 @@ LibraryActions::LibraryActions(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
 {
+    // The order chosen last time; the list's own order when none was, or the saved name is not one we know.
+    if (const std::optional<QString> saved = sortSettings().value(QString::fromLatin1(sortOrderKey)); saved && m_dependencies.store) {
+        if (const std::optional<SortOrder> order = sortorder::fromName(*saved))
+            m_dependencies.store->setSortOrder(*order);
+    }
+}
+
+SettingsStore &LibraryActions::sortSettings() const
+{
+    return m_dependencies.settings ? *m_dependencies.settings : Platform::instance().settings();
+}
+
+void LibraryActions::sortBy(const QString &name)
+{
+    const std::optional<SortOrder> order = sortorder::fromName(name);
+    if (!order)
+        return;
+    m_dependencies.store->setSortOrder(*order);
+    sortSettings().setValue(QString::fromLatin1(sortOrderKey), name);
 }
 
 bool LibraryActions::chinese() const
@@ -130,6 +151,17 @@ void LibraryActions::copyPrompt(QObject *screen, const QVariant &prompt)
 void LibraryActions::copyWithVariables(QObject *screen, const QVariant &prompt)
 {
     if (const std::optional<Prompt> record = cardPrompt(prompt))
+        copyWithVariablesFlow(screen, *record);
+}
+
+void LibraryActions::copyFocused(QObject *screen, const QVariant &prompt)
+{
+    const std::optional<Prompt> record = cardPrompt(prompt);
+    if (!record)
+        return;
+    if (extractVariables(record->content()).isEmpty())
+        copyPromptFlow(screen, *record);
+    else
         copyWithVariablesFlow(screen, *record);
 }
 

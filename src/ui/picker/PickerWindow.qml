@@ -118,6 +118,17 @@ Window {
                 visible: !picker.filling
             }
 
+            // The keys of the list, always in sight.
+            AppLabel {
+                objectName: "pickerKeys"
+                Layout.fillWidth: true
+                visible: !picker.filling
+                text: Strings.pickerFooter
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: Theme.colors.onSurfaceVariant
+            }
+
             PickerFields {
                 id: fields
                 Layout.fillWidth: true

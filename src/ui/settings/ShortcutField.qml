@@ -48,6 +48,8 @@ Control {
         }
     }
 
+    // While recording, every combination is the field's, the window's own shortcuts included.
+    Keys.onShortcutOverride: event => event.accepted = recording
     Keys.onPressed: event => {
         if (!recording) {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
