@@ -497,6 +497,7 @@ QString Texts::pickerCount(int count, bool chinese)
 QString Texts::recentValuesFor(const QString &name, bool chinese)
 {
     return chinese ? name + u" 最近用过的值"_s : u"Recent values for "_s + name;
+}
 
 QString Texts::firstRunHint(const QString &pickerShortcut, bool chinese)
 {
