@@ -2,6 +2,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #endif
@@ -12,7 +13,6 @@ namespace lumarquill::hugepages
 namespace
 {
 constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
-constexpr std::uintptr_t allocatorHeap = 64 * 1024 * 1024; // glibc's HEAP_MAX_SIZE on 64-bit systems
 }
 
 void preferFor(void *data, qsizetype size)
@@ -23,10 +23,13 @@ void preferFor(void *data, qsizetype size)
         madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // advice only: failure is harmless
 }
 
-void preferAround(const void *allocated)
+void giveBackPages(const char *begin, const char *end)
 {
-    const auto heap = reinterpret_cast<std::uintptr_t>(allocated) & ~(allocatorHeap - 1);
-    madvise(reinterpret_cast<void *>(heap), allocatorHeap, MADV_HUGEPAGE);
+    static const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
 }
 
 const char *giveBack(const char *begin, const char *end)
@@ -47,7 +50,7 @@ const char *giveBack(const char *begin, const char *)
     return begin;
 }
 
-void preferAround(const void *)
+void giveBackPages(const char *, const char *)
 {
 }
 #endif

@@ -152,9 +152,9 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
             continue;
         }
         decoded.prompts.append(std::move(*read.prompt));
-        // A large library fills the worker's allocator heaps; ask for huge pages for them as they appear.
-        if (decoded.prompts.size() % 256 == 1)
-            hugepages::preferAround(decoded.prompts.last().content().constData());
+        // The records stay in the allocator's small pages: huge pages there would keep a partly used 2 MB page
+        // resident at the top of every worker's heap and in every hole between records, memory that grows with
+        // the number of processors and stays for the program's life.
         // The bytes read are given back as the records take their place, keeping some behind for the reader.
         const char *position = nullptr;
         if (givesBackFrom && decoded.prompts.size() % 64 == 0 && !document.current_location().get(position)
@@ -164,6 +164,10 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
     // Anything after the array's closing bracket makes the text something other than JSON.
     if (!document.current_location().error())
         return syntaxError(simdjson::TRAILING_CONTENT);
+    // Read through: what is left of the bytes goes back too, to the page, so no piece keeps its last megabytes
+    // while the others are still read.
+    if (givesBackFrom)
+        hugepages::giveBackPages(givesBackFrom, data + size);
     if (decoded.error && mode == Mode::AllOrNothing)
         decoded.prompts.clear();
     return decoded;
