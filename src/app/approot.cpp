@@ -12,6 +12,7 @@
 #include "pickerpaste.h"
 #include "qmldialogs.h"
 #include "qmlshared.h"
+#include "restpass.h"
 #include "settingsactions.h"
 #include "shellsettings.h"
 #include "slicedincubation.h"
@@ -252,6 +253,7 @@ bool AppRoot::show(Start start)
     m_usage->load();
     // While the file is read, and before the first frame: once the window shows, it must not stop for them.
     warmUpFonts();
+    releaseMemoryOnceRested(m_store.get());
     return true;
 }
 
