@@ -19,9 +19,8 @@ constexpr int restDelayMs = 4000;
 void releaseMemoryOnceRested(PromptStore *store)
 {
     auto loaded = std::make_shared<QMetaObject::Connection>();
-    const auto rest = [store] {
-        QTimer::singleShot(restDelayMs, store, [] { static_cast<void>(QtConcurrent::run(&restingmemory::release)); });
-    };
+    const auto rest
+        = [store] { QTimer::singleShot(restDelayMs, store, [] { static_cast<void>(QtConcurrent::run(&restingmemory::release)); }); };
     if (store->isLoaded()) {
         rest();
         return;

@@ -23,7 +23,7 @@ namespace
 #ifdef Q_OS_LINUX
 bool isFontFile(std::string_view path)
 {
-    for (const std::string_view ending : {".ttf", ".ttc", ".otf", ".otc", ".pfb"}) {
+    for (const std::string_view ending : { ".ttf", ".ttc", ".otf", ".otc", ".pfb" }) {
         if (path.size() > ending.size()) {
             const std::string_view tail = path.substr(path.size() - ending.size());
             bool same = true;

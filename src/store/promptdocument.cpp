@@ -122,6 +122,7 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
         return syntaxError(error);
 
     Decoded decoded;
+    const char *const firstGivenBack = givesBackFrom;
     QSet<QString> tagPool;
     qsizetype index = 0;
     for (auto element : array) {
@@ -164,10 +165,10 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
     // Anything after the array's closing bracket makes the text something other than JSON.
     if (!document.current_location().error())
         return syntaxError(simdjson::TRAILING_CONTENT);
-    // Read through: what is left of the bytes goes back too, to the page, so no piece keeps its last megabytes
-    // while the others are still read.
+    // Read through: what is left of the bytes goes back too, to the page (the parts before the first huge page
+    // and after the last), so no piece keeps megabytes at its ends while the others are still read.
     if (givesBackFrom)
-        hugepages::giveBackPages(givesBackFrom, data + size);
+        hugepages::giveBackPages(firstGivenBack, data + size);
     if (decoded.error && mode == Mode::AllOrNothing)
         decoded.prompts.clear();
     return decoded;
