@@ -13,6 +13,7 @@ namespace lumarquill::hugepages
 namespace
 {
 constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+constexpr std::uintptr_t allocatorHeap = 64 * 1024 * 1024; // glibc's HEAP_MAX_SIZE on 64-bit systems
 }
 
 void preferFor(void *data, qsizetype size)
@@ -21,6 +22,12 @@ void preferFor(void *data, qsizetype size)
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(size)) & ~(hugePage - 1);
     if (end > begin)
         madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // advice only: failure is harmless
+}
+
+void preferAround(const void *allocated)
+{
+    const auto heap = reinterpret_cast<std::uintptr_t>(allocated) & ~(allocatorHeap - 1);
+    madvise(reinterpret_cast<void *>(heap), allocatorHeap, MADV_HUGEPAGE);
 }
 
 void giveBackPages(const char *begin, const char *end)
@@ -48,6 +55,10 @@ void preferFor(void *, qsizetype)
 const char *giveBack(const char *begin, const char *)
 {
     return begin;
+}
+
+void preferAround(const void *)
+{
 }
 
 void giveBackPages(const char *, const char *)

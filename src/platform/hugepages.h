@@ -9,6 +9,10 @@ namespace lumarquill::hugepages
 // instead of tens of thousands, which matters most in virtual machines. Does nothing elsewhere.
 void preferFor(void *data, qsizetype size);
 
+// The same for the memory the allocator hands out around an address it just returned: a worker thread's
+// allocations come from 64 MB heaps, so advising the heap that holds a fresh block covers the blocks after it.
+void preferAround(const void *allocated);
+
 // Gives the memory of the whole huge pages between begin and end back to the system, for a large buffer of
 // which that part will not be read again (reading it would give zeros). Returns where the part not given back
 // after them starts: the end of the last page given back, or begin when there was none. Gives nothing back

@@ -153,9 +153,9 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
             continue;
         }
         decoded.prompts.append(std::move(*read.prompt));
-        // The records stay in the allocator's small pages: huge pages there would keep a partly used 2 MB page
-        // resident at the top of every worker's heap and in every hole between records, memory that grows with
-        // the number of processors and stays for the program's life.
+        // A large library fills the worker's allocator heaps; ask for huge pages for them as they appear.
+        if (decoded.prompts.size() % 256 == 1)
+            hugepages::preferAround(decoded.prompts.last().content().constData());
         // The bytes read are given back as the records take their place, keeping some behind for the reader.
         const char *position = nullptr;
         if (givesBackFrom && decoded.prompts.size() % 64 == 0 && !document.current_location().get(position)
@@ -167,7 +167,7 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
         return syntaxError(simdjson::TRAILING_CONTENT);
     // Read through: what is left of the bytes goes back too, to the page (the parts before the first huge page
     // and after the last), so no piece keeps megabytes at its ends while the others are still read.
-    if (givesBackFrom)
+    if (firstGivenBack)
         hugepages::giveBackPages(firstGivenBack, data + size);
     if (decoded.error && mode == Mode::AllOrNothing)
         decoded.prompts.clear();
