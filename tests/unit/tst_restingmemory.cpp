@@ -90,7 +90,6 @@ struct MappedFile {
     const char *data = nullptr;
     int sum = 0;
 };
-#endif
 
 // A library of count prompts whose texts are long enough to fill megabytes.
 QList<Prompt> longPrompts(int count)
@@ -101,6 +100,7 @@ QList<Prompt> longPrompts(int count)
             QStringLiteral("Write a short story about {topic}. 写一个故事。").repeated(20 + i % 7)));
     return prompts;
 }
+#endif
 }
 
 class TestRestingMemory : public QObject
