@@ -13,6 +13,7 @@
 #include "pickerpaste.h"
 #include "qmldialogs.h"
 #include "qmlshared.h"
+#include "restpass.h"
 #include "settingsactions.h"
 #include "shellsettings.h"
 #include "slicedincubation.h"
@@ -288,6 +289,7 @@ bool AppRoot::show(Start start)
     m_templateValues->load();
     // While the file is read, and before the first frame: once the window shows, it must not stop for them.
     warmUpFonts();
+    releaseMemoryOnceRested(m_store.get());
     return true;
 }
 
