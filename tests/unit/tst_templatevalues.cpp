@@ -5,6 +5,7 @@
 #include "memorysettingsstore.h"
 #include "picker/templatevalues.h"
 #include "services/logservice.h"
+#include "store/promptfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace lumarquill;
 using namespace lumarquill::picker;
@@ -48,6 +52,7 @@ private slots:
     void forgetIsOfferedForAndErasesEveryFileOfValues();
     void valuesKeptWhileTheFileIsReadComeOnTop();
     void forgetWhileTheFileIsReadDropsWhatItHolds();
+    void forgetWhileAWriteIsUnderWayLeavesNothing();
 
 private:
     [[nodiscard]] QString path() const { return m_dir->filePath(u"template-values.json"_s); }
@@ -414,6 +419,33 @@ void TestTemplateValues::forgetWhileTheFileIsReadDropsWhatItHolds()
     QVERIFY(values->valuesFor(u"lang"_s).isEmpty());
     values->waitForWrites();
     QVERIFY(!QFileInfo::exists(path()));
+}
+
+void TestTemplateValues::forgetWhileAWriteIsUnderWayLeavesNothing()
+{
+    // The first write is held midway, a second one waits behind it, and Forget comes meanwhile.
+    std::atomic<bool> release { false };
+    std::atomic<int> writes { 0 };
+    auto values = std::make_unique<TemplateValues>(path(),
+        TemplateValues::Dependencies { .log = m_log.get(),
+            .writeFile =
+                [&](const QString &to, const promptfile::FileContent &content, const promptfile::StillCurrent &stillCurrent) {
+                    ++writes;
+                    while (!release)
+                        QThread::msleep(2);
+                    return promptfile::writeAtomically(to, content, stillCurrent);
+                },
+            .settings = &m_settings });
+    loadNow(*values);
+    values->remember({ u"password"_s }, { u"first"_s });
+    QTRY_COMPARE(writes.load(), 1);
+    values->remember({ u"password"_s }, { u"second"_s });
+    values->forget();
+    release = true;
+    values->waitForWrites();
+    QVERIFY(!QFileInfo::exists(path()));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList {});
+    QCOMPARE(writes.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateValues)
