@@ -118,15 +118,44 @@ Decoded decode(const QByteArray &bytes)
     return decoded;
 }
 
-// The file and the copies of it kept aside, which hold the same kind of values.
-void eraseFiles(const QString &path)
+// The files beside the file that hold the same kind of values: the copies of it kept aside, and the temporary
+// file a write left when it was cut short (where the system cannot make a nameless one: its name and six
+// characters).
+QStringList filesBeside(const QString &path)
 {
-    QFile::remove(path);
     const QFileInfo info(path);
-    const QString prefix = info.completeBaseName() + QLatin1Char('.') + unreadableKind + QLatin1Char('-');
+    const QString aside = info.completeBaseName() + QLatin1Char('.') + unreadableKind + QStringLiteral("-*.json");
+    const QString unfinished = info.fileName() + QStringLiteral(".??????");
     const QDir folder = info.dir();
-    for (const QString &name : folder.entryList({ prefix + QStringLiteral("*.json") }, QDir::Files | QDir::Hidden))
-        QFile::remove(folder.filePath(name));
+    QStringList paths;
+    for (const QString &name : folder.entryList({ aside, unfinished }, QDir::Files | QDir::Hidden))
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
+// What a link in the file's place leads to, when it is a file of values: every write went there.
+std::optional<QString> valuesBehindLink(const QString &path, qint64 maxSize)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    const QString target = info.canonicalFilePath();
+    QFile file(target);
+    if (target.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(maxSize + 1);
+    if (bytes.size() > maxSize || decode(bytes).error)
+        return std::nullopt;
+    return target;
+}
+
+void eraseFiles(const QString &path, qint64 maxSize)
+{
+    if (const std::optional<QString> target = valuesBehindLink(path, maxSize))
+        QFile::remove(*target);
+    QFile::remove(path);
+    for (const QString &left : filesBeside(path))
+        QFile::remove(left);
 }
 }
 
@@ -225,6 +254,7 @@ void TemplateValues::remember(const QStringList &names, const QStringList &value
 void TemplateValues::forget()
 {
     m_entries.clear();
+    m_filesLeft = false;
     if (m_loading)
         m_forgottenWhileLoading = true;
     notify();
@@ -232,7 +262,8 @@ void TemplateValues::forget()
         return;
     // Queued behind the writes already started, which the serial makes give way.
     ++m_newestWrite;
-    static_cast<void>(QtConcurrent::run(&m_writerPool, [path = *m_filePath] { eraseFiles(path); }));
+    static_cast<void>(
+        QtConcurrent::run(&m_writerPool, [path = *m_filePath, maxSize = m_dependencies.maxFileSize] { eraseFiles(path, maxSize); }));
 }
 
 void TemplateValues::notify()
@@ -247,6 +278,7 @@ struct TemplateValues::LoadResult {
     std::optional<QString> refusal; // not a file that can be read at all; left as it is
     std::optional<QString> aside; // where an unreadable file was kept
     std::optional<QString> keepError;
+    bool filesLeft = false; // see m_filesLeft
 };
 
 void TemplateValues::load()
@@ -281,6 +313,7 @@ void TemplateValues::load()
                 result.keepError = promptfile::keepAside(*path, *result.aside);
             }
         }
+        result.filesLeft = path && !filesBeside(*path).isEmpty();
         QMetaObject::invokeMethod(
             this, [this, result] { applyLoaded(result); }, Qt::QueuedConnection);
     }));
@@ -306,6 +339,7 @@ void TemplateValues::applyLoaded(const LoadResult &result)
                           .arg(path, *result.decoded.error, *result.aside));
     }
     const bool forgotten = std::exchange(m_forgottenWhileLoading, false);
+    m_filesLeft = result.filesLeft && !forgotten;
     // Values kept while the file was read are newer than its own: they go on top, oldest first.
     const QList<Entry> meanwhile = std::exchange(m_entries, forgotten ? QList<Entry>() : result.decoded.entries);
     for (auto entry = meanwhile.crbegin(); entry != meanwhile.crend(); ++entry) {
@@ -316,7 +350,7 @@ void TemplateValues::applyLoaded(const LoadResult &result)
         writeSoon();
     if (m_closing)
         return;
-    if (!m_entries.isEmpty())
+    if (hasValues())
         notify();
     Q_EMIT loaded();
 }

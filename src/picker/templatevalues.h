@@ -34,7 +34,8 @@ class TemplateValues : public QObject
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
     // Changes with every change of the values, for bindings that call valuesFor().
     Q_PROPERTY(int revision READ revision NOTIFY changed)
-    // Whether any value is kept (also while turned off), for the Forget button.
+    // Whether any value is kept (also while turned off), in memory or in files Forget would erase (a copy kept
+    // aside, a write cut short), for the Forget button.
     Q_PROPERTY(bool hasValues READ hasValues NOTIFY changed)
 
 public:
@@ -71,13 +72,14 @@ public:
     [[nodiscard]] bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
     [[nodiscard]] int revision() const { return m_revision; }
-    [[nodiscard]] bool hasValues() const { return !m_entries.isEmpty(); }
+    [[nodiscard]] bool hasValues() const { return !m_entries.isEmpty() || m_filesLeft; }
 
     // The values last used for the name, newest first, each once; none while turned off.
     Q_INVOKABLE [[nodiscard]] QStringList valuesFor(const QString &name) const;
     // A fill completed with these values, one per name: each becomes its name's newest. Nothing while turned off.
     void remember(const QStringList &names, const QStringList &values);
-    // Erases every value, in memory and on disk (the file and any copy of it kept aside).
+    // Erases every value, in memory and on disk: the file (and where a link in its place leads, when that holds
+    // values), any copy of it kept aside and what a write cut short left.
     Q_INVOKABLE void forget();
 
     // Blocks until every write started so far has finished (closing, tests).
@@ -112,6 +114,9 @@ private:
     int m_revision = 0;
     // A file that could not be read and could not be kept aside either is never overwritten.
     bool m_writable = true;
+    // Files that hold values besides the one read were found at load: the file kept aside, older copies, the
+    // temporary file of a write cut short.
+    bool m_filesLeft = false;
     bool m_loading = false;
     // Forget was chosen while the file was being read: what the read finds is dropped.
     bool m_forgottenWhileLoading = false;

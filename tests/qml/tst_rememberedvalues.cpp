@@ -57,6 +57,8 @@ private slots:
     void pickerOffersTheValuesLastUsed_data();
     void pickerOffersTheValuesLastUsed();
     void cancelledFillKeepsNothing();
+    void aValueShowsOnOneLineOfPlainText_data();
+    void aValueShowsOnOneLineOfPlainText();
     void settingsSwitchAndForget_data();
     void settingsSwitchAndForget();
 
@@ -417,6 +419,45 @@ void TestRememberedValues::cancelledFillKeepsNothing()
     QVERIFY(!m_root->templateValues().hasValues());
     m_root->templateValues().waitForWrites();
     QVERIFY(!QFileInfo::exists(*m_root->templateValues().filePath()));
+}
+
+void TestRememberedValues::aValueShowsOnOneLineOfPlainText_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("line breaks, pasted") << u"line one\nline two\nline three"_s << u"line one line two line three"_s;
+    QTest::newRow("a Windows line break") << u"one\r\ntwo"_s << u"one  two"_s;
+    QTest::newRow("Unicode's line and paragraph separators") << u"one\u2028two\u2029three"_s << u"one two three"_s;
+    QTest::newRow("markup") << u"<b>bold</b> &amp; <img src=x>"_s << u"<b>bold</b> &amp; <img src=x>"_s;
+    QTest::newRow("right to left, with an override") << u"\u202Eevil\u202C مرحبا"_s << u"\u202Eevil\u202C مرحبا"_s;
+    QTest::newRow("as long as a value can be") << QString(500, u'W') << QString(500, u'W');
+}
+
+void TestRememberedValues::aValueShowsOnOneLineOfPlainText()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    window()->resize(800, 600);
+    m_root->templateValues().remember({ u"lang"_s }, { value });
+    QPointer<QObject> dialog = openFillDialog();
+    QVERIFY(dialog);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = find(u"rememberedValue:lang:0"_s)) != nullptr);
+    auto *label = row->findChild<QQuickItem *>(u"rememberedValueText"_s);
+    QVERIFY(label);
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    QCOMPARE(label->property("text").toString(), shown);
+    QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+    // Within its row, which stays within the dialog's width.
+    QCOMPARE(label->property("lineCount").toInt(), 1);
+    QVERIFY2(
+        label->property("contentHeight").toReal() <= row->height(), qPrintable(QString::number(label->property("contentHeight").toReal())));
+    QVERIFY(row->mapToScene(QPointF(row->width(), 0)).x() <= window()->width());
+    // A screen reader is told the value as it is, and taking it puts it in the field as typed.
+    QCOMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), value);
+    click(window(), row);
+    QTRY_COMPARE(textOf(u"variableField:lang"_s), value);
 }
 
 void TestRememberedValues::settingsSwitchAndForget_data()

@@ -5,6 +5,7 @@
 #include "memorysettingsstore.h"
 #include "picker/templatevalues.h"
 #include "services/logservice.h"
+#include "store/promptfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace lumarquill;
 using namespace lumarquill::picker;
@@ -44,8 +48,11 @@ private slots:
     void theFileIsPrivate();
     void switchedOffNothingIsKeptOrOffered();
     void forgetErasesTheFileAndItsKeptCopies();
+    void forgetIsOfferedForAndErasesEveryFileOfValues_data();
+    void forgetIsOfferedForAndErasesEveryFileOfValues();
     void valuesKeptWhileTheFileIsReadComeOnTop();
     void forgetWhileTheFileIsReadDropsWhatItHolds();
+    void forgetWhileAWriteIsUnderWayLeavesNothing();
 
 private:
     [[nodiscard]] QString path() const { return m_dir->filePath(u"template-values.json"_s); }
@@ -188,7 +195,8 @@ void TestTemplateValues::aDamagedOrHugeFileIsKeptAsideAndIgnored()
     auto values = makeStore(maxFileSize);
     loadNow(*values);
     QVERIFY(values->valuesFor(u"lang"_s).isEmpty());
-    QVERIFY(!values->hasValues());
+    // Nothing is offered, but the copy kept aside is there for Forget to erase.
+    QVERIFY(values->hasValues());
     const QStringList aside = keptAside();
     QCOMPARE(aside.size(), 1);
     QFile kept(m_dir->filePath(aside.first()));
@@ -295,6 +303,85 @@ void TestTemplateValues::forgetErasesTheFileAndItsKeptCopies()
     QVERIFY(values->valuesFor(u"lang"_s).isEmpty());
 }
 
+namespace
+{
+enum class Leftover { DamagedFile, EarlierCopy, UnfinishedWrite, LinkToValues, LinkToOtherFile };
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray storedBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}
+
+void TestTemplateValues::forgetIsOfferedForAndErasesEveryFileOfValues_data()
+{
+    QTest::addColumn<Leftover>("leftover");
+
+    QTest::newRow("a damaged file, kept aside at this start") << Leftover::DamagedFile;
+    QTest::newRow("a copy kept aside at an earlier start") << Leftover::EarlierCopy;
+    // Where the system cannot make a nameless temporary file (Windows), a write killed midway leaves one.
+    QTest::newRow("the temporary file of a write cut short") << Leftover::UnfinishedWrite;
+    // A person who keeps the file elsewhere (a synced folder) and links it here: every write went there.
+    QTest::newRow("a link to a file of values elsewhere") << Leftover::LinkToValues;
+    // Not a file of values: only the link and the copy kept aside of it go.
+    QTest::newRow("a link to a file of something else") << Leftover::LinkToOtherFile;
+}
+
+void TestTemplateValues::forgetIsOfferedForAndErasesEveryFileOfValues()
+{
+    QFETCH(Leftover, leftover);
+    const QByteArray secret = R"({"format":1,"names":[{"name":"password","values":["hunter2"]}]})";
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"values.json"_s);
+    const bool linked = leftover == Leftover::LinkToValues || leftover == Leftover::LinkToOtherFile;
+#ifdef Q_OS_WIN
+    if (linked)
+        QSKIP("QFile::link makes a shortcut on Windows, which is no link in the file's place");
+#endif
+    switch (leftover) {
+    case Leftover::DamagedFile:
+        writeBytes(path(), R"({"format":1,"names":[{"name":"password","values":["hunter2",3]}]})");
+        break;
+    case Leftover::EarlierCopy:
+        writeBytes(m_dir->filePath(u"template-values.unreadable-2026-12-01T10-00-00Z.json"_s), secret);
+        break;
+    case Leftover::UnfinishedWrite:
+        writeBytes(m_dir->filePath(u"template-values.json.puUxJw"_s), secret);
+        break;
+    case Leftover::LinkToValues:
+        writeBytes(target, secret);
+        QVERIFY(QFile::link(target, path()));
+        break;
+    case Leftover::LinkToOtherFile:
+        writeBytes(target, "notes of my own");
+        QVERIFY(QFile::link(target, path()));
+        break;
+    }
+    writeBytes(m_dir->filePath(u"usage.json"_s), "{}");
+
+    auto values = makeStore();
+    loadNow(*values);
+    // The Forget button is there whenever values are kept somewhere, offered or not.
+    QVERIFY(values->hasValues());
+    values->forget();
+    QVERIFY(!values->hasValues());
+    values->waitForWrites();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { u"usage.json"_s });
+    if (linked) {
+        QCOMPARE(QFileInfo::exists(target), leftover == Leftover::LinkToOtherFile);
+        if (leftover == Leftover::LinkToOtherFile)
+            QCOMPARE(storedBytes(target), QByteArray("notes of my own"));
+    }
+}
+
 void TestTemplateValues::valuesKeptWhileTheFileIsReadComeOnTop()
 {
     {
@@ -332,6 +419,33 @@ void TestTemplateValues::forgetWhileTheFileIsReadDropsWhatItHolds()
     QVERIFY(values->valuesFor(u"lang"_s).isEmpty());
     values->waitForWrites();
     QVERIFY(!QFileInfo::exists(path()));
+}
+
+void TestTemplateValues::forgetWhileAWriteIsUnderWayLeavesNothing()
+{
+    // The first write is held midway, a second one waits behind it, and Forget comes meanwhile.
+    std::atomic<bool> release { false };
+    std::atomic<int> writes { 0 };
+    auto values = std::make_unique<TemplateValues>(path(),
+        TemplateValues::Dependencies { .log = m_log.get(),
+            .writeFile =
+                [&](const QString &to, const promptfile::FileContent &content, const promptfile::StillCurrent &stillCurrent) {
+                    ++writes;
+                    while (!release)
+                        QThread::msleep(2);
+                    return promptfile::writeAtomically(to, content, stillCurrent);
+                },
+            .settings = &m_settings });
+    loadNow(*values);
+    values->remember({ u"password"_s }, { u"first"_s });
+    QTRY_COMPARE(writes.load(), 1);
+    values->remember({ u"password"_s }, { u"second"_s });
+    values->forget();
+    release = true;
+    values->waitForWrites();
+    QVERIFY(!QFileInfo::exists(path()));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList {});
+    QCOMPARE(writes.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateValues)

@@ -59,7 +59,10 @@ ColumnLayout {
             text: modelData
 
             contentItem: AppLabel {
-                text: row.text
+                objectName: "rememberedValueText"
+                // One line as in the field it goes into: a pasted value may hold line breaks, which would spill
+                // out of the row.
+                text: row.text.replace(/[\n\r\v\f\u0085\u2028\u2029]/g, " ")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
