@@ -178,6 +178,9 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::LibraryFileNoMarkdownFiles, u"其中没有 Markdown（.md）文件", u"there are no Markdown (.md) files in it" },
     { TextId::LibraryFileWriteUnsupported, u"请选择以 .json、.csv 或 .zip 结尾的文件名", u"choose a file name ending in .json, .csv or .zip" },
     { TextId::LibraryFileWriteFailed, u"文件无法写入", u"the file could not be written" },
+    // Library file formats: limits of the readers
+    { TextId::LibraryFileCsvTooManyColumns, u"标题行的列数多于任何表格所能容纳的",
+        u"the header row has more columns than any table holds" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

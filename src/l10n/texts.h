@@ -147,6 +147,8 @@ enum class TextId {
     LibraryFileNoMarkdownFiles,
     LibraryFileWriteUnsupported,
     LibraryFileWriteFailed,
+    // Library file formats: limits of the readers
+    LibraryFileCsvTooManyColumns,
     Count // not a text; the number of entries
 };
 
