@@ -187,9 +187,9 @@ void TestLibraryFormats::readsFixtures_data()
         << "ids-collection.json" << LibraryFormat::JsonArray
         << QList<Seen> { { "Linux Terminal",
                              "I want you to act as a Linux terminal. I type commands and you reply with what the terminal shows.",
-                             { "dev", "shell" }, false },
+                             { "dev", "shell", "20240115" }, false },
                { "旅行向导", "我希望你充当旅行向导。我告诉你我在哪里，你推荐附近值得一去的地方。", {}, true },
-               { "Storyteller", "I want you to act as a storyteller.", {}, false } };
+               { "Storyteller", "I want you to act as a storyteller.", {}, true } };
     QTest::newRow("CSV named .txt, a field holding a line like espanso's")
         << "csv-named-text.txt" << LibraryFormat::Csv
         << QList<Seen> {

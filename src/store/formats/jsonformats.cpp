@@ -43,7 +43,10 @@ Record foreignRecord(const QJsonObject &object)
     } else if (tags.isArray()) {
         QSet<QString> seen;
         for (const QJsonValue &tag : tags.toArray()) {
-            const QString text = tag.isString() ? tag.toString().trimmed() : tag.isDouble() ? QString::number(tag.toDouble()) : QString();
+            // A number as written, not rounded to six digits.
+            const QString text = tag.isString() ? tag.toString().trimmed()
+                : tag.isDouble()                ? QString::number(tag.toDouble(), 'g', QLocale::FloatingPointShortest)
+                                                : QString();
             if (!text.isEmpty() && !seen.contains(text)) {
                 seen.insert(text);
                 record.tags.append(text);
@@ -51,7 +54,7 @@ Record foreignRecord(const QJsonObject &object)
         }
     }
     const QJsonValue favorite = field(object, { u"favorite" }, false);
-    record.favorite = favorite.toBool() || favorite.toString().compare(u"true", Qt::CaseInsensitive) == 0;
+    record.favorite = favorite.toBool() || favorite.toString().compare(u"true", Qt::CaseInsensitive) == 0 || favorite.toDouble() == 1;
     if (const QJsonValue created = field(object, { u"createdAt" }, true); created.isString())
         record.createdAt = parseTimestamp(QStringView(created.toString()));
     if (const QJsonValue updated = field(object, { u"updatedAt" }, true); updated.isString())
