@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace lumarquill::formats
 {
@@ -160,8 +161,11 @@ bool namesCsvColumns(QByteArrayView line)
 QString csvTagText(const QStringList &tags)
 {
     bool plain = true;
-    for (qsizetype i = 0; i < tags.size() && plain; ++i)
-        plain = isPlainTag(tags[i]) && tags.indexOf(tags[i]) == i;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < tags.size() && plain; ++i) {
+        plain = isPlainTag(tags[i]) && !seen.contains(tags[i]);
+        seen.insert(tags[i]);
+    }
     if (plain)
         return joinTagText(tags);
     QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(tags)).toJson(QJsonDocument::Compact));
