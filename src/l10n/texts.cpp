@@ -221,6 +221,9 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::KeyPickerBack, u"返回或关闭", u"Go back or close" },
     { TextId::PickerFooter, u"↑↓ 选择 · Enter 复制 · Ctrl+Enter 原样复制 · Esc 关闭",
         u"↑↓ select · Enter copy · Ctrl+Enter copy as is · Esc close" },
+    // Library file formats: limits of the readers
+    { TextId::LibraryFileCsvTooManyColumns, u"标题行的列数多于任何表格所能容纳的",
+        u"the header row has more columns than any table holds" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

@@ -190,6 +190,8 @@ enum class TextId {
     KeyPickerCopyRaw,
     KeyPickerBack,
     PickerFooter,
+    // Library file formats: limits of the readers
+    LibraryFileCsvTooManyColumns,
     Count // not a text; the number of entries
 };
 

@@ -8,9 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace lumarquill;
 
@@ -118,6 +124,10 @@ private slots:
     void readsFixtures_data();
     void readsFixtures();
     void readsOwnDocumentStrictlyAndWholly();
+    void readsLargeCollectionWithIdsOfItsOwn();
+    void hostileFilesStayWithinMemory_data();
+    void hostileFilesStayWithinMemory();
+    void archiveOfManyPromptsReadsBack();
     void roundTrip_data();
     void roundTrip();
     void refusesBadFiles_data();
@@ -173,6 +183,25 @@ void TestLibraryFormats::readsFixtures_data()
                                            << QList<Seen> { { "Commit message", "Write a commit message for this diff:\n\n{diff}",
                                                                 { "git", "writing" }, true },
                                                   { "Polite reply", "Write a polite reply to this e-mail.", {}, false } };
+    QTest::newRow("JSON collection with ids of its own")
+        << "ids-collection.json" << LibraryFormat::JsonArray
+        << QList<Seen> { { "Linux Terminal",
+                             "I want you to act as a Linux terminal. I type commands and you reply with what the terminal shows.",
+                             { "dev", "shell", "20240115" }, false },
+               { "旅行向导", "我希望你充当旅行向导。我告诉你我在哪里，你推荐附近值得一去的地方。", {}, true },
+               { "Storyteller", "I want you to act as a storyteller.", {}, true } };
+    QTest::newRow("CSV named .txt, a field holding a line like espanso's")
+        << "csv-named-text.txt" << LibraryFormat::Csv
+        << QList<Seen> {
+               { "espanso helper",
+                   "Write an espanso file for my snippets. It starts with\r\nmatches:\r\n  - trigger: \":sig\"\r\nand goes on from there.",
+                   {}, false },
+               { "Emoji picker", "Suggest three emoji for the text below.", {}, false }
+           };
+    QTest::newRow("zip with ZIP64 fields") << "zip64-fields.zip" << LibraryFormat::Markdown
+                                           << QList<Seen> { { "Release notes", "Write release notes for these changes:\n\n{changes}",
+                                                                { "writing" }, false },
+                                                  { "翻译", "把下面的文字翻译成英文：{text}", {}, false } };
     QTest::newRow("espanso match file") << "espanso-base.yml" << LibraryFormat::Espanso
                                         << QList<Seen> { { ":greet", "Hello {name}, nice to meet you!", { ":greet" }, false },
                                                { "Signature", "Best regards,\n{{form1.name}}\n{{ spaced }}\n", { ":sig" }, false },
@@ -196,6 +225,7 @@ void TestLibraryFormats::readsFixtures()
     QSet<QString> ids;
     for (const Prompt &p : read.prompts) {
         QVERIFY(!p.id().isEmpty());
+        QVERIFY(!p.title().isEmpty() && !p.content().isEmpty());
         ids.insert(p.id());
         if (p.title() != u"Commit message")
             QCOMPARE(p.createdAt(), now);
@@ -242,6 +272,86 @@ void TestLibraryFormats::readsOwnDocumentStrictlyAndWholly()
     QCOMPARE(refused.error.record, 2);
 }
 
+void TestLibraryFormats::readsLargeCollectionWithIdsOfItsOwn()
+{
+    // Other programs give their objects string ids too; their texts under other names are not lost, also when
+    // the file is large enough to be read in pieces.
+    QByteArray json = "[";
+    for (int i = 0; i < 20000; ++i) {
+        json += (i ? "," : "") + QByteArray("\n{\"id\":\"c-") + QByteArray::number(i) + "\",\"act\":\"Act " + QByteArray::number(i)
+            + "\",\"prompt\":\"" + QByteArray(600, char('a' + i % 26)) + "\"}";
+    }
+    json += "]";
+    QVERIFY(json.size() > (8 << 20));
+    QTemporaryDir dir;
+    const LibraryFileRead read = readLibraryFile(writeFile(dir, QStringLiteral("collection.json"), json), nowTime);
+    QVERIFY2(read.ok, qPrintable(libraryFileErrorText(read.error, false)));
+    QCOMPARE(read.format, LibraryFormat::JsonArray);
+    QCOMPARE(read.prompts.size(), 20000);
+    QCOMPARE(read.prompts[7].id(), QStringLiteral("c-7"));
+    QCOMPARE(read.prompts[7].title(), QStringLiteral("Act 7"));
+    QCOMPARE(read.prompts[7].content(), QString(600, u'h'));
+}
+
+void TestLibraryFormats::hostileFilesStayWithinMemory_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    // 100 MB of commas on one row of a two-column table: not a list of a hundred million empty fields.
+    QTest::newRow("CSV row of commas") << "a.csv" << (QByteArray("act,prompt\nCommas,\"only\"\n") + QByteArray(100 << 20, ',')) << 1;
+    // A block text of empty lines in the front matter of a 15 MB Markdown file.
+    QTest::newRow("front matter of empty lines")
+        << "a.md" << (QByteArray("---\ntitle: Empty lines\nnote: |\n") + QByteArray(15 << 20, '\n') + "  end\n---\nbody\n") << 1;
+    QTest::newRow("espanso block text of empty lines")
+        << "a.yml" << (QByteArray("matches:\n  - trigger: \":e\"\n    replace: |\n") + QByteArray(15 << 20, '\n') + "      end\n") << 1;
+}
+
+void TestLibraryFormats::hostileFilesStayWithinMemory()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the memory a process may take is limited here through Linux's /proc");
+#elif defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer ends the program where the allocation fails, rather than letting it throw");
+#else
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, name, bytes);
+    bytes.clear();
+    bytes.squeeze();
+    // The reading may take 1 GiB more than the process has now: a few times the file, not tens of times.
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const qint64 taken = statm.readAll().split(' ').constFirst().toLongLong() * ::sysconf(_SC_PAGESIZE);
+    rlimit before {};
+    QVERIFY(::getrlimit(RLIMIT_AS, &before) == 0);
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(taken + (qint64(1) << 30));
+    QVERIFY(::setrlimit(RLIMIT_AS, &limited) == 0);
+    const auto unlimit = qScopeGuard([&before] { ::setrlimit(RLIMIT_AS, &before); });
+    const LibraryFileRead read = readLibraryFile(path, nowTime);
+    QVERIFY2(read.ok, qPrintable(libraryFileErrorText(read.error, false) + u' ' + read.error.detail));
+    QCOMPARE(read.prompts.size(), count);
+#endif
+}
+
+void TestLibraryFormats::archiveOfManyPromptsReadsBack()
+{
+    // More entries than a zip counts without its ZIP64 end record.
+    QList<Prompt> library;
+    for (int i = 0; i < 70000; ++i)
+        library.append(prompt(QStringLiteral("Prompt %1").arg(i), QStringLiteral("Text %1").arg(i), {}, i % 2 == 0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.zip"));
+    const LibraryFileWrite written = writeLibraryFile(path, library);
+    QVERIFY2(written.ok, qPrintable(written.error));
+    const LibraryFileRead read = readLibraryFile(path, nowTime);
+    QVERIFY2(read.ok, qPrintable(libraryFileErrorText(read.error, false)));
+    QCOMPARE(seen(read.prompts), seen(library));
+}
+
 void TestLibraryFormats::roundTrip_data()
 {
     QTest::addColumn<QString>("suffix");
@@ -261,7 +371,9 @@ void TestLibraryFormats::roundTrip_data()
         // (QString::fromUtf8 would drop the leading marks.)
         { "invisible characters",
             { prompt(QStringLiteral("\uFEFF"), QStringLiteral("a byte-order mark as the title")),
-                prompt(QStringLiteral("\uFEFFx"), QStringLiteral("\uFEFFy"), { QStringLiteral("\uFEFFz") }) } },
+                prompt(QStringLiteral("\uFEFFx"), QStringLiteral("\uFEFFy"), { QStringLiteral("\uFEFFz") }),
+                prompt(QStringLiteral("listed"), QStringLiteral("tags written as a list"),
+                    { QStringLiteral("\uFEFFz"), QStringLiteral("a, b") }) } },
     };
     for (const char *suffix : { "csv", "zip" }) {
         for (const auto &[name, prompts] : cases)
@@ -350,6 +462,13 @@ void TestLibraryFormats::refusesBadFiles_data()
     encrypted[encrypted.lastIndexOf("PK\x01\x02") + 8] = 1;
     QTest::newRow("zip: encrypted") << "a.zip" << encrypted << P::ArchiveUnsupported << 0 << 0 << "a.md";
     QTest::newRow("unknown kind") << "notes.txt" << QByteArray("just some words\n") << P::UnknownFormat << 0 << 0 << "";
+    QByteArray wide;
+    for (int i = 0; i <= (1 << 20); ++i)
+        wide += "c" + QByteArray::number(i) + ',';
+    QTest::newRow("CSV: more columns than any table") << "a.csv" << (wide + "prompt\nx\n") << P::CsvTooManyColumns << 1 << 0 << "";
+    QTest::newRow("espanso: larger than a match file")
+        << "a.yml" << (QByteArray("matches:\n  - trigger: a\n    replace: b\n") + QByteArray(17 << 20, '\n')) << P::TooLarge << 0 << 0
+        << "";
 }
 
 void TestLibraryFormats::refusesBadFiles()
@@ -405,7 +524,9 @@ void TestLibraryFormats::markdownFileNamesAreSafeAndDistinct()
     const QList<Prompt> prompts = { prompt("代码审查", "x"), prompt("a/b\\c", "x"), prompt("Twin", "x"), prompt("twin", "x"),
         prompt("Twin", "x"), prompt("", "x"), prompt("   ", "x"), prompt("..hidden", "x"), prompt("con", "x"),
         prompt("what? <why>: \"this\" | that*", "x"), prompt(QString(300, u'长'), QStringLiteral("x")),
-        prompt(QStringLiteral("\uFEFF"), QStringLiteral("x")), prompt(QStringLiteral("\u202Egnp.exe"), QStringLiteral("x")) };
+        prompt(QStringLiteral("\uFEFF"), QStringLiteral("x")), prompt(QStringLiteral("\u202Egnp.exe"), QStringLiteral("x")),
+        prompt("con.txt", "x"), prompt("CONIN$", "x"), prompt("COM1.md", "x"), prompt("lpt\u00b9 . notes", "x"),
+        prompt(QStringLiteral("- . ") + QString(100, u'.') + QStringLiteral(" hidden?"), QStringLiteral("x")) };
     const QStringList names = formats::markdownFileNames(prompts);
     QCOMPARE(names.size(), prompts.size());
     QCOMPARE(names[0], QStringLiteral("代码审查.md"));
@@ -417,6 +538,12 @@ void TestLibraryFormats::markdownFileNamesAreSafeAndDistinct()
     QCOMPARE(names[8], QStringLiteral("con_.md"));
     QCOMPARE(names[11], QStringLiteral("prompt-3.md"));
     QCOMPARE(names[12], QStringLiteral("gnp.exe.md"));
+    // Windows takes these for devices, with any extension.
+    QCOMPARE(names[13], QStringLiteral("con_.txt.md"));
+    QCOMPARE(names[14], QStringLiteral("CONIN$_.md"));
+    QCOMPARE(names[15], QStringLiteral("COM1_.md.md"));
+    QCOMPARE(names[16], QString::fromUtf8("lpt\u00b9_ . notes.md"));
+    QCOMPARE(names[17], QStringLiteral("hidden-.md"));
     QSet<QString> lower;
     for (const QString &name : names) {
         QVERIFY2(name.endsWith(QStringLiteral(".md")), qPrintable(name));

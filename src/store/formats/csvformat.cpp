@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace lumarquill::formats
 {
@@ -31,8 +32,13 @@ Column columnOf(const QString &header)
     return Column::Ignored;
 }
 
+// The most columns a header row may name: more than any spreadsheet holds.
+constexpr qsizetype maxColumns = qsizetype(1) << 20;
+
 struct Row {
-    QStringList fields;
+    QStringList fields; // the first ones, up to the number wanted
+    bool moreText = false; // a field beyond those has a text
+    qsizetype more = 0; // how many fields there are beyond them
     int line = 0; // where the record starts
 };
 
@@ -41,12 +47,15 @@ struct Scanner {
     qsizetype at = 0;
     int line = 1;
 
-    // One record, or an error with its line. Returns false at the end of the text.
-    bool next(Row &row, LibraryFileProblem &problem, int &problemLine)
+    // One record, or an error with its line, keeping its first wanted fields: a line of commas alone makes
+    // no list of millions of empty texts. Returns false at the end of the text.
+    bool next(Row &row, LibraryFileProblem &problem, int &problemLine, qsizetype wanted)
     {
         if (at >= text.size())
             return false;
         row.fields.clear();
+        row.moreText = false;
+        row.more = 0;
         row.line = line;
         QString field;
         while (true) {
@@ -90,7 +99,12 @@ struct Scanner {
                     field += text[at++];
                 }
             }
-            row.fields.append(std::move(field));
+            if (row.fields.size() < wanted) {
+                row.fields.append(std::move(field));
+            } else {
+                ++row.more;
+                row.moreText = row.moreText || !field.trimmed().isEmpty();
+            }
             field = QString();
             if (at >= text.size())
                 return true;
@@ -124,14 +138,40 @@ QString quotedField(const QString &text)
 }
 }
 
+bool namesCsvColumns(QByteArrayView line)
+{
+    if (!line.contains(','))
+        return false;
+    // Slices of the line, as it may be long: a column's name is short.
+    for (qsizetype start = 0; start <= line.size();) {
+        qsizetype end = line.indexOf(',', start);
+        if (end < 0)
+            end = line.size();
+        QByteArrayView field = line.sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+            field = field.sliced(1, field.size() - 2);
+        const Column column = field.size() <= 16 ? columnOf(QString::fromUtf8(field)) : Column::Ignored;
+        if (column == Column::Title || column == Column::Content)
+            return true;
+    }
+    return false;
+}
+
 QString csvTagText(const QStringList &tags)
 {
     bool plain = true;
-    for (qsizetype i = 0; i < tags.size() && plain; ++i)
-        plain = isPlainTag(tags[i]) && tags.indexOf(tags[i]) == i;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < tags.size() && plain; ++i) {
+        plain = isPlainTag(tags[i]) && !seen.contains(tags[i]);
+        seen.insert(tags[i]);
+    }
     if (plain)
         return joinTagText(tags);
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(tags)).toJson(QJsonDocument::Compact));
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(tags)).toJson(QJsonDocument::Compact));
+    // The JSON reader drops a byte-order mark that opens a text as written, but not as an escape.
+    json.replace(QChar(0xFEFF), QStringLiteral("\\ufeff"));
+    return json;
 }
 
 QStringList tagsFromText(const QString &text)
@@ -166,10 +206,12 @@ LibraryFileRead readCsv(QByteArrayView bytes, const QString &file, const Timesta
     // The header: the first record that is not empty.
     QList<Column> columns;
     while (columns.isEmpty()) {
-        if (!scanner.next(row, problem, problemLine))
+        if (!scanner.next(row, problem, problemLine, maxColumns))
             return failure(file, LibraryFileProblem::CsvNoColumns, 1);
         if (problem != LibraryFileProblem::None)
             return failure(file, problem, problemLine);
+        if (row.more > 0)
+            return failure(file, LibraryFileProblem::CsvTooManyColumns, row.line);
         if (row.fields.size() == 1 && row.fields[0].trimmed().isEmpty())
             continue;
         for (const QString &header : std::as_const(row.fields))
@@ -180,16 +222,14 @@ LibraryFileRead readCsv(QByteArrayView bytes, const QString &file, const Timesta
 
     LibraryFileRead read;
     read.format = LibraryFormat::Csv;
-    while (scanner.next(row, problem, problemLine)) {
+    while (scanner.next(row, problem, problemLine, columns.size())) {
         if (problem != LibraryFileProblem::None)
             return failure(file, problem, problemLine);
         // Empty lines, and the rows of empty fields spreadsheets leave below the table.
-        if (std::all_of(row.fields.cbegin(), row.fields.cend(), [](const QString &f) { return f.trimmed().isEmpty(); }))
+        if (!row.moreText && std::all_of(row.fields.cbegin(), row.fields.cend(), [](const QString &f) { return f.trimmed().isEmpty(); }))
             continue;
-        for (qsizetype i = columns.size(); i < row.fields.size(); ++i) {
-            if (!row.fields[i].trimmed().isEmpty())
-                return failure(file, LibraryFileProblem::CsvTooManyFields, row.line);
-        }
+        if (row.moreText)
+            return failure(file, LibraryFileProblem::CsvTooManyFields, row.line);
         Record record;
         bool seenTitle = false, seenContent = false;
         for (qsizetype i = 0; i < columns.size() && i < row.fields.size(); ++i) {

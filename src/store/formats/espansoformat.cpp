@@ -42,7 +42,8 @@ LibraryFileRead readEspanso(QByteArrayView bytes, const QString &file, const Tim
             record.tags.append(trigger->text);
         if (const yaml::Node *triggers = match.value(u"triggers"))
             for (const QString &tag : yaml::tagList(*triggers)) {
-                if (!record.tags.contains(tag))
+                // The list has no repeats of its own; only the single trigger may come again.
+                if (record.tags.isEmpty() || tag != record.tags.first())
                     record.tags.append(tag);
             }
         record.tags.removeAll(QString());

@@ -39,6 +39,8 @@ LibraryFileRead failure(const QString &file, LibraryFileProblem problem, int lin
 [[nodiscard]] LibraryFileRead readJson(
     QByteArray bytes, const QString &file, const Timestamp &now, const std::function<std::optional<QByteArray>()> &again = {});
 
+// Whether the line is a CSV header that names a title or a content column.
+[[nodiscard]] bool namesCsvColumns(QByteArrayView line);
 [[nodiscard]] LibraryFileRead readCsv(QByteArrayView bytes, const QString &file, const Timestamp &now);
 [[nodiscard]] QByteArray writeCsv(const QList<Prompt> &prompts);
 // The CSV tags field: "a, b" when the tags read back from that, else a JSON array of the texts.

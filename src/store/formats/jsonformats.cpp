@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace lumarquill::formats
 {
@@ -40,14 +41,20 @@ Record foreignRecord(const QJsonObject &object)
     if (tags.isString()) {
         record.tags = splitTagText(tags.toString());
     } else if (tags.isArray()) {
+        QSet<QString> seen;
         for (const QJsonValue &tag : tags.toArray()) {
-            const QString text = tag.isString() ? tag.toString().trimmed() : tag.isDouble() ? QString::number(tag.toDouble()) : QString();
-            if (!text.isEmpty() && !record.tags.contains(text))
+            // A number as written, not rounded to six digits.
+            const QString text = tag.isString() ? tag.toString().trimmed()
+                : tag.isDouble()                ? QString::number(tag.toDouble(), 'g', QLocale::FloatingPointShortest)
+                                                : QString();
+            if (!text.isEmpty() && !seen.contains(text)) {
+                seen.insert(text);
                 record.tags.append(text);
+            }
         }
     }
     const QJsonValue favorite = field(object, { u"favorite" }, false);
-    record.favorite = favorite.toBool() || favorite.toString().compare(u"true", Qt::CaseInsensitive) == 0;
+    record.favorite = favorite.toBool() || favorite.toString().compare(u"true", Qt::CaseInsensitive) == 0 || favorite.toDouble() == 1;
     if (const QJsonValue created = field(object, { u"createdAt" }, true); created.isString())
         record.createdAt = parseTimestamp(QStringView(created.toString()));
     if (const QJsonValue updated = field(object, { u"updatedAt" }, true); updated.isString())
@@ -55,6 +62,19 @@ Record foreignRecord(const QJsonObject &object)
     if (const QJsonValue id = object.value(u"id"); id.isString())
         record.id = id.toString().trimmed();
     return record;
+}
+
+// Whether an object of the array holds a title or a content only under a name of other programs'.
+bool hasForeignTexts(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonArray array = document.array();
+    return std::any_of(array.begin(), array.end(), [](const QJsonValue &value) {
+        const QJsonObject object = value.toObject();
+        const Record record = foreignRecord(object);
+        return (!record.title.isEmpty() && object.value(u"title").toString().isEmpty())
+            || (!record.content.isEmpty() && object.value(u"content").toString().isEmpty());
+    });
 }
 }
 
@@ -89,7 +109,19 @@ LibraryFileRead readJson(
     }
     if (!decoded || decoded->error)
         decoded = promptdocument::decode(JsonText::adopt(bytes), now, mode);
-    if (!decoded->error) {
+    // Other programs' objects often have ids of their own, and then read as ours with their texts, kept under
+    // other names, dropped. A record of ours without a title or a content is looked at again.
+    const bool textless = !decoded->error && std::any_of(decoded->prompts.cbegin(), decoded->prompts.cend(), [](const Prompt &p) {
+        return p.title().isEmpty() || p.content().isEmpty();
+    });
+    if (textless && bytes.isEmpty() && again) {
+        std::optional<QByteArray> fresh = again();
+        if (!fresh)
+            return failure(file, LibraryFileProblem::CannotOpen, 0, 0, QStringLiteral("the file changed while it was read"));
+        bytes = std::move(*fresh);
+        withoutMark(bytes);
+    }
+    if (!decoded->error && (!textless || !hasForeignTexts(bytes))) {
         LibraryFileRead read;
         read.ok = true;
         read.format = LibraryFormat::Lumarquill;

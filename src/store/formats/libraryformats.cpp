@@ -138,9 +138,12 @@ Kind kindOf(const QString &path, QByteArrayView bytes)
         return Kind::Json;
     if (text.startsWith("---"))
         return Kind::Markdown;
+    const QByteArrayView firstLine = text.first(std::min(text.size(), text.indexOf('\n') < 0 ? text.size() : text.indexOf('\n')));
+    // A table's header first: a quoted field of one may hold a line that starts like an espanso file.
+    if (formats::namesCsvColumns(firstLine))
+        return Kind::Csv;
     if (text.startsWith("matches:") || text.contains("\nmatches:"))
         return Kind::Espanso;
-    const QByteArrayView firstLine = text.first(std::min(text.size(), text.indexOf('\n') < 0 ? text.size() : text.indexOf('\n')));
     if (firstLine.contains(','))
         return Kind::Csv;
     if (text.startsWith('#'))
@@ -180,6 +183,9 @@ LibraryFileRead readLibraryFile(const QString &path, const QDateTime &nowTime)
         case Kind::Archive:
             return formats::readMarkdownArchive(*bytes, path, now);
         case Kind::Espanso:
+            // Match files are small; the reader keeps a note of every line.
+            if (bytes->size() > formats::markdownSizeLimit)
+                return failure(path, LibraryFileProblem::TooLarge);
             return formats::readEspanso(*bytes, path, now);
         case Kind::Unknown:
             break;
@@ -265,6 +271,8 @@ TextId problemText(LibraryFileProblem problem)
         return TextId::LibraryFileCsvNoColumns;
     case LibraryFileProblem::CsvTooManyFields:
         return TextId::LibraryFileCsvTooManyFields;
+    case LibraryFileProblem::CsvTooManyColumns:
+        return TextId::LibraryFileCsvTooManyColumns;
     case LibraryFileProblem::FrontMatterUnclosed:
         return TextId::LibraryFileFrontMatterUnclosed;
     case LibraryFileProblem::YamlSyntax:

@@ -32,6 +32,7 @@ enum class LibraryFileProblem {
     CsvStrayQuote,
     CsvNoColumns,
     CsvTooManyFields,
+    CsvTooManyColumns,
     FrontMatterUnclosed,
     YamlSyntax,
     YamlUnsupported,

@@ -57,10 +57,11 @@ QString takeHeading(QString &content)
 const QSet<QString> &reservedNames()
 {
     static const QSet<QString> names = [] {
-        QSet<QString> set { QStringLiteral("con"), QStringLiteral("prn"), QStringLiteral("aux"), QStringLiteral("nul") };
-        for (int i = 1; i <= 9; ++i) {
-            set.insert(QStringLiteral("com") + QString::number(i));
-            set.insert(QStringLiteral("lpt") + QString::number(i));
+        QSet<QString> set { QStringLiteral("con"), QStringLiteral("prn"), QStringLiteral("aux"), QStringLiteral("nul"),
+            QStringLiteral("conin$"), QStringLiteral("conout$") };
+        for (const QChar digit : QStringView(u"0123456789\u00B9\u00B2\u00B3")) {
+            set.insert(QStringLiteral("com") + digit);
+            set.insert(QStringLiteral("lpt") + digit);
         }
         return set;
     }();
@@ -164,20 +165,22 @@ QStringList markdownFileNames(const QList<Prompt> &prompts)
                 stem += c;
         }
         stem = stem.simplified();
-        while (stem.startsWith(u'.') || stem.startsWith(u'-'))
+        // A name that starts with a dot is hidden, and hidden files are not read back.
+        while (stem.startsWith(u'.') || stem.startsWith(u'-') || stem.startsWith(u' '))
             stem.remove(0, 1);
-        while (stem.endsWith(u'.') || stem.endsWith(u' '))
-            stem.chop(1);
         if (stem.size() > 80) {
             stem.truncate(80);
             if (stem.back().isHighSurrogate())
                 stem.chop(1);
-            stem = stem.trimmed();
         }
+        while (stem.endsWith(u'.') || stem.endsWith(u' '))
+            stem.chop(1);
         if (stem.isEmpty())
             stem = QStringLiteral("prompt");
-        if (reservedNames().contains(stem.toLower()))
-            stem += u'_';
+        // Windows takes "con.txt.md" for the device as much as "con.md": what comes before the first dot counts.
+        const QString device = stem.section(u'.', 0, 0).trimmed();
+        if (reservedNames().contains(device.toLower()))
+            stem.insert(device.size(), u'_');
         QString name = stem + QStringLiteral(".md");
         for (int n = 2; taken.contains(name.toLower()); ++n)
             name = stem + u'-' + QString::number(n) + QStringLiteral(".md");

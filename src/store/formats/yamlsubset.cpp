@@ -2,6 +2,10 @@
 
 #include "model/tagtext.h"
 
+#include <QSet>
+
+#include <limits>
+
 namespace lumarquill::yaml
 {
 const Node *Node::value(QStringView key) const
@@ -15,11 +19,14 @@ const Node *Node::value(QStringView key) const
 
 namespace
 {
+// A line as its place in the parsed text, which outlives the parser: a file of many short lines costs little more
+// than its text.
 struct Line {
     int number = 0;
-    int indent = 0;
-    QString text; // without the indentation
-    QString raw; // the whole line, for block scalars
+    int start = 0; // the whole line, for block scalars
+    int length = 0;
+    int indent = 0; // its text starts after the indentation
+    int textLength = 0;
     bool blank = false;
 };
 
@@ -29,7 +36,7 @@ struct Failure {
     QString detail;
 };
 
-bool isCommentOrBlank(const QString &text)
+bool isCommentOrBlank(QStringView text)
 {
     return text.isEmpty() || text.startsWith(u'#');
 }
@@ -37,46 +44,52 @@ bool isCommentOrBlank(const QString &text)
 class Parser
 {
 public:
-    Parser(const QString &text, int firstLine)
+    Parser(const QString &text, int firstLine) : m_text(text)
     {
-        QList<QStringView> raws = QStringView(text).split(u'\n');
-        // The break that ends the last line starts no line of its own.
-        if (raws.size() > 1 && raws.last().isEmpty())
-            raws.removeLast();
+        if (text.size() > std::numeric_limits<int>::max())
+            throw Failure { firstLine, LibraryFileProblem::TooLarge, QStringLiteral("the text is too long") };
         int number = firstLine;
-        for (QStringView raw : raws) {
+        for (qsizetype start = 0; start < text.size() || start == 0;) {
+            qsizetype end = text.indexOf(u'\n', start);
+            if (end < 0)
+                end = text.size();
+            QStringView raw = QStringView(text).sliced(start, end - start);
+            // The break that ends the last line starts no line of its own.
+            start = end + 1;
             if (raw.endsWith(u'\r'))
                 raw.chop(1);
             Line line;
             line.number = number++;
-            line.raw = raw.toString();
+            line.start = int(raw.data() - text.data());
+            line.length = int(raw.size());
             int indent = 0;
             while (indent < raw.size() && raw[indent] == u' ')
                 ++indent;
             line.indent = indent;
-            line.text = raw.mid(indent).toString();
+            QStringView rest = raw.sliced(indent);
             // Trailing white space never matters outside block scalars, which use raw.
-            while (!line.text.isEmpty() && (line.text.back() == u' ' || line.text.back() == u'\t'))
-                line.text.chop(1);
-            line.blank = isCommentOrBlank(line.text);
-            m_lines.append(std::move(line));
+            while (!rest.isEmpty() && (rest.back() == u' ' || rest.back() == u'\t'))
+                rest.chop(1);
+            line.textLength = int(rest.size());
+            line.blank = isCommentOrBlank(rest);
+            m_lines.append(line);
         }
     }
 
     Node document()
     {
         skipBlank();
-        if (m_at < m_lines.size() && m_lines[m_at].indent == 0 && m_lines[m_at].text == u"---")
+        if (m_at < m_lines.size() && m_lines[m_at].indent == 0 && lineText(m_lines[m_at]) == u"---")
             ++m_at;
         skipBlank();
         Node root;
-        if (m_at < m_lines.size() && m_lines[m_at].text != u"...") {
-            if (m_lines[m_at].text.startsWith(u'\t'))
+        if (m_at < m_lines.size() && lineText(m_lines[m_at]) != u"...") {
+            if (lineText(m_lines[m_at]).startsWith(u'\t'))
                 throw Failure { m_lines[m_at].number, LibraryFileProblem::YamlSyntax, QStringLiteral("a tab indents the line") };
             root = block(m_lines[m_at].indent, 1);
         }
         skipBlank();
-        if (m_at < m_lines.size() && m_lines[m_at].text == u"...")
+        if (m_at < m_lines.size() && lineText(m_lines[m_at]) == u"...")
             ++m_at;
         skipBlank();
         if (m_at < m_lines.size())
@@ -86,6 +99,9 @@ public:
     }
 
 private:
+    QStringView lineRaw(const Line &line) const { return QStringView(m_text).sliced(line.start, line.length); }
+    QStringView lineText(const Line &line) const { return lineRaw(line).sliced(line.indent, line.textLength); }
+
     void skipBlank()
     {
         while (m_at < m_lines.size() && m_lines[m_at].blank)
@@ -97,14 +113,14 @@ private:
         throw Failure { line, problem, detail };
     }
 
-    static bool isSequenceItem(const QString &text) { return text == u"-" || text.startsWith(u"- "); }
+    static bool isSequenceItem(QStringView text) { return text == u"-" || text.startsWith(u"- "); }
 
     // The node whose first line is the current one, indented by exactly indent.
     Node block(int indent, int depth)
     {
         if (depth > maxNesting)
             fail(m_lines[m_at].number, QStringLiteral("the collections nest too deeply"), LibraryFileProblem::YamlUnsupported);
-        if (isSequenceItem(m_lines[m_at].text))
+        if (isSequenceItem(lineText(m_lines[m_at])))
             return sequence(indent, depth);
         return mapping(indent, depth);
     }
@@ -114,12 +130,12 @@ private:
         Node node;
         node.kind = Node::Kind::Sequence;
         node.line = m_lines[m_at].number;
-        while (m_at < m_lines.size() && m_lines[m_at].indent == indent && isSequenceItem(m_lines[m_at].text)) {
+        while (m_at < m_lines.size() && m_lines[m_at].indent == indent && isSequenceItem(lineText(m_lines[m_at]))) {
             Line &line = m_lines[m_at];
-            QString rest = line.text.mid(1);
+            QStringView rest = lineText(line).sliced(1);
             int offset = 1;
             while (rest.startsWith(u' ')) {
-                rest.remove(0, 1);
+                rest = rest.sliced(1);
                 ++offset;
             }
             if (rest.isEmpty() || rest.startsWith(u'#')) {
@@ -132,7 +148,7 @@ private:
             } else if (keyEnd(rest) >= 0 || isSequenceItem(rest)) {
                 // "- key: value" opens a mapping whose keys line up with this first key.
                 line.indent = indent + offset;
-                line.text = rest;
+                line.textLength = int(rest.size());
                 node.items.append(block(line.indent, depth + 1));
             } else {
                 node.items.append(scalarValue(rest, line, indent));
@@ -144,7 +160,7 @@ private:
     }
 
     // Where a mapping key ends (the colon), or -1 when the text is no "key: value".
-    static qsizetype keyEnd(const QString &text)
+    static qsizetype keyEnd(QStringView text)
     {
         if (text.isEmpty())
             return -1;
@@ -185,14 +201,15 @@ private:
         Node node;
         node.kind = Node::Kind::Mapping;
         node.line = m_lines[m_at].number;
+        QSet<QString> keys;
         while (m_at < m_lines.size() && m_lines[m_at].indent == indent) {
             const Line &line = m_lines[m_at];
-            if (isSequenceItem(line.text))
+            if (isSequenceItem(lineText(line)))
                 break;
-            const qsizetype colon = keyEnd(line.text);
+            const qsizetype colon = keyEnd(lineText(line));
             if (colon < 0)
                 fail(line.number, QStringLiteral("the line is not \"key: value\""));
-            QString key = line.text.left(colon);
+            QString key = lineText(line).left(colon).toString();
             if (key.startsWith(u'"') || key.startsWith(u'\'')) {
                 Node keyNode = scalarValue(key, line, indent);
                 key = keyNode.text;
@@ -200,11 +217,10 @@ private:
                 fail(line.number, QStringLiteral("anchors, aliases, tags and complex keys are not read"),
                     LibraryFileProblem::YamlUnsupported);
             }
-            for (const auto &entry : std::as_const(node.entries)) {
-                if (entry.first == key)
-                    fail(line.number, QStringLiteral("the key \"%1\" is given twice").arg(key));
-            }
-            QString rest = line.text.mid(colon + 1).trimmed();
+            if (keys.contains(key))
+                fail(line.number, QStringLiteral("the key \"%1\" is given twice").arg(key));
+            keys.insert(key);
+            const QStringView rest = lineText(line).mid(colon + 1).trimmed();
             const int number = line.number;
             Node value;
             if (rest.isEmpty() || rest.startsWith(u'#')) {
@@ -229,9 +245,9 @@ private:
         skipBlank();
         if (m_at < m_lines.size()) {
             const Line &next = m_lines[m_at];
-            if (next.text.startsWith(u'\t'))
+            if (lineText(next).startsWith(u'\t'))
                 fail(next.number, QStringLiteral("a tab indents the line"));
-            if (next.indent > indent || (sequenceMayAlign && next.indent == indent && isSequenceItem(next.text)))
+            if (next.indent > indent || (sequenceMayAlign && next.indent == indent && isSequenceItem(lineText(next))))
                 return block(next.indent, depth + 1);
         }
         Node null;
@@ -239,7 +255,7 @@ private:
         return null;
     }
 
-    Node blockScalar(const QString &header, int parentIndent, int number)
+    Node blockScalar(QStringView header, int parentIndent, int number)
     {
         const bool folded = header.startsWith(u'>');
         enum { Clip, Strip, Keep } chomp = Clip;
@@ -260,11 +276,10 @@ private:
                 fail(number, QStringLiteral("a block scalar's indicator is not understood"));
         }
         int blockIndent = explicitIndent ? parentIndent + explicitIndent : 0;
-        QStringList lines;
+        const qsizetype firstLine = m_at;
         while (m_at < m_lines.size()) {
             const Line &line = m_lines[m_at];
-            const bool empty = line.raw.trimmed().isEmpty();
-            if (!empty) {
+            if (!lineRaw(line).trimmed().isEmpty()) {
                 if (blockIndent == 0) {
                     if (line.indent <= parentIndent)
                         break;
@@ -272,25 +287,30 @@ private:
                 }
                 if (line.indent < blockIndent)
                     break;
-                lines.append(line.raw.mid(blockIndent));
-            } else {
-                lines.append(line.raw.size() > blockIndent ? line.raw.mid(blockIndent) : QString());
             }
             ++m_at;
         }
+        // The block's lines without its indentation, by their place.
+        const auto piece = [this, blockIndent](qsizetype at) {
+            const QStringView raw = lineRaw(m_lines[at]);
+            return raw.size() > blockIndent ? raw.sliced(blockIndent) : QStringView();
+        };
         // Trailing empty lines belong to the chomping, not to the text.
+        qsizetype endLine = m_at;
         int trailing = 0;
-        while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) {
-            lines.removeLast();
+        while (endLine > firstLine && piece(endLine - 1).trimmed().isEmpty()) {
+            --endLine;
             ++trailing;
         }
+        const bool empty = endLine == firstLine;
         QString text;
         if (folded) {
             // Breaks between lines of text fold into spaces; each empty line stands for one break, and
             // more-indented lines keep theirs.
             bool first = true, previousMore = false;
             int emptyRun = 0;
-            for (const QString &l : std::as_const(lines)) {
+            for (qsizetype at = firstLine; at < endLine; ++at) {
+                const QStringView l = piece(at);
                 if (l.isEmpty()) {
                     ++emptyRun;
                     continue;
@@ -308,9 +328,10 @@ private:
                 previousMore = more;
             }
         } else {
-            text = lines.join(u'\n');
+            for (qsizetype at = firstLine; at < endLine; ++at)
+                text += (at > firstLine ? QStringLiteral("\n") : QString()) + piece(at);
         }
-        if (!lines.isEmpty() && chomp != Strip)
+        if (!empty && chomp != Strip)
             text += u'\n';
         if (chomp == Keep)
             text += QString(trailing, u'\n');
@@ -323,7 +344,7 @@ private:
     }
 
     // A value written on the line itself: a quoted or plain scalar or a flow sequence.
-    Node scalarValue(const QString &text, const Line &line, int)
+    Node scalarValue(QStringView text, const Line &line, int)
     {
         Node node;
         node.line = line.number;
@@ -351,7 +372,7 @@ private:
                     const qsizetype start = i;
                     while (i < text.size() && text[i] != u',' && text[i] != u']')
                         ++i;
-                    item.text = text.mid(start, i - start).trimmed();
+                    item.text = text.mid(start, i - start).trimmed().toString();
                     if (item.text.startsWith(u'[') || item.text.startsWith(u'{'))
                         fail(line.number, QStringLiteral("nested flow collections are not read"), LibraryFileProblem::YamlUnsupported);
                 }
@@ -378,7 +399,7 @@ private:
             checkRest(text, end, line.number);
             return node;
         }
-        QString plain = text;
+        QString plain = text.toString();
         const qsizetype comment = plain.indexOf(QStringLiteral(" #"));
         if (comment >= 0)
             plain.truncate(comment);
@@ -391,15 +412,15 @@ private:
         return node;
     }
 
-    void checkRest(const QString &text, qsizetype at, int number)
+    void checkRest(QStringView text, qsizetype at, int number)
     {
-        const QString rest = text.mid(at).trimmed();
+        const QStringView rest = text.mid(at).trimmed();
         if (!rest.isEmpty() && !rest.startsWith(u'#'))
             fail(number, QStringLiteral("text follows a quoted value or list"));
     }
 
     // Reads a quoted scalar starting at text[start]; gives the index after its closing quote.
-    qsizetype quotedScalar(const QString &text, qsizetype start, QString &out, int number)
+    qsizetype quotedScalar(QStringView text, qsizetype start, QString &out, int number)
     {
         const QChar quote = text[start];
         qsizetype i = start + 1;
@@ -474,6 +495,7 @@ private:
         fail(number, QStringLiteral("a quoted value is not closed on its line"));
     }
 
+    const QString &m_text;
     QList<Line> m_lines;
     qsizetype m_at = 0;
 };
@@ -511,10 +533,13 @@ QStringList tagList(const Node &node)
     if (node.kind == Node::Kind::Scalar)
         return splitTagText(node.text);
     QStringList tags;
+    QSet<QString> seen;
     if (node.kind == Node::Kind::Sequence) {
         for (const Node &item : node.items) {
-            if (item.kind == Node::Kind::Scalar && !item.text.isEmpty() && !tags.contains(item.text))
+            if (item.kind == Node::Kind::Scalar && !item.text.isEmpty() && !seen.contains(item.text)) {
+                seen.insert(item.text);
                 tags.append(item.text);
+            }
         }
     }
     return tags;

@@ -12,7 +12,12 @@ namespace
 constexpr quint32 localSignature = 0x04034b50;
 constexpr quint32 centralSignature = 0x02014b50;
 constexpr quint32 endSignature = 0x06054b50;
+constexpr quint32 end64Signature = 0x06064b50;
+constexpr quint32 locator64Signature = 0x07064b50;
 constexpr qsizetype endSize = 22;
+constexpr qsizetype end64Size = 56;
+constexpr qsizetype locator64Size = 20;
+constexpr quint32 wide = 0xFFFFFFFF; // a size or offset given in the ZIP64 fields
 constexpr quint16 utf8Flag = 0x0800;
 
 quint16 u16(const char *p)
@@ -22,6 +27,10 @@ quint16 u16(const char *p)
 quint32 u32(const char *p)
 {
     return qFromLittleEndian<quint32>(p);
+}
+quint64 u64(const char *p)
+{
+    return qFromLittleEndian<quint64>(p);
 }
 
 void put16(QByteArray &out, quint16 v)
@@ -35,6 +44,39 @@ void put32(QByteArray &out, quint32 v)
     char b[4];
     qToLittleEndian(v, b);
     out.append(b, 4);
+}
+void put64(QByteArray &out, quint64 v)
+{
+    char b[8];
+    qToLittleEndian(v, b);
+    out.append(b, 8);
+}
+
+// The entry's sizes and offset that its central record gives as 0xFFFFFFFF, from its ZIP64 extra field, in the
+// field's order; false when the field is missing or too short.
+bool readWideFields(QByteArrayView extra, std::initializer_list<quint64 *> fields)
+{
+    qsizetype at = 0;
+    while (at + 4 <= extra.size()) {
+        const quint16 id = u16(extra.data() + at);
+        const quint16 length = u16(extra.data() + at + 2);
+        if (at + 4 + length > extra.size())
+            return false;
+        if (id == 0x0001) {
+            qsizetype field = at + 4;
+            for (quint64 *value : fields) {
+                if (*value != wide)
+                    continue;
+                if (field + 8 > at + 4 + length)
+                    return false;
+                *value = u64(extra.data() + field);
+                field += 8;
+            }
+            return true;
+        }
+        at += 4 + length;
+    }
+    return false;
 }
 
 ReadResult failed(Failure failure, const QString &detail, const QString &entry = {})
@@ -95,35 +137,54 @@ ReadResult read(QByteArrayView archive, const std::function<bool(const QString &
     if (end < 0)
         return failed(Failure::Damaged, QStringLiteral("no end of the central directory"));
     const quint16 disk = u16(data + end + 4);
-    const quint16 count = u16(data + end + 10);
-    const quint32 directorySize = u32(data + end + 12);
-    const quint32 directoryOffset = u32(data + end + 16);
+    quint64 count = u16(data + end + 10);
+    quint64 directorySize = u32(data + end + 12);
+    quint64 directoryOffset = u32(data + end + 16);
     if (disk != 0 || u16(data + end + 8) != count)
         return failed(Failure::Unsupported, QStringLiteral("an archive split over several files"));
-    if (count == 0xFFFF || directoryOffset == 0xFFFFFFFF || directorySize == 0xFFFFFFFF)
-        return failed(Failure::Unsupported, QStringLiteral("a ZIP64 archive"));
-    if (qint64(directoryOffset) + directorySize > end)
+    // The directory ends where the records at the end begin.
+    qsizetype directoryLimit = end;
+    if (count == 0xFFFF || directoryOffset == wide || directorySize == wide) {
+        // ZIP64, as archivers write for 65535 entries or more: the real figures are in a record before the end.
+        const qsizetype locator = end - locator64Size;
+        if (locator < 0 || u32(data + locator) != locator64Signature)
+            return failed(Failure::Damaged, QStringLiteral("the ZIP64 end record is missing"));
+        const quint64 record = u64(data + locator + 8);
+        if (u32(data + locator + 4) != 0 || u32(data + locator + 16) > 1)
+            return failed(Failure::Unsupported, QStringLiteral("an archive split over several files"));
+        if (locator < end64Size || record > quint64(locator - end64Size) || u32(data + record) != end64Signature)
+            return failed(Failure::Damaged, QStringLiteral("the ZIP64 end record is missing"));
+        const char *end64 = data + record;
+        if (u32(end64 + 16) != 0 || u32(end64 + 20) != 0 || u64(end64 + 24) != u64(end64 + 32))
+            return failed(Failure::Unsupported, QStringLiteral("an archive split over several files"));
+        count = u64(end64 + 32);
+        directorySize = u64(end64 + 40);
+        directoryOffset = u64(end64 + 48);
+        directoryLimit = qsizetype(record);
+    }
+    if (directoryOffset > quint64(directoryLimit) || directorySize > quint64(directoryLimit) - directoryOffset)
         return failed(Failure::Damaged, QStringLiteral("the central directory lies outside the archive"));
 
     ReadResult result;
     qint64 total = 0;
     qsizetype at = qsizetype(directoryOffset);
     const qsizetype directoryEnd = at + qsizetype(directorySize);
-    for (quint32 i = 0; i < count; ++i) {
+    for (quint64 i = 0; i < count; ++i) {
         if (at + 46 > directoryEnd || u32(data + at) != centralSignature)
             return failed(Failure::Damaged, QStringLiteral("the central directory is broken"));
         const quint16 flags = u16(data + at + 8);
         const quint16 method = u16(data + at + 10);
         const quint32 crc = u32(data + at + 16);
-        const quint32 packedSize = u32(data + at + 20);
-        const quint32 unpackedSize = u32(data + at + 24);
+        quint64 packedSize = u32(data + at + 20);
+        quint64 unpackedSize = u32(data + at + 24);
         const quint16 nameLength = u16(data + at + 28);
         const quint16 extraLength = u16(data + at + 30);
         const quint16 commentLength = u16(data + at + 32);
-        const quint32 localOffset = u32(data + at + 42);
+        quint64 localOffset = u32(data + at + 42);
         if (at + 46 + nameLength + extraLength + commentLength > directoryEnd)
             return failed(Failure::Damaged, QStringLiteral("the central directory is broken"));
         const QByteArrayView rawName(data + at + 46, nameLength);
+        const QByteArrayView extra(data + at + 46 + nameLength, extraLength);
         at += 46 + nameLength + extraLength + commentLength;
         // Names are UTF-8 when flagged, and in practice nearly always; other bytes become replacement characters.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
@@ -134,20 +195,21 @@ ReadResult read(QByteArrayView archive, const std::function<bool(const QString &
             return failed(Failure::Unsupported, QStringLiteral("an encrypted entry"), name);
         if (method != 0 && method != 8)
             return failed(Failure::Unsupported, QStringLiteral("compression method %1").arg(method), name);
-        if (packedSize == 0xFFFFFFFF || unpackedSize == 0xFFFFFFFF || localOffset == 0xFFFFFFFF)
-            return failed(Failure::Unsupported, QStringLiteral("a ZIP64 entry"), name);
-        if (qint64(unpackedSize) > limits.entryBytes)
+        if ((packedSize == wide || unpackedSize == wide || localOffset == wide)
+            && !readWideFields(extra, { &unpackedSize, &packedSize, &localOffset }))
+            return failed(Failure::Damaged, QStringLiteral("an entry's ZIP64 sizes are missing"), name);
+        if (unpackedSize > quint64(limits.entryBytes))
             return failed(Failure::TooLarge, QStringLiteral("the entry unpacks to %1 bytes").arg(unpackedSize), name);
-        total += unpackedSize;
+        total += qint64(unpackedSize);
         if (total > limits.totalBytes)
             return failed(Failure::TooLarge, QStringLiteral("the entries unpack to more than %1 bytes").arg(limits.totalBytes), name);
-        const qsizetype local = qsizetype(localOffset);
-        if (local + 30 > size || u32(data + local) != localSignature)
+        if (size < 30 || localOffset > quint64(size - 30) || u32(data + localOffset) != localSignature)
             return failed(Failure::Damaged, QStringLiteral("an entry's header is missing"), name);
+        const qsizetype local = qsizetype(localOffset);
         const qsizetype start = local + 30 + u16(data + local + 26) + u16(data + local + 28);
-        if (start + qsizetype(packedSize) > size)
+        if (start > size || packedSize > quint64(size - start))
             return failed(Failure::Damaged, QStringLiteral("an entry reaches past the archive's end"), name);
-        const QByteArrayView packed(data + start, packedSize);
+        const QByteArrayView packed(data + start, qsizetype(packedSize));
         Entry entry;
         entry.name = name;
         if (method == 0) {
@@ -200,8 +262,8 @@ bool Writer::add(const QString &name, QByteArrayView data)
         packed = data.toByteArray();
         method = 0;
     }
-    // The archive stays within the 32-bit sizes and offsets of a zip without ZIP64.
-    if (m_offset + quint64(packed.size()) + quint64(utf8Name.size()) + 30 >= 0xFFFFFFFFull || m_count == 0xFFFE)
+    // Entries stay within the 32-bit sizes and offsets; only the count may need the ZIP64 end record.
+    if (m_offset + quint64(packed.size()) + quint64(utf8Name.size()) + 30 >= 0xFFFFFFFFull)
         return m_failed = true, false;
 
     const auto header = [&](QByteArray &out) {
@@ -240,11 +302,30 @@ bool Writer::finish()
     if (directoryOffset + quint64(m_directory.size()) >= 0xFFFFFFFFull)
         m_failed = true;
     QByteArray end;
+    // 65535 entries or more: the count is told in a ZIP64 end record and its locator, ahead of the usual end.
+    const bool many = m_count >= 0xFFFF;
+    if (many) {
+        const quint64 record = directoryOffset + quint64(m_directory.size());
+        put32(end, end64Signature);
+        put64(end, end64Size - 12); // the record's size after this field
+        put16(end, 45); // made by: 4.5, MS-DOS attributes
+        put16(end, 45); // version needed: 4.5
+        put32(end, 0); // this disk
+        put32(end, 0); // the directory's disk
+        put64(end, m_count);
+        put64(end, m_count);
+        put64(end, quint64(m_directory.size()));
+        put64(end, directoryOffset);
+        put32(end, locator64Signature);
+        put32(end, 0);
+        put64(end, record);
+        put32(end, 1); // disks
+    }
     put32(end, endSignature);
     put16(end, 0);
     put16(end, 0);
-    put16(end, quint16(m_count));
-    put16(end, quint16(m_count));
+    put16(end, many ? quint16(0xFFFF) : quint16(m_count));
+    put16(end, many ? quint16(0xFFFF) : quint16(m_count));
     put32(end, quint32(m_directory.size()));
     put32(end, quint32(directoryOffset));
     put16(end, 0);

@@ -8,8 +8,9 @@
 
 namespace lumarquill::zip
 {
-// A small reader and writer of .zip archives held in memory: stored and deflated entries, no encryption, no
-// ZIP64. Nothing is ever unpacked to disk; an entry's name is only a name.
+// A small reader and writer of .zip archives held in memory: stored and deflated entries, no encryption, one
+// file; ZIP64's fields for archives of 65535 entries or more and for large sizes are read, and the writer uses its
+// end record for the count only. Nothing is ever unpacked to disk; an entry's name is only a name.
 struct Entry {
     QString name; // as stored, "/" between folders
     QByteArray data;
