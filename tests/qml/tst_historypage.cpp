@@ -579,7 +579,10 @@ void TestHistoryPage::lookInsideACopy()
     QFETCH(QString, search);
     QFETCH(QStringList, found);
     QFETCH(QString, countText);
-    QList<Prompt> copy { record(u"a"_s, u"a kept"_s), record(u"x"_s, u"<b>x</b> kept"_s), record(u"w"_s, u"写作助手"_s) };
+    QString lines;
+    for (int i = 0; i < 30; ++i)
+        lines += u"line %1\n"_s.arg(i);
+    QList<Prompt> copy { record(u"a"_s, u"a kept"_s), record(u"x"_s, u"<b>x</b> kept"_s), record(u"w"_s, u"写作助手"_s), record(u"n"_s, lines) };
     for (int i = 0; i < extra; ++i)
         copy.append(record(u"f%1"_s.arg(i), u"filler %1"_s.arg(i)));
     QVERIFY(writeBytes(historyFolder() + u'/' + keptName, promptdocument::encode(copy)));
@@ -610,6 +613,11 @@ void TestHistoryPage::lookInsideACopy()
     QQuickItem *firstRow = inPopup(view, u"keptCopyTitle:1"_s);
     QVERIFY(firstRow);
     QCOMPARE(QAccessible::queryAccessibleInterface(firstRow)->text(QAccessible::Name), u"<b>x</b> kept"_s);
+    // A title of many lines takes one line, as a card shows it, and is told whole.
+    QQuickItem *linesRow = inPopup(view, u"keptCopyTitle:3"_s);
+    QVERIFY(linesRow);
+    QCOMPARE(linesRow->height(), firstRow->height());
+    QCOMPARE(QAccessible::queryAccessibleInterface(linesRow)->text(QAccessible::Name), lines);
     // A long copy makes rows only for what is in sight.
     if (extra > 0)
         QVERIFY(!inPopup(view, u"keptCopyTitle:%1"_s.arg(copy.size() - 1)));
