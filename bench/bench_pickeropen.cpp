@@ -16,7 +16,8 @@
 // line after the picker's first frame (`command_frame_ms`) and to the command's end, once the running program
 // said the picker is open (`command_exit_ms`); the first opening apart, as above. BM_PickerCommandCold starts
 // `lumarquill --picker` with nothing running, a new process each time in the same home, and times it to the
-// picker's window being mapped (`cold_mapped_ms`) and to its first frame (`cold_frame_ms`).
+// picker's window being mapped (`cold_mapped_ms`) and to its first frame (`cold_frame_ms`), on two processors
+// (as `taskset -c 0,1` starts it) and on all of this machine's: its second argument, 0 for all.
 #include "benchhome.h"
 #include "tracedprogram.h"
 #include "windowwatch.h"
@@ -283,6 +284,8 @@ void BM_PickerCommandCold(benchmark::State &state)
     if (!displayName)
         return;
     const BenchHome &home = benchHomeFor(int(state.range(0)));
+    const int cores = int(state.range(1));
+    state.SetLabel(cores > 0 ? std::to_string(cores) + " cores" : "all cores");
     const std::vector<std::string> environment = home.environment({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", *displayName}});
     WindowWatch watch(*displayName);
     if (!watch.connected()) {
@@ -291,7 +294,7 @@ void BM_PickerCommandCold(benchmark::State &state)
     }
     std::vector<double> mapped, frame;
     for (auto _ : state) {
-        TracedProgram program(environment, {"--picker"});
+        TracedProgram program(environment, {"--picker"}, cores);
         if (!program.failure().empty()) {
             state.SkipWithError(program.failure().c_str());
             return;
@@ -316,11 +319,14 @@ void BM_PickerCommandCold(benchmark::State &state)
     state.counters["cold_mapped_max_ms"] = slowest(mapped);
     state.counters["cold_frame_ms"] = median(frame);
     state.counters["cold_frame_max_ms"] = slowest(frame);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["load1"] = load[0];
 }
 
 BENCHMARK(BM_OpenPicker)->Arg(10'000)->Arg(100'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickerCommand)->Arg(10'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PickerCommandCold)->Arg(1'000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerCommandCold)->ArgsProduct({{1'000}, {2, 0}})->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

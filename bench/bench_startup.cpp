@@ -1,10 +1,13 @@
-// The real executable's start with a library of 10k and 100k prompts, as a person meets it: the program is
+// The real executable's start with a library of 1k, 10k and 100k prompts, as a person meets it: the program is
 // started offscreen in a throw-away home holding a generated prompt file, and the benchmark takes the time from
 // the start of the process to its first frame and to the library being loaded and shown, and the process's peak
 // resident memory: medians of several starts after a first one, reported apart. `jq length` on the same file,
 // when jq is installed, gives a yardstick of plain JSON reading on the same machine in the same run (ratio =
-// loaded / jq). A second benchmark types a search into the shown
-// library and takes the longest stall of the UI thread while the page follows it.
+// loaded / jq). Each start runs once on two processors (as `taskset -c 0,1` starts it) and once on all of this
+// machine's: the second argument is the number of processors, 0 for all. BM_RestingMemory leaves the window
+// shown on a private X server for 12 seconds and takes its resident memory then, with no, 1k and 10k prompts.
+// A further benchmark types a search into the shown library and takes the longest stall of the UI thread while
+// the page follows it.
 //
 // The executable reports both moments on its console when LUMARQUILL_STARTUP_TRACE is set; it is stopped
 // with SIGTERM once loaded. LUMARQUILL_BENCH_EXECUTABLE overrides the executable's path; with
@@ -44,10 +47,10 @@ struct StartFigures {
 
 // Starts the program offscreen, waits for its trace lines (at most a minute), stops it and collects its peak
 // memory.
-StartFigures startOnce(const BenchHome &home)
+StartFigures startOnce(const BenchHome &home, int cores)
 {
     StartFigures figures;
-    TracedProgram program(home.environment({{"QT_QPA_PLATFORM", "offscreen"}, {"QT_QUICK_BACKEND", "software"}}));
+    TracedProgram program(home.environment({{"QT_QPA_PLATFORM", "offscreen"}, {"QT_QUICK_BACKEND", "software"}}), {}, cores);
     if (!program.failure().empty())
         return {.failure = program.failure()};
     const Clock::time_point start = program.startedAt();
@@ -96,13 +99,37 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Names the processors a run had in its label.
+void labelCores(benchmark::State &state, int cores)
+{
+    state.SetLabel(cores > 0 ? std::to_string(cores) + " cores" : "all cores");
+}
+
+void reportLoad(benchmark::State &state)
+{
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["load1"] = load[0];
+}
+
+// The private X server shared by the benchmarks that show the window there; empty when Xvfb is missing or
+// could not start.
+std::string xServer()
+{
+    static XvfbDisplay server;
+    static const std::string name = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ? std::string() : server.start().toStdString();
+    return name;
+}
+
 // The first start in a fresh home finds the system's caches of this program empty (its compiled interface,
 // fontconfig's cache); it is reported on its own, and the timed starts are the later ones, as a person meets
 // every start after the first.
 void BM_StartExecutable(benchmark::State &state)
 {
     const BenchHome &home = benchHomeFor(int(state.range(0)));
-    const StartFigures cold = startOnce(home);
+    const int cores = int(state.range(1));
+    labelCores(state, cores);
+    const StartFigures cold = startOnce(home, cores);
     if (!cold.failure.empty()) {
         state.SkipWithError(cold.failure.c_str());
         return;
@@ -110,7 +137,7 @@ void BM_StartExecutable(benchmark::State &state)
     std::vector<double> firstFrames, loadeds, stalls, jqs;
     double peak = 0;
     for (auto _ : state) {
-        const StartFigures figures = startOnce(home);
+        const StartFigures figures = startOnce(home, cores);
         if (!figures.failure.empty()) {
             state.SkipWithError(figures.failure.c_str());
             return;
@@ -144,8 +171,55 @@ void BM_StartExecutable(benchmark::State &state)
         state.counters["jq_s"] = median(jqs);
         state.counters["loaded_per_jq"] = median(loadeds) / median(jqs);
     }
+    reportLoad(state);
 }
-BENCHMARK(BM_StartExecutable)->Arg(10'000)->Arg(100'000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartExecutable)->ArgsProduct({{1'000, 10'000, 100'000}, {2, 0}})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The memory the program keeps while it rests: started on a private X server with the renderer it picks there,
+// its window shown and nothing done, its resident memory 12 seconds after its start (by then the library is in,
+// the search index made and the start's work done). The median of the runs after a first one.
+void BM_RestingMemory(benchmark::State &state)
+{
+    const std::string displayName = xServer();
+    if (displayName.empty()) {
+        state.SkipWithError("needs Xvfb (scripts/install-deps installs it)");
+        return;
+    }
+    const BenchHome &home = benchHomeFor(int(state.range(0)));
+    const int cores = int(state.range(1));
+    labelCores(state, cores);
+    const std::vector<std::string> environment = home.environment({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", displayName}});
+    const auto restOnce = [&]() -> std::optional<double> {
+        TracedProgram program(environment, {}, cores);
+        if (!program.failure().empty() || !program.nextLineStarting("startup: longest UI stall ", program.startedAt() + std::chrono::minutes(1)))
+            return std::nullopt;
+        // The console is read on, so that the program never waits on a full pipe.
+        while (program.nextLine(program.startedAt() + std::chrono::seconds(12))) {
+        }
+        const double resident = program.residentMb();
+        program.stop();
+        return resident;
+    };
+    if (!restOnce()) {
+        state.SkipWithError("the program did not show its library within a minute");
+        return;
+    }
+    std::vector<double> residents;
+    for (auto _ : state) {
+        const std::optional<double> resident = restOnce();
+        if (!resident) {
+            state.SkipWithError("the program did not show its library within a minute");
+            return;
+        }
+        residents.push_back(*resident);
+        state.SetIterationTime(12.0);
+    }
+    state.counters["rest_rss_mb"] = median(residents);
+    state.counters["rest_rss_max_mb"] = *std::max_element(residents.begin(), residents.end());
+    state.counters["file_mb"] = double(home.fileBytes) / 1e6;
+    reportLoad(state);
+}
+BENCHMARK(BM_RestingMemory)->ArgsProduct({{0, 1'000, 10'000}, {2, 0}})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Typing a search into the library once it is shown: the program types "translate prompt" into its search field
 // itself (LUMARQUILL_TRACE_TYPING), a key every 150 ms, and reports the longest time its UI thread was kept from
@@ -158,8 +232,7 @@ void BM_TypeSearch(benchmark::State &state)
     const BenchHome &home = benchHomeFor(int(state.range(0)));
     std::vector<std::pair<std::string, std::string>> shownOn{{"QT_QPA_PLATFORM", "offscreen"}, {"QT_QUICK_BACKEND", "software"}};
     if (state.range(1) != 0) {
-        static XvfbDisplay server;
-        static const std::string name = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ? std::string() : server.start().toStdString();
+        const std::string name = xServer();
         if (name.empty()) {
             state.SkipWithError("needs Xvfb (scripts/install-deps installs it)");
             return;

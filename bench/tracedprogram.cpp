@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,9 +31,41 @@ std::vector<char *> pointersTo(const std::vector<std::string> &texts)
     pointers.push_back(nullptr);
     return pointers;
 }
+
+// Narrows this process to its first `cores` processors until the end of its life, so that a program started
+// meanwhile inherits the narrower set from its first instruction on (its threads and its own count of processors).
+class NarrowedProcessors
+{
+public:
+    explicit NarrowedProcessors(int cores)
+    {
+        if (cores <= 0 || sched_getaffinity(0, sizeof m_saved, &m_saved) != 0)
+            return;
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &m_saved)) {
+                CPU_SET(cpu, &narrowed);
+                ++taken;
+            }
+        }
+        m_narrowed = sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
+    }
+    NarrowedProcessors(const NarrowedProcessors &) = delete;
+    NarrowedProcessors &operator=(const NarrowedProcessors &) = delete;
+    ~NarrowedProcessors()
+    {
+        if (m_narrowed)
+            sched_setaffinity(0, sizeof m_saved, &m_saved);
+    }
+
+private:
+    cpu_set_t m_saved{};
+    bool m_narrowed = false;
+};
 }
 
-TracedProgram::TracedProgram(const std::vector<std::string> &environment, const std::vector<std::string> &arguments)
+TracedProgram::TracedProgram(const std::vector<std::string> &environment, const std::vector<std::string> &arguments, int cores)
 {
     int out[2];
     if (pipe(out) != 0) {
@@ -50,6 +83,7 @@ TracedProgram::TracedProgram(const std::vector<std::string> &environment, const 
     words.insert(words.end(), arguments.begin(), arguments.end());
     const std::vector<char *> argv = pointersTo(words);
 
+    const NarrowedProcessors processors(cores);
     m_startedAt = Clock::now();
     const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -102,25 +136,31 @@ std::optional<std::string> TracedProgram::nextLineStarting(const std::string &pr
 
 namespace
 {
-// The process's peak resident memory in KiB, from its own memory map (VmHWM); nothing once it is gone.
-std::optional<long> peakResidentKib(pid_t pid)
+// A figure in KiB of the process's status ("VmHWM", "VmRSS"); nothing once it is gone.
+std::optional<long> statusKib(pid_t pid, const char *field)
 {
     const std::string path = "/proc/" + std::to_string(pid) + "/status";
     std::FILE *file = std::fopen(path.c_str(), "r");
     if (!file)
         return std::nullopt;
     char line[256];
-    std::optional<long> peak;
+    std::optional<long> figure;
     while (std::fgets(line, sizeof line, file)) {
         long kib = 0;
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) {
-            peak = kib;
+        const size_t length = std::strlen(field);
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':' && std::sscanf(line + length + 1, " %ld kB", &kib) == 1) {
+            figure = kib;
             break;
         }
     }
     std::fclose(file);
-    return peak;
+    return figure;
 }
+}
+
+double TracedProgram::residentMb() const
+{
+    return m_pid == 0 ? 0 : double(statusKib(m_pid, "VmRSS").value_or(0)) / 1024.0;
 }
 
 double TracedProgram::stop()
@@ -129,7 +169,7 @@ double TracedProgram::stop()
         return 0;
     // Taken before the end, from the program's own memory: the rusage of a child started by posix_spawn also
     // counts the memory of this process, whose pages the child shared until it started the program.
-    const std::optional<long> peak = peakResidentKib(m_pid);
+    const std::optional<long> peak = statusKib(m_pid, "VmHWM");
     kill(m_pid, SIGTERM);
     int status = 0;
     rusage usage{};

@@ -14,8 +14,9 @@ class TracedProgram
 public:
     using Clock = std::chrono::steady_clock;
 
-    // arguments: given to the program after its name.
-    explicit TracedProgram(const std::vector<std::string> &environment, const std::vector<std::string> &arguments = {});
+    // arguments: given to the program after its name. cores: the number of processors it may run on (the first
+    // ones this process may use), all of them when 0, as `taskset` would start it.
+    explicit TracedProgram(const std::vector<std::string> &environment, const std::vector<std::string> &arguments = {}, int cores = 0);
     TracedProgram(const TracedProgram &) = delete;
     TracedProgram &operator=(const TracedProgram &) = delete;
     // Stops it, when stop() was not called.
@@ -30,6 +31,8 @@ public:
     std::optional<std::string> nextLine(Clock::time_point deadline);
     // The next line starting with prefix, the lines before it passed over.
     std::optional<std::string> nextLineStarting(const std::string &prefix, Clock::time_point deadline);
+    // Its resident memory now in MiB (VmRSS); 0 once it is gone.
+    [[nodiscard]] double residentMb() const;
     // Stops it with SIGTERM and waits for its end; gives its peak resident memory in MiB.
     double stop();
 

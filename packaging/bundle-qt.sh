@@ -19,10 +19,13 @@ plugins=(platforms/libqxcb.so platforms/libqoffscreen.so xcbglintegrations
     wayland-decoration-client wayland-graphics-integration-client
     imageformats/libqsvg.so iconengines tls networkinformation platforminputcontexts)
 # The QML modules the screens import, with the ones those import in turn; only the Material style of Controls.
-# Qt.labs.platform draws the tray icon; QtQuick.Shapes the busy indicator's arc.
+# Qt.labs.platform draws the tray icon; QtQuick.Shapes the busy indicator's arc; QtQuick.Dialogs the library
+# file chooser, which lists folders with Qt.labs.folderlistmodel where the desktop offers no chooser of its own.
 qml_modules=(QtQml QtQuick/qmldir QtQuick/libqtquick2plugin.so QtQuick/plugins.qmltypes QtQuick/Window
-    QtQuick/Layouts QtQuick/Shapes QtQuick/Templates QtQuick/Controls Qt/labs/platform)
-unwanted_qml=(QtQuick/Controls/Fusion QtQuick/Controls/Imagine QtQuick/Controls/Universal QtQuick/Controls/designer)
+    QtQuick/Layouts QtQuick/Shapes QtQuick/Templates QtQuick/Controls Qt/labs/platform QtQuick/Dialogs
+    Qt/labs/folderlistmodel)
+unwanted_qml=(QtQuick/Controls/Fusion QtQuick/Controls/Imagine QtQuick/Controls/Universal QtQuick/Controls/designer
+    QtQuick/Dialogs/quickimpl/qml/+Fusion QtQuick/Dialogs/quickimpl/qml/+Imagine QtQuick/Dialogs/quickimpl/qml/+Universal)
 # Libraries carried along (Qt's Wayland client among them); everything else (C and C++ runtimes, X11, Wayland's
 # own client libraries, OpenGL, fonts, GLib, D-Bus, TLS) is part of every Debian desktop and comes from the system.
 bundled='^lib(Qt6|QCoro6|icu|double-conversion|md4c|b2\.|pcre2-16|simdjson|sodium|proxy|xcb-|xkbcommon-x11|gomp|ts\.|mtdev|pxbackend)'

@@ -22,7 +22,7 @@ library can be exported and imported as JSON. The interface is in English and
 Chinese.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qt-labs-platform, libqt6svg6")
+    "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qt-labs-platform, qml6-module-qtquick-dialogs, qml6-module-qt-labs-folderlistmodel, libqt6svg6")
 # Chinese and emoji glyphs in prompts, Qt's own texts in Chinese, and Qt's Wayland platform: without it Qt falls
 # back to X11 on a Wayland desktop (through XWayland, blurry at fractional scales), so it is recommended rather
 # than required, which keeps X11-only systems free of it.

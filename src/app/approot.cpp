@@ -4,14 +4,16 @@
 #include "framelanguage.h"
 #include "guiclipboard.h"
 #include "historynotices.h"
-#include "libraryhistory.h"
 #include "libraryactions.h"
+#include "libraryfiles.h"
+#include "libraryhistory.h"
 #include "navigator.h"
 #include "pickercontroller.h"
 #include "pickeropening.h"
 #include "pickerpaste.h"
 #include "qmldialogs.h"
 #include "qmlshared.h"
+#include "restpass.h"
 #include "settingsactions.h"
 #include "shellsettings.h"
 #include "slicedincubation.h"
@@ -22,6 +24,7 @@
 #include "l10n/applocalizations.h"
 #include "l10n/localecontroller.h"
 #include "l10n/texts.h"
+#include "picker/templatevalues.h"
 #include "picker/usagestore.h"
 #include "platform/desktop/desktoppaster.h"
 #include "platform/desktop/compositing.h"
@@ -54,12 +57,21 @@ void registerSharedTypes()
         qmlshared::registerType<Navigator>("Navigator");
         qmlshared::registerType<SettingsActions>("SettingsActions");
         qmlshared::registerType<LibraryHistory>("LibraryHistory");
+        qmlshared::registerType<LibraryFiles>("LibraryFiles");
         qmlshared::registerType<ShellSettings>("ShellSettings");
         qmlshared::registerType<PickerController>("Picker");
         qmlshared::registerType<PickerPaste>("PickerPaste");
+        qmlshared::registerType<picker::TemplateValues>("TemplateValues");
         return true;
     }();
     Q_UNUSED(registered);
+}
+
+QCoro::Task<> exportAndAnswer(LibraryFiles *files, QString path, std::function<void(bool ok, const QString &text)> answer)
+{
+    QCoro::Task<LibraryFiles::Exported> exporting = files->exportFile(path);
+    const LibraryFiles::Exported exported = co_await exporting;
+    answer(exported.ok, exported.text);
 }
 }
 
@@ -85,12 +97,15 @@ AppRoot::AppRoot(Options options)
 {
     Clipboard *clipboard = options.clipboard ? options.clipboard : m_systemClipboard.get();
     m_store = std::make_unique<PromptStore>(PromptStore::Dependencies{.folders = options.folders, .clipboard = clipboard});
+    // The values typed into templates live beside the prompt file too, never in it.
+    m_templateValues = std::make_unique<picker::TemplateValues>(picker::TemplateValues::pathBeside(m_store->promptFilePath()));
     m_library = std::make_unique<LibraryActions>(LibraryActions::Dependencies{
         .store = m_store.get(),
         .dialogs = m_dialogs.get(),
         .notices = m_dialogs.get(),
         .clipboard = clipboard,
         .isChinese = [this] { return m_frameLanguage->language() == QStringLiteral("zh"); },
+        .values = m_templateValues.get(),
     });
     // The store has no screen of its own: its word about the prompt file reaches the person as a notice, in the
     // language of the moment.
@@ -134,6 +149,14 @@ AppRoot::AppRoot(Options options)
         .showPage = [this] { m_dialogs->post(QStringLiteral("history"), {}); },
     });
     QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_history.get(), [this] { m_history->languageChanged(); });
+    m_files = std::make_unique<LibraryFiles>(LibraryFiles::Dependencies {
+        .store = m_store.get(),
+        .dialogs = m_dialogs.get(),
+        .notices = m_dialogs.get(),
+        .library = m_library.get(),
+        .isChinese = chinese,
+    });
+    QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_files.get(), [this] { m_files->languageChanged(); });
     m_updateDialogs = std::make_unique<WindowUpdateDialogs>(
         m_dialogs.get(), m_navigator.get(), [this] { return AppLocalizations::forLanguage(m_frameLanguage->language()); });
     m_settingsActions = std::make_unique<SettingsActions>(SettingsActions::Dependencies{
@@ -159,6 +182,16 @@ AppRoot::AppRoot(Options options)
     // The picker's memory of use lives beside the prompt file; the picker's search tells it which prompts the
     // library still has, whenever the library itself changes.
     m_usage = std::make_unique<picker::UsageStore>(picker::UsageStore::pathBeside(m_store->promptFilePath()));
+    // Titles are collated for the language shown, and "Most used" ranks by the picker's copies.
+    const auto sortContext = [this, chinese] {
+        sortorder::Context context { .chinese = chinese(), .useCounts = {} };
+        for (auto it = m_usage->entries().cbegin(); it != m_usage->entries().cend(); ++it)
+            context.useCounts.insert(it.key(), it.value().count);
+        m_store->setSortContext(std::move(context));
+    };
+    sortContext();
+    QObject::connect(m_usage.get(), &picker::UsageStore::changed, m_store.get(), sortContext);
+    QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_store.get(), sortContext);
     if (!options.paster)
         m_desktopPaster = makeDesktopPaster();
     m_pickerPaste = std::make_unique<PickerPaste>(PickerPaste::Dependencies{
@@ -172,6 +205,7 @@ AppRoot::AppRoot(Options options)
     m_picker = std::make_unique<PickerController>(PickerController::Dependencies{
         .store = m_store.get(),
         .usage = m_usage.get(),
+        .values = m_templateValues.get(),
         .clipboard = clipboard,
         .shortcut = m_shortcut,
         .paste = m_pickerPaste.get(),
@@ -195,9 +229,11 @@ AppRoot::AppRoot(Options options)
     qmlshared::provide(m_engine.get(), "Navigator", m_navigator.get());
     qmlshared::provide(m_engine.get(), "SettingsActions", m_settingsActions.get());
     qmlshared::provide(m_engine.get(), "LibraryHistory", m_history.get());
+    qmlshared::provide(m_engine.get(), "LibraryFiles", m_files.get());
     qmlshared::provide(m_engine.get(), "ShellSettings", m_shellSettings.get());
     qmlshared::provide(m_engine.get(), "Picker", m_picker.get());
     qmlshared::provide(m_engine.get(), "PickerPaste", m_pickerPaste.get());
+    qmlshared::provide(m_engine.get(), "TemplateValues", m_templateValues.get());
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Before the window is made, which would otherwise bring its own.
     m_engine->setIncubationController(m_incubation.get());
@@ -250,8 +286,10 @@ bool AppRoot::show(Start start)
     // The library fills in when the file has been read; the first frame does not wait for it.
     m_store->load();
     m_usage->load();
+    m_templateValues->load();
     // While the file is read, and before the first frame: once the window shows, it must not stop for them.
     warmUpFonts();
+    releaseMemoryOnceRested(m_store.get());
     return true;
 }
 
@@ -270,6 +308,34 @@ void AppRoot::enterHomeWhenShown(QWindow *window)
 void AppRoot::openPickerFor(std::function<void(const QString &failure)> answer)
 {
     openPickerAndAnswer(*m_picker, m_pickerWindow, std::move(answer));
+}
+
+void AppRoot::openImportFor(const QString &file, std::function<void(const QString &failure)> answer)
+{
+    bringToFront();
+    if (!m_engine->rootObjects().value(0)) {
+        answer(QStringLiteral("the window could not be made"));
+        return;
+    }
+    m_files->previewPath(file);
+    answer({});
+}
+
+void AppRoot::exportFor(const QString &file, std::function<void(bool ok, const QString &text)> answer)
+{
+    // The library is written as the file holds it once loaded: an export during the load would write a part.
+    auto run = [this, file, answer = std::move(answer)] { exportAndAnswer(m_files.get(), file, answer); };
+    if (m_store->isLoaded()) {
+        run();
+        return;
+    }
+    auto loaded = std::make_shared<QMetaObject::Connection>();
+    *loaded = QObject::connect(m_store.get(), &PromptStore::changed, m_files.get(), [this, loaded, run]() mutable {
+        if (!m_store->isLoaded())
+            return;
+        QObject::disconnect(*loaded);
+        run();
+    });
 }
 
 void AppRoot::bringToFront()

@@ -13,6 +13,7 @@ class QWindow;
 
 namespace lumarquill::picker
 {
+class TemplateValues;
 class UsageStore;
 }
 
@@ -24,6 +25,7 @@ class FrameLanguage;
 class GlobalShortcut;
 class KnownFolders;
 class LibraryActions;
+class LibraryFiles;
 class LibraryHistory;
 class LocaleController;
 class Navigator;
@@ -82,6 +84,11 @@ public:
     // Opens the quick picker for a command and answers once its window is on screen: an empty failure then,
     // otherwise why it did not open.
     void openPickerFor(std::function<void(const QString &failure)> answer);
+    // Brings the window to the front with the import preview of the file (lumarquill --import); answers once
+    // the preview is asked for: an empty failure, otherwise why it did not open.
+    void openImportFor(const QString &file, std::function<void(const QString &failure)> answer);
+    // Writes the library to the file (lumarquill --export) and answers: ok and what was written, or why not.
+    void exportFor(const QString &file, std::function<void(bool ok, const QString &text)> answer);
 
     [[nodiscard]] QQmlApplicationEngine &engine() const { return *m_engine; }
     [[nodiscard]] LocaleController &localeController() const { return *m_localeController; }
@@ -89,12 +96,14 @@ public:
     [[nodiscard]] Navigator &navigator() const { return *m_navigator; }
     [[nodiscard]] QmlDialogs &dialogs() const { return *m_dialogs; }
     [[nodiscard]] LibraryActions &library() const { return *m_library; }
+    [[nodiscard]] LibraryFiles &files() const { return *m_files; }
     [[nodiscard]] SettingsActions &settingsActions() const { return *m_settingsActions; }
     [[nodiscard]] UpdateService &updates() const { return *m_updates; }
     [[nodiscard]] ShellSettings &shellSettings() const { return *m_shellSettings; }
     [[nodiscard]] PickerController &picker() const { return *m_picker; }
     [[nodiscard]] PickerPaste &pickerPaste() const { return *m_pickerPaste; }
     [[nodiscard]] picker::UsageStore &usage() const { return *m_usage; }
+    [[nodiscard]] picker::TemplateValues &templateValues() const { return *m_templateValues; }
     // Where the update service shows its dialogs in this window.
     [[nodiscard]] WindowUpdateDialogs &updateDialogs() const { return *m_updateDialogs; }
 
@@ -109,10 +118,13 @@ private:
     std::unique_ptr<LocaleController> m_localeController;
     std::unique_ptr<FrameLanguage> m_frameLanguage;
     std::unique_ptr<PromptStore> m_store;
+    // Before the library's actions and the picker, which keep values in it.
+    std::unique_ptr<picker::TemplateValues> m_templateValues;
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<QmlDialogs> m_dialogs;
     std::unique_ptr<LibraryActions> m_library;
     std::unique_ptr<LibraryHistory> m_history;
+    std::unique_ptr<LibraryFiles> m_files;
     std::unique_ptr<WindowUpdateDialogs> m_updateDialogs;
     std::unique_ptr<SettingsActions> m_settingsActions;
     std::unique_ptr<WindowMemory> m_windowMemory;

@@ -3,6 +3,7 @@
 #include "productversion.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
@@ -63,6 +64,22 @@ Parsed parse(int argc, char *argv[])
                                     QStringLiteral("Opens the quick picker: in the running Lumarquill, or in a new start whose "
                                                    "library window stays closed until asked for. Bind a desktop shortcut to it."));
     parser.addOption(picker);
+    const QCommandLineOption importFile(QStringLiteral("import"),
+        QStringLiteral("Shows what FILE holds (a Lumarquill export or prompts.json, a JSON array of {\"act\", \"prompt\"} or "
+                       "{\"title\", \"content\"} objects, a CSV with a header row, a Markdown file, a folder or .zip of them, an "
+                       "espanso match file) in the running Lumarquill, or in a new start, and asks what to do with it: \"Add to "
+                       "library\" adds the prompts whose id is new and, for an id the library has, keeps the version changed "
+                       "last; \"Replace library\" puts the file's prompts in place of the library, which is kept as a copy "
+                       "first and comes back with Undo. Nothing changes before you choose."),
+        QStringLiteral("FILE"));
+    parser.addOption(importFile);
+    const QCommandLineOption exportFile(QStringLiteral("export"),
+        QStringLiteral("Writes the library to FILE, in the kind its extension names: .json (Lumarquill's own JSON), .csv "
+                       "(columns title,content,tags,favorite,createdAt,updatedAt) or .zip (one Markdown file per prompt, with "
+                       "front matter). The running Lumarquill writes its library; without one, the prompt file is read. "
+                       "Prints what was written; exits with 1 when it failed."),
+        QStringLiteral("FILE"));
+    parser.addOption(exportFile);
     addQtOptions(parser);
 
     if (!parser.parse(arguments)) {
@@ -83,6 +100,16 @@ Parsed parse(int argc, char *argv[])
         print(stdout, QStringLiteral("Lumarquill %1\n").arg(QString::fromUtf8(build::productVersion)));
         return {.exitCode = 0};
     }
-    return {.picker = parser.isSet(picker)};
+    const int commands = int(parser.isSet(picker)) + int(parser.isSet(importFile)) + int(parser.isSet(exportFile));
+    if (commands > 1) {
+        print(stderr,
+            QStringLiteral("lumarquill: --picker, --import and --export cannot be combined\nTry 'lumarquill --help' for the options.\n"));
+        return { .exitCode = 2 };
+    }
+    // The running instance may work in another folder: it is handed the file as this launch names it.
+    const auto absolute = [&parser](const QCommandLineOption &option) {
+        return parser.isSet(option) ? QFileInfo(parser.value(option)).absoluteFilePath() : QString();
+    };
+    return { .picker = parser.isSet(picker), .importFile = absolute(importFile), .exportFile = absolute(exportFile) };
 }
 }

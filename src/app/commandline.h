@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
 namespace lumarquill::commandline
@@ -12,6 +14,10 @@ struct Parsed {
     std::optional<int> exitCode = std::nullopt;
     // --picker: the quick picker is asked for, from the running instance or in a start of its own.
     bool picker = false;
+    // --import FILE: the file (absolute) is previewed for import, in the running instance or in a start of its own.
+    QString importFile = {};
+    // --export FILE: the library is written to the file (absolute), by the running instance or without a window.
+    QString exportFile = {};
 };
 
 Parsed parse(int argc, char *argv[]);

@@ -4,12 +4,20 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 namespace lumarquill
 {
+// What the fill dialog yields: the filled-in text, and the value typed for each name (to remember once copied).
+struct FilledTemplate {
+    QString text;
+    QStringList names;
+    QStringList values;
+};
+
 // The dialogs the library's flows wait for. The window shows them (QmlDialogs); tests answer them directly.
 class Dialogs
 {
@@ -27,7 +35,7 @@ public:
         return confirm(std::move(title), std::move(message));
     }
     // The content with every placeholder filled in, or nothing when cancelled or dismissed.
-    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> fillVariables(QString content) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<FilledTemplate>> fillVariables(QString content) = 0;
     // The pasted text as typed (may be empty), or nothing when cancelled or dismissed.
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> importText() = 0;
 };

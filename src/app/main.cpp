@@ -6,6 +6,7 @@
 #include "rendererchoice.h"
 #include "scriptcompilation.h"
 
+#include "model/timestamp.h"
 #include "platform/allocator.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -13,7 +14,10 @@
 #include "platform/singleinstance.h"
 #include "services/analyticsservice.h"
 #include "services/logservice.h"
+#include "store/formats/libraryformats.h"
+#include "store/promptfile.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlExtensionPlugin>
@@ -28,6 +32,62 @@ Q_IMPORT_QML_PLUGIN(LumarquillPlugin)
 
 namespace
 {
+lumarquill::SingleInstance::Request requestOf(const lumarquill::commandline::Parsed &command)
+{
+    using lumarquill::SingleInstance;
+    if (command.picker)
+        return SingleInstance::Request::OpenPicker;
+    if (!command.importFile.isEmpty())
+        return SingleInstance::Request::ImportFile;
+    return SingleInstance::Request::Activate;
+}
+
+// lumarquill --export FILE: the running instance writes the library it holds; without one the prompt file is
+// read and written here, with no window, so it works without a display too.
+int runExport(int argc, char *argv[], const QString &file)
+{
+    using namespace lumarquill;
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QString::fromUtf8(build::companyName));
+    QCoreApplication::setApplicationName(QString::fromUtf8(build::productName));
+    Platform::instance().registerSystemFacilities();
+    const std::optional<QString> support = Platform::instance().knownFolders().applicationSupport();
+    if (!support) {
+        console::line(QStringLiteral("Nothing exported: this system has no application-data folder"));
+        return 1;
+    }
+    SingleInstance instance(*support + QStringLiteral("/lumarquill"));
+    instance.setRequestedFile(file);
+    switch (instance.claim(SingleInstance::Request::ExportFile)) {
+    case SingleInstance::Outcome::HandedOver:
+        console::line(QStringLiteral("Exported: %1").arg(instance.answerText()));
+        return 0;
+    case SingleInstance::Outcome::NoAnswer:
+        console::line(QStringLiteral("Lumarquill is already running: %1").arg(instance.errorString()));
+        return 1;
+    case SingleInstance::Outcome::Refused:
+        console::line(QStringLiteral("Nothing exported: %1").arg(instance.errorString()));
+        return 1;
+    case SingleInstance::Outcome::Unguarded:
+    case SingleInstance::Outcome::Primary:
+        break;
+    }
+    const QString promptFile = *support + QStringLiteral("/lumarquill/prompts.json");
+    const promptfile::ReadResult read = promptfile::read(promptFile, Timestamp::now());
+    if (read.status == promptfile::ReadResult::Status::Failed) {
+        // Never a part of a library passed off as the whole of it.
+        console::line(QStringLiteral("Nothing exported: %1 cannot be read: %2").arg(promptFile, read.error));
+        return 1;
+    }
+    const LibraryFileWrite written = writeLibraryFile(file, read.prompts);
+    if (!written.ok) {
+        console::line(QStringLiteral("Nothing exported: cannot write %1: %2").arg(file, written.error));
+        return 1;
+    }
+    console::line(QStringLiteral("Exported: %1 prompts written to %2").arg(read.prompts.size()).arg(file));
+    return 0;
+}
+
 int runApplication(int argc, char *argv[])
 {
     using namespace lumarquill;
@@ -49,6 +109,8 @@ int runApplication(int argc, char *argv[])
     const commandline::Parsed command = commandline::parse(argc, argv);
     if (command.exitCode)
         return *command.exitCode;
+    if (!command.exportFile.isEmpty())
+        return runExport(argc, argv, command.exportFile);
 
     // The GUI binding comes first so platform services are usable before the window shows.
     QGuiApplication application(argc, argv);
@@ -67,14 +129,17 @@ int runApplication(int argc, char *argv[])
     std::unique_ptr<SingleInstance> instance;
     if (const std::optional<QString> support = Platform::instance().knownFolders().applicationSupport()) {
         instance = std::make_unique<SingleInstance>(*support + QStringLiteral("/lumarquill"));
-        switch (instance->claim(command.picker ? SingleInstance::Request::OpenPicker : SingleInstance::Request::Activate)) {
+        instance->setRequestedFile(command.importFile);
+        switch (instance->claim(requestOf(command))) {
         case SingleInstance::Outcome::HandedOver:
             return 0;
         case SingleInstance::Outcome::NoAnswer:
             console::line(QStringLiteral("Lumarquill is already running: %1").arg(instance->errorString()));
             return 1;
         case SingleInstance::Outcome::Refused:
-            console::line(QStringLiteral("The quick picker did not open: %1").arg(instance->errorString()));
+            console::line(
+                (command.picker ? QStringLiteral("The quick picker did not open: %1") : QStringLiteral("The file was not opened: %1"))
+                    .arg(instance->errorString()));
             return 1;
         case SingleInstance::Outcome::Unguarded:
             console::line(QStringLiteral("Starting without the single-instance lock: %1").arg(instance->errorString()));
@@ -102,6 +167,10 @@ int runApplication(int argc, char *argv[])
     if (instance) {
         QObject::connect(instance.get(), &SingleInstance::activationRequested, &root, &AppRoot::bringToFront);
         instance->setPickerHandler([&root](SingleInstance::PickerAnswer answer) { root.openPickerFor(std::move(answer)); });
+        instance->setImportHandler(
+            [&root](const QString &file, SingleInstance::PickerAnswer answer) { root.openImportFor(file, std::move(answer)); });
+        instance->setExportHandler(
+            [&root](const QString &file, SingleInstance::ExportAnswer answer) { root.exportFor(file, std::move(answer)); });
     }
     if (command.picker) {
         // Started for the picker alone: one that cannot open leaves nothing running out of sight.
@@ -112,6 +181,11 @@ int runApplication(int argc, char *argv[])
             QCoreApplication::exit(1);
         });
     }
+    if (!command.importFile.isEmpty())
+        root.openImportFor(command.importFile, [](const QString &failure) {
+            if (!failure.isEmpty())
+                console::line(QStringLiteral("The file was not opened: %1").arg(failure));
+        });
     if (terminationRequested())
         return 0;
     return QGuiApplication::exec();

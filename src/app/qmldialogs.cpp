@@ -1,5 +1,7 @@
 #include "qmldialogs.h"
 
+#include "model/templatevariables.h"
+
 #include <QCoroSignal>
 #include <QMetaMethod>
 #include <QPointer>
@@ -37,6 +39,11 @@ DialogRequest *QmlDialogs::post(QString kind, QVariantMap arguments)
     return request;
 }
 
+void QmlDialogs::showShortcuts(const QString &pickerShortcut)
+{
+    post(QStringLiteral("shortcuts"), { { QStringLiteral("pickerShortcut"), pickerShortcut } });
+}
+
 QCoro::Task<std::optional<Prompt>> QmlDialogs::editPrompt(std::optional<Prompt> prompt)
 {
     QVariantMap arguments;
@@ -63,14 +70,20 @@ QCoro::Task<bool> QmlDialogs::confirmAction(QString title, QString message, QStr
     co_return request->isAccepted() && request->value().toBool();
 }
 
-QCoro::Task<std::optional<QString>> QmlDialogs::fillVariables(QString content)
+QCoro::Task<std::optional<FilledTemplate>> QmlDialogs::fillVariables(QString content)
 {
     const QVariantMap arguments{{QStringLiteral("content"), content}};
     QCoro::Task<DialogRequest *> asking = ask(QStringLiteral("variables"), arguments);
     const DialogRequest *request = co_await asking;
     if (!request->isAccepted())
         co_return std::nullopt;
-    co_return request->value().toString();
+    // The dialog answers {text, values}, the values in the order of the content's names.
+    const QVariantMap answer = request->value().toMap();
+    co_return FilledTemplate{
+        .text = answer.value(QStringLiteral("text")).toString(),
+        .names = extractVariables(content),
+        .values = answer.value(QStringLiteral("values")).toStringList(),
+    };
 }
 
 QCoro::Task<std::optional<QString>> QmlDialogs::importText()

@@ -23,7 +23,7 @@ public:
     QCoro::Task<std::optional<Prompt>> editPrompt(std::optional<Prompt> prompt) override;
     QCoro::Task<bool> confirm(QString title, QString message) override;
     QCoro::Task<bool> confirmAction(QString title, QString message, QString confirmLabel) override;
-    QCoro::Task<std::optional<QString>> fillVariables(QString content) override;
+    QCoro::Task<std::optional<FilledTemplate>> fillVariables(QString content) override;
     QCoro::Task<std::optional<QString>> importText() override;
 
     void show(const QString &text) override;
@@ -38,6 +38,8 @@ public:
     // Emits the request and returns it at once, for a dialog the caller closes itself (DialogRequest::close).
     // The request is deleted later, once finished; hold it in a QPointer.
     DialogRequest *post(QString kind, QVariantMap arguments);
+    // The sheet of keyboard shortcuts (F1), naming the picker's shortcut as set (empty when none is).
+    Q_INVOKABLE void showShortcuts(const QString &pickerShortcut);
 
     // Menus and the drawer, which are no routes of the window, say here while they show: what waits for the
     // person to finish with the window waits for them too.

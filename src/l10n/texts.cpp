@@ -150,6 +150,77 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::LookInside, u"查看内容", u"Look inside" },
     { TextId::CopyContents, u"副本中的提示词", u"Prompts in the copy" },
     { TextId::SearchTitles, u"搜索标题", u"Search titles" },
+    { TextId::LibraryFileCannotRead, u"无法读取", u"Cannot read" },
+    { TextId::LibraryFileCannotWrite, u"无法写入", u"Cannot write" },
+    { TextId::LibraryFileLine, u"行", u"line" },
+    { TextId::LibraryFileRecord, u"条", u"entry" },
+    { TextId::LibraryFileCannotOpen, u"文件无法打开", u"the file cannot be opened" },
+    { TextId::LibraryFileTooLarge, u"文件过大，不可能是提示词库", u"the file is too large for a prompt library" },
+    { TextId::LibraryFileNotUtf8, u"文本不是有效的 UTF-8 编码", u"the text is not valid UTF-8" },
+    { TextId::LibraryFileUnknownFormat, u"不是可读取的格式（JSON、CSV、Markdown、Markdown 文件的 .zip 或 espanso 文件）", u"it is not a format that can be read (JSON, CSV, Markdown, a .zip of Markdown files or an espanso file)" },
+    { TextId::LibraryFileNotJson, u"文本不是有效的 JSON", u"the text is not valid JSON" },
+    { TextId::LibraryFileTooDeep, u"JSON 嵌套过深", u"the JSON nests too deeply" },
+    { TextId::LibraryFileNotAList, u"JSON 不是提示词列表", u"the JSON is not a list of prompts" },
+    { TextId::LibraryFileRecordNotObject, u"该条目不是对象", u"the entry is not an object" },
+    { TextId::LibraryFileRecordRefused, u"该条目无法读取为提示词", u"the entry cannot be read as a prompt" },
+    { TextId::LibraryFileRecordEmpty, u"该条目既没有标题也没有内容", u"the entry has neither a title nor a content" },
+    { TextId::LibraryFileCsvUnclosedQuote, u"带引号的字段没有结束", u"a quoted field is not closed" },
+    { TextId::LibraryFileCsvStrayQuote, u"未加引号的字段中有引号", u"a quote stands in a field that is not quoted" },
+    { TextId::LibraryFileCsvNoColumns, u"标题行中没有标题或内容列（title、act、name、content、prompt 或 text）", u"the header row names no title or content column (title, act, name, content, prompt or text)" },
+    { TextId::LibraryFileCsvTooManyFields, u"该行的字段比标题行多", u"the row has more fields than the header row" },
+    { TextId::LibraryFileFrontMatterUnclosed, u"文件头信息没有以“---”行结束", u"the front matter is not closed by a “---” line" },
+    { TextId::LibraryFileYamlSyntax, u"YAML 格式不正确", u"the YAML is not valid" },
+    { TextId::LibraryFileYamlUnsupported, u"YAML 使用了无法读取的写法（锚点、别名、标签或花括号映射）", u"the YAML uses a form that is not read (anchors, aliases, tags or braces)" },
+    { TextId::LibraryFileNoMatches, u"文件中没有带替换文本（replace）的 match", u"the file holds no matches with a replace text" },
+    { TextId::LibraryFileArchiveDamaged, u".zip 文件已损坏", u"the .zip file is damaged" },
+    { TextId::LibraryFileArchiveUnsupported, u".zip 文件使用了加密或无法读取的压缩方式", u"the .zip file uses encryption or a compression that is not read" },
+    { TextId::LibraryFileArchiveTooLarge, u".zip 文件解压后过大，不可能是提示词库", u"the .zip file unpacks to more than a prompt library holds" },
+    { TextId::LibraryFileNoMarkdownFiles, u"其中没有 Markdown（.md）文件", u"there are no Markdown (.md) files in it" },
+    { TextId::LibraryFileWriteUnsupported, u"请选择以 .json、.csv 或 .zip 结尾的文件名", u"choose a file name ending in .json, .csv or .zip" },
+    { TextId::LibraryFileWriteFailed, u"文件无法写入", u"the file could not be written" },
+    // The settings page's theme row.
+    { TextId::ThemeLabel, u"主题", u"Theme" },
+    { TextId::ThemeLight, u"浅色", u"Light" },
+    { TextId::ThemeDark, u"深色", u"Dark" },
+    // Remembered values of template variables.
+    { TextId::RememberValues, u"记住填写过的值", u"Remember filled-in values" },
+    { TextId::RememberValuesHelp, u"填写变量时，在每个输入框下列出该变量最近用过的值。只保存在这台电脑上。",
+        u"When you fill in variables, the values last used for each one are listed under its field. They are kept on this computer only." },
+    { TextId::ForgetValues, u"清除记录", u"Forget" },
+    { TextId::LibraryGroup, u"提示词库", u"Library" },
+    { TextId::ImportFromFile, u"从文件导入…", u"Import from file…" },
+    { TextId::ExportToFile, u"导出到文件…", u"Export to file…" },
+    { TextId::FileImportTitle, u"从文件导入", u"Import from file" },
+    { TextId::AddToLibrary, u"添加到提示词库", u"Add to library" },
+    { TextId::ReplaceLibrary, u"替换提示词库", u"Replace library" },
+    { TextId::ReadingFile, u"正在读取文件…", u"Reading the file…" },
+    { TextId::DropToImport, u"松开即可导入此文件", u"Drop to import this file" },
+    { TextId::FirstTitles, u"前几条标题：", u"First titles:" },
+    { TextId::LibraryFiles, u"提示词库文件", u"Library files" },
+    { TextId::SortLabel, u"排序", u"Sort" },
+    { TextId::SortAsAdded, u"添加顺序", u"As added" },
+    { TextId::SortNewest, u"最新优先", u"Newest first" },
+    { TextId::SortRecentlyEdited, u"最近编辑", u"Recently edited" },
+    { TextId::SortTitle, u"标题 A–Z", u"Title A–Z" },
+    { TextId::SortMostUsed, u"最常用", u"Most used" },
+    { TextId::ShortcutsTitle, u"键盘快捷键", u"Keyboard shortcuts" },
+    { TextId::KeyGoToSearch, u"转到词库的搜索框", u"Go to the library's search" },
+    { TextId::KeyClearSearch, u"清除搜索（在搜索框中）", u"Clear the search (in the search box)" },
+    { TextId::KeyMoveCards, u"在卡片之间移动", u"Move between cards" },
+    { TextId::KeyCopyCard, u"复制所选卡片（先填写变量）", u"Copy the focused card (variables filled in first)" },
+    { TextId::KeyEditCard, u"编辑所选卡片", u"Edit the focused card" },
+    { TextId::KeyDeleteCard, u"删除所选卡片（需确认）", u"Delete the focused card (after confirming)" },
+    { TextId::KeyNewPrompt, u"新建提示词", u"New prompt" },
+    { TextId::KeyQuit, u"退出 Lumarquill", u"Quit Lumarquill" },
+    { TextId::KeyShowShortcuts, u"显示键盘快捷键", u"Show the keyboard shortcuts" },
+    { TextId::KeyOpenPicker, u"打开快速选择器（在任何程序中）", u"Open the quick picker (from any program)" },
+    { TextId::KeyOpenPickerHere, u"打开快速选择器", u"Open the quick picker" },
+    { TextId::KeyPickerMove, u"选择上一条或下一条", u"Select the previous or next prompt" },
+    { TextId::KeyPickerCopy, u"复制（有变量时先填写）", u"Copy (variables filled in first)" },
+    { TextId::KeyPickerCopyRaw, u"按原样复制", u"Copy as it is" },
+    { TextId::KeyPickerBack, u"返回或关闭", u"Go back or close" },
+    { TextId::PickerFooter, u"↑↓ 选择 · Enter 复制 · Ctrl+Enter 原样复制 · Esc 关闭",
+        u"↑↓ select · Enter copy · Ctrl+Enter copy as is · Esc close" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -377,6 +448,44 @@ QString Texts::pastedSummary(int characters, bool chinese)
     return n + (characters == 1 ? u" character"_s : u" characters"_s) + u" pasted, too long to show here."_s;
 }
 
+QString Texts::libraryFormatLabel(const QString &format, bool chinese)
+{
+    if (format == u"lumarquill")
+        return u"Lumarquill JSON"_s;
+    if (format == u"json")
+        return chinese ? u"JSON 列表"_s : u"JSON list"_s;
+    if (format == u"csv")
+        return u"CSV"_s;
+    if (format == u"markdown")
+        return u"Markdown"_s;
+    if (format == u"espanso")
+        return u"espanso"_s;
+    return format;
+}
+
+QString Texts::fileImportSummary(const QString &formatLabel, int count, int fresh, int existing, bool chinese)
+{
+    if (chinese)
+        return formatLabel + u" 文件，共 "_s + QString::number(count) + u" 条提示词："_s + QString::number(fresh) + u" 条是新的，"_s
+            + QString::number(existing) + u" 条的 id 已在提示词库中。"_s;
+    return formatLabel + u" file, "_s + promptCount(count, false) + u": "_s + QString::number(fresh) + u" new, "_s
+        + QString::number(existing) + u" with an id the library already has."_s;
+}
+
+QString Texts::fileAddedNotice(int added, int replaced, bool chinese)
+{
+    if (chinese)
+        return u"已添加 "_s + QString::number(added) + u" 条提示词，更新 "_s + QString::number(replaced) + u" 条。"_s;
+    return promptCount(added, false) + u" added, "_s + QString::number(replaced) + u" updated."_s;
+}
+
+QString Texts::fileExportedNotice(int count, const QString &path, bool chinese)
+{
+    if (chinese)
+        return u"已导出 "_s + QString::number(count) + u" 条提示词到 "_s + path;
+    return promptCount(count, false) + u" exported to "_s + path;
+}
+
 QString Texts::pickerCount(int count, bool chinese)
 {
     if (chinese)
@@ -384,5 +493,22 @@ QString Texts::pickerCount(int count, bool chinese)
     if (count == 0)
         return u"No matches"_s;
     return QString::number(count) + (count == 1 ? u" match"_s : u" matches"_s);
+}
+QString Texts::recentValuesFor(const QString &name, bool chinese)
+{
+    return chinese ? name + u" 最近用过的值"_s : u"Recent values for "_s + name;
+}
+
+QString Texts::firstRunHint(const QString &pickerShortcut, bool chinese)
+{
+    if (chinese) {
+        return u"点击“新建”写下第一条提示词，或用“导入”粘贴或选择一个 JSON 文件。内容中的 {name} 是变量，复制时再填写。"_s
+            + (pickerShortcut.isEmpty() ? u"在设置中为快速选择器设一个快捷键，就能在任何程序中取用提示词。"_s
+                                        : u"在任何程序中按 "_s + pickerShortcut + u" 打开快速选择器。"_s);
+    }
+    return u"Click New to write your first prompt, or Import to paste or open a JSON file. Write {name} in a prompt for a "
+           u"value you fill in when you copy it. "_s
+        + (pickerShortcut.isEmpty() ? u"Set a shortcut for the quick picker in Settings to take prompts from any program."_s
+                                    : u"Press "_s + pickerShortcut + u" in any program to open the quick picker."_s);
 }
 }

@@ -118,6 +118,78 @@ enum class TextId {
     LookInside,
     CopyContents,
     SearchTitles,
+    // Library files: why one cannot be read or written.
+    LibraryFileCannotRead,
+    LibraryFileCannotWrite,
+    LibraryFileLine,
+    LibraryFileRecord,
+    LibraryFileCannotOpen,
+    LibraryFileTooLarge,
+    LibraryFileNotUtf8,
+    LibraryFileUnknownFormat,
+    LibraryFileNotJson,
+    LibraryFileTooDeep,
+    LibraryFileNotAList,
+    LibraryFileRecordNotObject,
+    LibraryFileRecordRefused,
+    LibraryFileRecordEmpty,
+    LibraryFileCsvUnclosedQuote,
+    LibraryFileCsvStrayQuote,
+    LibraryFileCsvNoColumns,
+    LibraryFileCsvTooManyFields,
+    LibraryFileFrontMatterUnclosed,
+    LibraryFileYamlSyntax,
+    LibraryFileYamlUnsupported,
+    LibraryFileNoMatches,
+    LibraryFileArchiveDamaged,
+    LibraryFileArchiveUnsupported,
+    LibraryFileArchiveTooLarge,
+    LibraryFileNoMarkdownFiles,
+    LibraryFileWriteUnsupported,
+    LibraryFileWriteFailed,
+    // The settings page's theme row.
+    ThemeLabel,
+    ThemeLight,
+    ThemeDark,
+    // Remembered values of template variables: the settings row and the list under a field.
+    RememberValues,
+    RememberValuesHelp,
+    ForgetValues,
+    // Library files: the settings group, the import preview, the drop hint.
+    LibraryGroup,
+    ImportFromFile,
+    ExportToFile,
+    FileImportTitle,
+    AddToLibrary,
+    ReplaceLibrary,
+    ReadingFile,
+    DropToImport,
+    FirstTitles,
+    LibraryFiles,
+    // The library's sort order, its keyboard shortcuts and the first-run hint.
+    SortLabel,
+    SortAsAdded,
+    SortNewest,
+    SortRecentlyEdited,
+    SortTitle,
+    SortMostUsed,
+    ShortcutsTitle,
+    KeyGoToSearch,
+    KeyClearSearch,
+    KeyMoveCards,
+    KeyCopyCard,
+    KeyEditCard,
+    KeyDeleteCard,
+    KeyNewPrompt,
+    KeyQuit,
+    KeyShowShortcuts,
+    KeyOpenPicker,
+    KeyOpenPickerHere,
+    KeyPickerMove,
+    KeyPickerCopy,
+    KeyPickerCopyRaw,
+    KeyPickerBack,
+    PickerFooter,
     Count // not a text; the number of entries
 };
 
@@ -207,5 +279,20 @@ public:
     [[nodiscard]] static QString pastedSummary(int characters, bool chinese);
     // "共 12 条匹配" / "12 matches", "1 match"; "无匹配" / "No matches" for 0.
     [[nodiscard]] static QString pickerCount(int count, bool chinese);
+    // "topic 最近用过的值" / "Recent values for topic": the list of remembered values under a field.
+    [[nodiscard]] static QString recentValuesFor(const QString &name, bool chinese);
+    // The kind of a library file by its analytics name: "Lumarquill JSON", "JSON 列表" / "JSON list", "CSV",
+    // "Markdown", "espanso".
+    [[nodiscard]] static QString libraryFormatLabel(const QString &format, bool chinese);
+    // "CSV 文件，共 12 条提示词：9 条是新的，3 条的 id 已在提示词库中。" /
+    // "CSV file, 12 prompts: 9 new, 3 with an id the library already has."
+    [[nodiscard]] static QString fileImportSummary(const QString &formatLabel, int count, int fresh, int existing, bool chinese);
+    // "已添加 9 条提示词，更新 3 条。" / "9 prompts added, 3 updated."
+    [[nodiscard]] static QString fileAddedNotice(int added, int replaced, bool chinese);
+    // "已导出 12 条提示词到 P" / "12 prompts exported to P"
+    [[nodiscard]] static QString fileExportedNotice(int count, const QString &path, bool chinese);
+    // What a newcomer needs, under the empty library: New, import, {name} placeholders and the picker's shortcut
+    // (the settings when none is set).
+    [[nodiscard]] static QString firstRunHint(const QString &pickerShortcut, bool chinese);
 };
 }

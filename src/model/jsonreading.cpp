@@ -112,7 +112,9 @@ bool decodeString(std::string_view content, QString &out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(content.data());
     const auto *end = p + content.size();
-    out.resize(utf16Bound(p, end));
+    // Made to the bound's exact size: resizing would round the block up to the next power of two and need a
+    // second allocation to give the rest back.
+    out = QString(utf16Bound(p, end), Qt::Uninitialized);
     auto *begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *to = begin;
     while (p < end) {

@@ -2,6 +2,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #endif
@@ -29,6 +30,15 @@ void preferAround(const void *allocated)
     madvise(reinterpret_cast<void *>(heap), allocatorHeap, MADV_HUGEPAGE);
 }
 
+void giveBackPages(const char *begin, const char *end)
+{
+    static const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+}
+
 const char *giveBack(const char *begin, const char *end)
 {
     const auto from = (reinterpret_cast<std::uintptr_t>(begin) + hugePage - 1) & ~(hugePage - 1);
@@ -48,6 +58,10 @@ const char *giveBack(const char *begin, const char *)
 }
 
 void preferAround(const void *)
+{
+}
+
+void giveBackPages(const char *, const char *)
 {
 }
 #endif

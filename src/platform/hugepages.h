@@ -18,4 +18,7 @@ void preferAround(const void *allocated);
 // after them starts: the end of the last page given back, or begin when there was none. Gives nothing back
 // elsewhere.
 const char *giveBack(const char *begin, const char *end);
+// The same in the system's small pages, for the last part of such a buffer once it has been read to its end: a
+// huge page that is partly given back is split into small ones.
+void giveBackPages(const char *begin, const char *end);
 }

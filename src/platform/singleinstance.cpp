@@ -33,21 +33,26 @@ namespace
 {
 constexpr QByteArrayView activateRequest = "activate\n";
 constexpr QByteArrayView pickerRequest = "picker\n";
+constexpr QByteArrayView importRequest = "import ";
+constexpr QByteArrayView exportRequest = "export ";
 constexpr QByteArrayView openedAnswer = "opened\n";
+constexpr QByteArrayView exportedAnswer = "exported ";
 constexpr QByteArrayView failedAnswer = "failed ";
 // A request is one short line; a peer that sends more is not a later launch of ours.
 constexpr qint64 longestRequest = 64;
+// A file request carries a path, percent-encoded: room for the longest paths systems make.
+constexpr qint64 longestFileRequest = 64 * 1024;
 // An answer is one line too; a reason longer than this is cut.
 constexpr qint64 longestAnswer = 512;
 
 // A reason as one line of at most longestAnswer bytes in UTF-8, whatever it was given as.
-QByteArray answerLine(const QString &failure)
+QByteArray answerLine(const QString &failure, QByteArrayView word = failedAnswer)
 {
     QString reason = failure.simplified();
     if (reason.isEmpty())
         reason = QStringLiteral("the picker did not open");
     QByteArray line = reason.toUtf8();
-    const qsizetype room = longestAnswer - failedAnswer.size() - 1;
+    const qsizetype room = longestAnswer - word.size() - 1;
     if (line.size() > room) {
         // Never half a character: a cut inside one (at a continuation byte, 10xxxxxx) moves back to its start.
         qsizetype cut = room;
@@ -55,7 +60,12 @@ QByteArray answerLine(const QString &failure)
             --cut;
         line.truncate(cut);
     }
-    return failedAnswer.toByteArray() + line + '\n';
+    return word.toByteArray() + line + '\n';
+}
+
+bool isFileRequest(QByteArrayView line)
+{
+    return line.startsWith(importRequest) || line.startsWith(exportRequest);
 }
 
 QString userKey()
@@ -371,7 +381,8 @@ void SingleInstance::listen()
 
 void SingleInstance::readRequest(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() > longestRequest) {
+    const qint64 limit = isFileRequest(socket->peek(importRequest.size())) ? longestFileRequest : longestRequest;
+    if (socket->bytesAvailable() > limit) {
         socket->abort();
         return;
     }
@@ -382,6 +393,8 @@ void SingleInstance::readRequest(QLocalSocket *socket)
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     if (request == pickerRequest)
         return answerPicker(socket);
+    if (isFileRequest(request))
+        return answerFile(socket, request);
     socket->disconnectFromServer();
     if (request == activateRequest)
         Q_EMIT activationRequested();
@@ -402,7 +415,31 @@ void SingleInstance::answerPicker(QLocalSocket *socket)
     m_pickerHandler(std::move(answer));
 }
 
-SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket)
+void SingleInstance::answerFile(QLocalSocket *socket, const QByteArray &request)
+{
+    const QPointer<QLocalSocket> peer(socket);
+    const auto send = [peer](const QByteArray &line) {
+        if (!peer || peer->state() != QLocalSocket::ConnectedState)
+            return;
+        peer->write(line);
+        peer->disconnectFromServer();
+    };
+    const bool importing = request.startsWith(importRequest);
+    const QString file = QString::fromUtf8(QByteArray::fromPercentEncoding(request.mid(importRequest.size()).chopped(1)));
+    if (file.isEmpty())
+        return send(answerLine(QStringLiteral("no file was named")));
+    if (importing) {
+        if (!m_importHandler)
+            return send(answerLine(QStringLiteral("the running Lumarquill cannot import files")));
+        return m_importHandler(
+            file, [send](const QString &failure) { send(failure.isEmpty() ? openedAnswer.toByteArray() : answerLine(failure)); });
+    }
+    if (!m_exportHandler)
+        return send(answerLine(QStringLiteral("the running Lumarquill cannot export files")));
+    m_exportHandler(file, [send](bool ok, const QString &text) { send(answerLine(text, ok ? exportedAnswer : failedAnswer)); });
+}
+
+SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket, Request request)
 {
     const QDeadlineTimer deadline(answerPatience);
     while (!socket.canReadLine() && socket.bytesAvailable() <= longestAnswer && socket.state() == QLocalSocket::ConnectedState
@@ -415,16 +452,23 @@ SingleInstance::Outcome SingleInstance::readAnswer(QLocalSocket &socket)
         } else if (socket.bytesAvailable() > longestAnswer) {
             m_error = QStringLiteral("the running Lumarquill gave an answer this launch does not understand");
         } else {
-            // A holder from before the picker request reads it and hangs up.
-            m_error = QStringLiteral("the running Lumarquill does not know --picker (an older version?); quit it and try again");
+            // A holder from before the request reads it and hangs up.
+            const QString option = request == Request::OpenPicker ? QStringLiteral("--picker")
+                : request == Request::ImportFile                  ? QStringLiteral("--import")
+                                                                  : QStringLiteral("--export");
+            m_error = QStringLiteral("the running Lumarquill does not know %1 (an older version?); quit it and try again").arg(option);
         }
         socket.abort();
         return Outcome::Refused;
     }
     const QByteArray line = socket.readLine(longestAnswer + 1);
     socket.abort();
-    if (line == openedAnswer)
+    if (line == openedAnswer && request != Request::ExportFile)
         return Outcome::HandedOver;
+    if (line.startsWith(exportedAnswer) && request == Request::ExportFile) {
+        m_answerText = QString::fromUtf8(line.mid(exportedAnswer.size())).trimmed();
+        return Outcome::HandedOver;
+    }
     if (line.startsWith(failedAnswer)) {
         m_error = QString::fromUtf8(line.mid(failedAnswer.size())).trimmed();
         return Outcome::Refused;
@@ -453,14 +497,27 @@ std::optional<SingleInstance::Outcome> SingleInstance::handOver(Request request)
     // the running window really comes to the front instead of flashing in the task bar.
     AllowSetForegroundWindow(ASFW_ANY);
 #endif
-    const QByteArrayView line = request == Request::OpenPicker ? pickerRequest : activateRequest;
-    socket.write(line.data(), line.size());
+    QByteArray line;
+    switch (request) {
+    case Request::Activate:
+        line = activateRequest.toByteArray();
+        break;
+    case Request::OpenPicker:
+        line = pickerRequest.toByteArray();
+        break;
+    case Request::ImportFile:
+    case Request::ExportFile:
+        line = (request == Request::ImportFile ? importRequest : exportRequest).toByteArray() + m_requestedFile.toUtf8().toPercentEncoding()
+            + '\n';
+        break;
+    }
+    socket.write(line);
     if (!socket.waitForBytesWritten(1000))
         return std::nullopt;
     // Once the request is out it is not sent again: a holder that got it but says nothing would otherwise open
     // the picker twice.
-    if (request == Request::OpenPicker)
-        return readAnswer(socket);
+    if (request != Request::Activate)
+        return readAnswer(socket, request);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);

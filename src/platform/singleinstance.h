@@ -25,7 +25,9 @@ namespace lumarquill
 //
 // A request is one line: "activate" (come to the front; not answered, as every version has sent it) or "picker"
 // (open the quick picker), which the holder answers with one line, "opened" or "failed <why>", once it knows. A
-// holder from before the picker request hangs up without an answer.
+// holder from before the picker request hangs up without an answer. "import <file>" (preview a library file in
+// the window) is answered the same way once the preview shows; "export <file>" (write the library to a file) is
+// answered "exported <what>" or "failed <why>" once written. The file is an absolute path, percent-encoded UTF-8.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -44,11 +46,15 @@ public:
     enum class Request {
         Activate, // show the library window
         OpenPicker, // open the quick picker; answered
+        ImportFile, // preview the requested file for import; answered
+        ExportFile, // write the library to the requested file; answered
     };
 
     // Answers one picker request: an empty failure when the picker opened, otherwise why not, in one line.
     // Calls after the first, and calls after the asking launch gave up, go nowhere.
     using PickerAnswer = std::function<void(const QString &failure)>;
+    // Answers one export request: ok and what was written, or not ok and why not.
+    using ExportAnswer = std::function<void(bool ok, const QString &text)>;
 
     // folder: the library's folder, the one that holds the prompt file. The runtime folder is read from the
     // environment here: $XDG_RUNTIME_DIR on Unix, the local (never roaming) application-data folder on Windows.
@@ -65,6 +71,13 @@ public:
 
     // Opens the picker for later launches that ask for it; without a handler they are told this instance cannot.
     void setPickerHandler(std::function<void(PickerAnswer)> handler) { m_pickerHandler = std::move(handler); }
+    // Previews the file of an import request (answered like the picker) and writes that of an export request.
+    void setImportHandler(std::function<void(const QString &file, PickerAnswer)> handler) { m_importHandler = std::move(handler); }
+    void setExportHandler(std::function<void(const QString &file, ExportAnswer)> handler) { m_exportHandler = std::move(handler); }
+    // The file an ImportFile or ExportFile claim hands over (an absolute path).
+    void setRequestedFile(const QString &file) { m_requestedFile = file; }
+    // What the holder said it did, after a claim that handed an export over.
+    [[nodiscard]] QString answerText() const { return m_answerText; }
 
     [[nodiscard]] QString lockFilePath() const;
     // The local socket's name (on Unix its path, always in the private folder; on Windows what the holder's pipe
@@ -86,9 +99,10 @@ private:
     void listen();
     // The outcome when the holder was reached, nothing when it could not be (yet).
     std::optional<Outcome> handOver(Request request);
-    Outcome readAnswer(QLocalSocket &socket);
+    Outcome readAnswer(QLocalSocket &socket, Request request);
     void readRequest(QLocalSocket *socket);
     void answerPicker(QLocalSocket *socket);
+    void answerFile(QLocalSocket *socket, const QByteArray &request);
 
     QString m_folder;
     // Where the lock and the socket go: the runtime folder, or the library folder when there is none.
@@ -106,5 +120,9 @@ private:
     // On Linux, whether the address is a name in the abstract namespace: too long a path, and no /proc to shorten it.
     bool m_abstractAddress = false;
     std::function<void(PickerAnswer)> m_pickerHandler;
+    std::function<void(const QString &, PickerAnswer)> m_importHandler;
+    std::function<void(const QString &, ExportAnswer)> m_exportHandler;
+    QString m_requestedFile;
+    QString m_answerText;
 };
 }

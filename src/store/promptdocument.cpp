@@ -74,6 +74,9 @@ Decoded failure(const QString &error, std::optional<QString> location = std::nul
     return {{}, error, std::move(location)};
 }
 
+// From this size of text on, the records read from it are given huge pages.
+constexpr qsizetype hugeHeapsFrom = qsizetype(24) * 1024 * 1024;
+
 // How much of the bytes behind the reading position is kept when the rest is given back.
 constexpr qsizetype keptBehind = qsizetype(1) * 1024 * 1024;
 
@@ -122,6 +125,7 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
         return syntaxError(error);
 
     Decoded decoded;
+    const char *const firstGivenBack = givesBackFrom;
     QSet<QString> tagPool;
     qsizetype index = 0;
     for (auto element : array) {
@@ -145,6 +149,7 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
             return failure(QStringLiteral("the text is not JSON: ") + read.error, byteLocation(data, size, document));
         if (read.failure != Prompt::ReadFailure::None) {
             decoded.error = QStringLiteral("element %1 cannot be read as a prompt: %2").arg(index).arg(read.error);
+            decoded.errorElement = index;
             decoded.location = QStringLiteral("element %1, ").arg(index) + byteLocation(data, size, document);
             // Past nesting too deep to follow nothing can be read: the load stops at this element.
             if (read.failure == Prompt::ReadFailure::TooDeep)
@@ -152,8 +157,9 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
             continue;
         }
         decoded.prompts.append(std::move(*read.prompt));
-        // A large library fills the worker's allocator heaps; ask for huge pages for them as they appear.
-        if (decoded.prompts.size() % 256 == 1)
+        // A large library fills the worker's allocator heaps; ask for huge pages for them as they appear. A
+        // smaller one faults its pages in quickly enough, and would keep a partly used huge page for good.
+        if (size >= hugeHeapsFrom && decoded.prompts.size() % 256 == 1)
             hugepages::preferAround(decoded.prompts.last().content().constData());
         // The bytes read are given back as the records take their place, keeping some behind for the reader.
         const char *position = nullptr;
@@ -164,6 +170,10 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
     // Anything after the array's closing bracket makes the text something other than JSON.
     if (!document.current_location().error())
         return syntaxError(simdjson::TRAILING_CONTENT);
+    // Read through: what is left of the bytes goes back too, to the page (the parts before the first huge page
+    // and after the last), so no piece keeps megabytes at its ends while the others are still read.
+    if (firstGivenBack)
+        hugepages::giveBackPages(firstGivenBack, data + size);
     if (decoded.error && mode == Mode::AllOrNothing)
         decoded.prompts.clear();
     return decoded;

@@ -55,6 +55,7 @@ struct Decoded {
     QList<Prompt> prompts; // with an error: the records read before it (KeepReadPrompts), else none
     std::optional<QString> error;
     std::optional<QString> location; // where in the document the error lies, for the log
+    qsizetype errorElement = 0;      // the element refused, counted from 1 (0: the text itself is at fault)
 };
 
 // Reads the text as a JSON array of prompt objects. The text must be JSON throughout (a syntax error anywhere

@@ -23,6 +23,11 @@ namespace
 {
 // Below this size one reading is quick enough, and the pieces' setup would outweigh the gain.
 constexpr qsizetype piecesFrom = qsizetype(8) * 1024 * 1024;
+// At most this many pieces are read at once, however many processors there are: every reader fills heaps of its
+// own in huge pages, and the last, partly used huge page of each stays with the library, so more readers would
+// make the same library take more memory on a larger machine. Six readers already read a large library several
+// times as fast as the disk's cache gives it.
+constexpr qsizetype mostPieces = 6;
 // How far past its ideal place a cut is looked for.
 constexpr qsizetype cutSearchSpan = qsizetype(4) * 1024 * 1024;
 
@@ -108,7 +113,7 @@ std::optional<Decoded> decodeInPieces(JsonText json, const Timestamp &readingTim
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
     if (size < piecesFrom || threads < 2)
         return decode(json, readingTime, mode);
-    const qsizetype pieceCount = std::min<qsizetype>(threads, size / piecesFrom);
+    const qsizetype pieceCount = std::min({qsizetype(threads), size / piecesFrom, mostPieces});
     char *bytes = json.bytes();
     const std::vector<Cut> cuts = findCuts(bytes, size, pieceCount);
     if (cuts.empty())

@@ -56,6 +56,7 @@ PromptStore::PromptStore(Dependencies dependencies, QObject *parent)
     connect(&m_indexingWatcher, &QFutureWatcherBase::finished, this, &PromptStore::indexMade);
     m_indexTimer.setSingleShot(true);
     connect(&m_indexTimer, &QTimer::timeout, this, [this] { beginIndexing(IndexNeed::Later); });
+    connect(&m_order, &PromptOrder::ready, this, &PromptStore::notify);
 }
 
 PromptStore::~PromptStore()
@@ -335,7 +336,6 @@ void PromptStore::dropReadAhead(const QString &text)
 
 QCoro::Task<bool> PromptStore::importJson(QString text)
 {
-    QPointer<PromptStore> self(this);
     // The same text read ahead is taken as it was read; any other is read now.
     std::shared_ptr<ReadAhead> ahead = std::exchange(m_readAhead, nullptr);
     const bool readAlready
@@ -344,7 +344,25 @@ QCoro::Task<bool> PromptStore::importJson(QString text)
     QFuture<Prepared> decoding
         = readAlready ? ahead->reading : QtConcurrent::run([text, readingTime] { return readForImport(text, readingTime); });
     ahead.reset();
-    Prepared imported = co_await decoding;
+    QCoro::Task<bool> replacing = replaceByImport(std::move(decoding));
+    co_return co_await replacing;
+}
+
+QCoro::Task<bool> PromptStore::importRecords(QList<Prompt> records)
+{
+    QFuture<Prepared> preparing = QtConcurrent::run([records] {
+        Prepared prepared = prepare(records);
+        prepared.read.prompts = records;
+        return prepared;
+    });
+    QCoro::Task<bool> replacing = replaceByImport(std::move(preparing));
+    co_return co_await replacing;
+}
+
+QCoro::Task<bool> PromptStore::replaceByImport(QFuture<Prepared> reading)
+{
+    QPointer<PromptStore> self(this);
+    Prepared imported = co_await reading;
     if (!self || m_destroying || !imported.accepted)
         co_return false;
 
@@ -643,13 +661,33 @@ void PromptStore::previousPage()
     setPage(m_currentPage - 1);
 }
 
+void PromptStore::setSortOrder(SortOrder order)
+{
+    if (order == m_order.order())
+        return;
+    m_order.setOrder(order);
+    m_currentPage = 1;
+    // A large library is ranked on a worker: the page changes once, when the new order is there.
+    if (m_order.prepare(m_prompts, m_revision))
+        notify();
+}
+
+void PromptStore::setSortContext(sortorder::Context context)
+{
+    m_order.setContext(std::move(context));
+    if ((m_order.order() == SortOrder::Title || m_order.order() == SortOrder::MostUsed) && m_order.prepare(m_prompts, m_revision))
+        notify();
+}
+
 // --- Derived values ----------------------------------------------------------------------------------------
 
 const std::vector<qsizetype> &PromptStore::filteredIndices() const
 {
     const PromptFilter::Criteria criteria{m_appliedSearchQuery, m_selectedTags, m_showOnlyFavorites};
     // Every prompt is shown without a look at the index, which may still be in the making after a load.
-    return m_filter.matches(m_prompts, PromptFilter::needsIndex(criteria) ? searchIndex() : m_index, m_revision, criteria);
+    const std::vector<qsizetype> &matches
+        = m_filter.matches(m_prompts, PromptFilter::needsIndex(criteria) ? searchIndex() : m_index, m_revision, criteria);
+    return m_order.arrange(m_prompts, m_revision, matches);
 }
 
 QList<Prompt> PromptStore::filteredPrompts() const

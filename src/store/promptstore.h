@@ -4,6 +4,7 @@
 #include "store/exportresult.h"
 #include "store/promptfile.h"
 #include "store/promptfilter.h"
+#include "store/promptorder.h"
 #include "store/searchindex.h"
 
 #include <QCoroTask>
@@ -50,6 +51,8 @@ class PromptStore : public QObject
     Q_PROPERTY(QAbstractItemModel *pageModel READ pageModel CONSTANT)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY changed)
     Q_PROPERTY(int pageSize READ pageSizeValue CONSTANT)
+    // The page's order, by its saved name ("added", "newest", "edited", "title", "used").
+    Q_PROPERTY(QString sortOrder READ sortOrderName NOTIFY changed)
     // Moves on with every change to the library (not to the view): what was shown before it may be out of date.
     Q_PROPERTY(int libraryRevision READ libraryRevision NOTIFY changed)
 
@@ -129,6 +132,8 @@ public:
     Q_INVOKABLE void toggleFavorite(const QString &id);
     // Replaces the whole library by the JSON array in text, or changes nothing and gives false.
     QCoro::Task<bool> importJson(QString text);
+    // Replaces the whole library by records read elsewhere (a library file), as importJson does with its text.
+    QCoro::Task<bool> importRecords(QList<Prompt> records);
     // A text that is likely to be imported next (a long paste waiting in the import dialog) is read on a worker
     // from now on; importJson of this same text takes what was read instead of reading it again. One at a time.
     void readAheadForImport(const QString &text);
@@ -168,6 +173,10 @@ public:
     Q_INVOKABLE void setPage(int page);
     Q_INVOKABLE void nextPage();
     Q_INVOKABLE void previousPage();
+    // The filtered list in this order, from page 1. Other orders keep the list's order among prompts ranked alike.
+    void setSortOrder(SortOrder order);
+    // What orders by title and by use read: the language titles are collated for, and the picker's copy counts.
+    void setSortContext(sortorder::Context context);
 
     // --- State and derived values ----------------------------------------------------------------------
     [[nodiscard]] const QList<Prompt> &prompts() const { return m_prompts; }
@@ -179,10 +188,13 @@ public:
     [[nodiscard]] QStringList selectedTags() const { return m_selectedTags; }
     [[nodiscard]] bool showOnlyFavorites() const { return m_showOnlyFavorites; }
     [[nodiscard]] int currentPage() const { return m_currentPage; }
+    [[nodiscard]] SortOrder sortOrder() const { return m_order.order(); }
+    [[nodiscard]] QString sortOrderName() const { return sortorder::name(sortOrder()); }
     [[nodiscard]] bool isLoaded() const;
     // Whether the prompt file lacks a change of the library (not written yet, or the writes failed).
     [[nodiscard]] bool hasUnsavedChanges() const;
 
+    // In the page's order.
     [[nodiscard]] QList<Prompt> filteredPrompts() const;
     [[nodiscard]] int filteredCount() const;
     [[nodiscard]] int totalPages() const;
@@ -246,6 +258,8 @@ private:
     [[nodiscard]] static Prepared prepare(const QList<Prompt> &prompts, IndexNow indexNow = IndexNow::Yes);
     // Everything of an import's text, read before anything changes (on a worker).
     [[nodiscard]] static Prepared readForImport(const QString &text, const Timestamp &readingTime);
+    // An import's records, once read: the library they replace is kept, then they take its place and are saved.
+    QCoro::Task<bool> replaceByImport(QFuture<Prepared> reading);
 
     [[nodiscard]] int pageSizeValue() const { return pageSize; }
     [[nodiscard]] LogService &log() const;
@@ -314,6 +328,9 @@ private:
     bool m_searching = false;
     mutable std::optional<quint64> m_allTagsRevision;
     mutable QStringList m_allTags;
+
+    // Ranks the list for the page's order, on a worker for a large one.
+    mutable PromptOrder m_order;
 
     PromptListModel *m_pageModel;
     // The prompt file's life; last, so that it goes first, while everything it reads is still there.

@@ -16,52 +16,53 @@ struct RoleTone
 {
     std::string_view name;
     Palette palette;
-    double tone;
+    double tone;     // in the light scheme
+    double darkTone; // in the dark scheme
 };
 
-// Light-theme tones of each role. Material's dynamic colours may nudge a
+// Tones of each role in the light and the dark scheme. Material's dynamic colours may nudge a
 // tone to meet a contrast target, but contrast depends on tone alone, so at
 // standard contrast the outcome is the same for every seed: each pair below
-// meets its target except white on tone 40 (6.5 against 7), and white is
+// meets its target except light white on tone 40 (6.5 against 7), and white is
 // already the best any tone reaches there. Hence a fixed table.
 constexpr std::array<RoleTone, 37> kRoles = {{
-    {"primary", Palette::Primary, 40},
-    {"onPrimary", Palette::Primary, 100},
-    {"primaryContainer", Palette::Primary, 90},
-    {"onPrimaryContainer", Palette::Primary, 30},
-    {"inversePrimary", Palette::Primary, 80},
-    {"secondary", Palette::Secondary, 40},
-    {"onSecondary", Palette::Secondary, 100},
-    {"secondaryContainer", Palette::Secondary, 90},
-    {"onSecondaryContainer", Palette::Secondary, 30},
-    {"tertiary", Palette::Tertiary, 40},
-    {"onTertiary", Palette::Tertiary, 100},
-    {"tertiaryContainer", Palette::Tertiary, 90},
-    {"onTertiaryContainer", Palette::Tertiary, 30},
-    {"error", Palette::Error, 40},
-    {"onError", Palette::Error, 100},
-    {"errorContainer", Palette::Error, 90},
-    {"onErrorContainer", Palette::Error, 30},
-    {"background", Palette::Neutral, 98},
-    {"onBackground", Palette::Neutral, 10},
-    {"surface", Palette::Neutral, 98},
-    {"onSurface", Palette::Neutral, 10},
-    {"surfaceVariant", Palette::NeutralVariant, 90},
-    {"onSurfaceVariant", Palette::NeutralVariant, 30},
-    {"outline", Palette::NeutralVariant, 50},
-    {"outlineVariant", Palette::NeutralVariant, 80},
-    {"shadow", Palette::Neutral, 0},
-    {"scrim", Palette::Neutral, 0},
-    {"inverseSurface", Palette::Neutral, 20},
-    {"inverseOnSurface", Palette::Neutral, 95},
-    {"surfaceTint", Palette::Primary, 40},
-    {"surfaceDim", Palette::Neutral, 87},
-    {"surfaceBright", Palette::Neutral, 98},
-    {"surfaceContainerLowest", Palette::Neutral, 100},
-    {"surfaceContainerLow", Palette::Neutral, 96},
-    {"surfaceContainer", Palette::Neutral, 94},
-    {"surfaceContainerHigh", Palette::Neutral, 92},
-    {"surfaceContainerHighest", Palette::Neutral, 90},
+    {"primary", Palette::Primary, 40, 80},
+    {"onPrimary", Palette::Primary, 100, 20},
+    {"primaryContainer", Palette::Primary, 90, 30},
+    {"onPrimaryContainer", Palette::Primary, 30, 90},
+    {"inversePrimary", Palette::Primary, 80, 40},
+    {"secondary", Palette::Secondary, 40, 80},
+    {"onSecondary", Palette::Secondary, 100, 20},
+    {"secondaryContainer", Palette::Secondary, 90, 30},
+    {"onSecondaryContainer", Palette::Secondary, 30, 90},
+    {"tertiary", Palette::Tertiary, 40, 80},
+    {"onTertiary", Palette::Tertiary, 100, 20},
+    {"tertiaryContainer", Palette::Tertiary, 90, 30},
+    {"onTertiaryContainer", Palette::Tertiary, 30, 90},
+    {"error", Palette::Error, 40, 80},
+    {"onError", Palette::Error, 100, 20},
+    {"errorContainer", Palette::Error, 90, 30},
+    {"onErrorContainer", Palette::Error, 30, 90},
+    {"background", Palette::Neutral, 98, 6},
+    {"onBackground", Palette::Neutral, 10, 90},
+    {"surface", Palette::Neutral, 98, 6},
+    {"onSurface", Palette::Neutral, 10, 90},
+    {"surfaceVariant", Palette::NeutralVariant, 90, 30},
+    {"onSurfaceVariant", Palette::NeutralVariant, 30, 80},
+    {"outline", Palette::NeutralVariant, 50, 60},
+    {"outlineVariant", Palette::NeutralVariant, 80, 30},
+    {"shadow", Palette::Neutral, 0, 0},
+    {"scrim", Palette::Neutral, 0, 0},
+    {"inverseSurface", Palette::Neutral, 20, 90},
+    {"inverseOnSurface", Palette::Neutral, 95, 20},
+    {"surfaceTint", Palette::Primary, 40, 80},
+    {"surfaceDim", Palette::Neutral, 87, 6},
+    {"surfaceBright", Palette::Neutral, 98, 24},
+    {"surfaceContainerLowest", Palette::Neutral, 100, 4},
+    {"surfaceContainerLow", Palette::Neutral, 96, 10},
+    {"surfaceContainer", Palette::Neutral, 94, 12},
+    {"surfaceContainerHigh", Palette::Neutral, 92, 17},
+    {"surfaceContainerHighest", Palette::Neutral, 90, 22},
 }};
 
 double relativeLuminance(std::uint32_t argb)
@@ -83,6 +84,16 @@ std::uint32_t TonalPalette::tone(double tone) const
 }
 
 std::vector<ColorRole> lightTonalSpotScheme(std::uint32_t seedArgb)
+{
+    return tonalSpotScheme(seedArgb, false);
+}
+
+std::vector<ColorRole> darkTonalSpotScheme(std::uint32_t seedArgb)
+{
+    return tonalSpotScheme(seedArgb, true);
+}
+
+std::vector<ColorRole> tonalSpotScheme(std::uint32_t seedArgb, bool dark)
 {
     const double hue = Hct::fromArgb(seedArgb).hue();
     // Tonal spot keeps the seed's hue but tames its chroma; tertiary is the
@@ -115,7 +126,7 @@ std::vector<ColorRole> lightTonalSpotScheme(std::uint32_t seedArgb)
     std::vector<ColorRole> roles;
     roles.reserve(kRoles.size());
     for (const RoleTone &role : kRoles) {
-        roles.push_back({role.name, paletteFor(role.palette).tone(role.tone)});
+        roles.push_back({role.name, paletteFor(role.palette).tone(dark ? role.darkTone : role.tone)});
     }
     return roles;
 }

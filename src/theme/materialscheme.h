@@ -1,7 +1,7 @@
 #pragma once
 
 // Material Design 3 colour scheme generated from a single seed colour
-// (light, "tonal spot" variant, standard contrast). Plain C++ so it can be
+// (light or dark, "tonal spot" variant, standard contrast). Plain C++ so it can be
 // used and tested without Qt.
 
 #include <cstdint>
@@ -35,6 +35,10 @@ private:
 // Every role of the light tonal-spot scheme for the seed, always in the same
 // order (primary, onPrimary, ..., surfaceContainerHighest).
 std::vector<ColorRole> lightTonalSpotScheme(std::uint32_t seedArgb);
+// The dark scheme of the same palettes: the same roles in the same order,
+// at the dark tones (primary 80 on surface 6, onPrimary 20, ...).
+std::vector<ColorRole> darkTonalSpotScheme(std::uint32_t seedArgb);
+std::vector<ColorRole> tonalSpotScheme(std::uint32_t seedArgb, bool dark);
 
 // "#RRGGBB" in upper case; alpha is dropped.
 std::string toHex(std::uint32_t argb);

@@ -115,7 +115,7 @@ Page {
                     anchors.bottom: parent.bottom
                     anchors.margins: 16
                     text: "Lumarquill"
-                    color: "white"
+                    color: Theme.colors.onPrimary
                     font.pixelSize: 24
                 }
             }
@@ -147,9 +147,31 @@ Page {
     Announcer { id: pageAnnouncer; objectName: "pageAnnouncer" }
     onSelectedPageChanged: pageAnnouncer.text = selectedPage === "settings" ? Strings.settings : Strings.promptLibrary
 
+    // From any page: to the library's search, the sheet of shortcuts, and out of the application. A dialog open
+    // keeps these keys (its own shortcuts are blocked the same way by Qt's modal popups).
+    Shortcut {
+        sequences: [StandardKey.Find]
+        onActivated: {
+            shell.selectPage("library")
+            if (body.item && body.item.focusSearch)
+                body.item.focusSearch()
+        }
+    }
+    Shortcut {
+        // Ctrl+? as the keyboard gives it: with Shift, or the slash under it.
+        sequences: ["F1", "Ctrl+?", "Ctrl+Shift+?", "Ctrl+Shift+/"]
+        onActivated: Dialogs.showShortcuts(ShellSettings.shortcutProblem.length === 0 ? ShellSettings.shortcut : "")
+    }
+    // Written out: Windows has no standard key to quit.
+    Shortcut {
+        sequences: ["Ctrl+Q"]
+        onActivated: ShellSettings.quitApplication()
+    }
+
     // Built anew each time it becomes the body.
     Loader {
         id: body
+        objectName: "pageLoader"
         anchors.fill: parent
         sourceComponent: shell.selectedPage === "library" ? libraryPage : settingsPage
         focus: true

@@ -14,7 +14,7 @@ ApplicationWindow {
     title: "Lumarquill"
     color: Theme.windowBackground
 
-    Material.theme: Material.Light
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.primary: Theme.colors.primary
     Material.accent: Theme.colors.primary
     Material.background: Theme.windowBackground
@@ -65,6 +65,10 @@ ApplicationWindow {
 
     HomeShell {
         id: home
+        anchors.fill: parent
+    }
+
+    FileDropArea {
         anchors.fill: parent
     }
 

@@ -66,6 +66,19 @@ void TestCommandLine::optionsEndBeforeTheWindow_data()
                             << QStringLiteral("(?s)Usage: .*lumarquill \\[options\\]\n.*--help.*--version.*") << QString();
     QTest::newRow("--help lists --picker") << QStringList{QStringLiteral("--help")} << 0
                                            << QStringLiteral("(?s).*\n +--picker +Opens the quick picker.*") << QString();
+    QTest::newRow("--help lists --import and what Add and Replace do")
+        << QStringList { QStringLiteral("--help") } << 0
+        << QStringLiteral("(?s).*\n +--import <FILE> +Shows what FILE holds.*CSV.*Markdown.*espanso.*\"Add to\\s+library\".*"
+                          "\"Replace\\s+library\".*Undo.*")
+        << QString();
+    QTest::newRow("--help lists --export and its kinds")
+        << QStringList { QStringLiteral("--help") } << 0
+        << QStringLiteral("(?s).*\n +--export <FILE> +Writes the library to FILE.*\\.json.*\\.csv.*\\.zip.*") << QString();
+    QTest::newRow("--import without its file") << QStringList { QStringLiteral("--import") } << 2 << QString()
+                                               << QStringLiteral("(?s)lumarquill: Missing value after '--import'\\..*");
+    QTest::newRow("two commands at once") << QStringList { QStringLiteral("--picker"), QStringLiteral("--export"),
+        QStringLiteral("out.json") } << 2 << QString()
+                                          << QStringLiteral("(?s)lumarquill: --picker, --import and --export cannot be combined\n.*");
     // Qt's own options are passed on, not listed as ours.
     QTest::newRow("--help hides Qt's options") << QStringList{QStringLiteral("-h")} << 0 << QStringLiteral("(?s)(?!.*\\n +-+platform).*--version.*")
                                                << QString();

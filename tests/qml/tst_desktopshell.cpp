@@ -287,7 +287,8 @@ void TestDesktopShell::recordingNeedsAnExplicitStart()
     window()->show();
     window()->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window()));
-    QTest::keyClick(window(), Qt::Key_F, Qt::ControlModifier);
+    // A combination the window itself leaves alone (Ctrl+F would go to the library's search).
+    QTest::keyClick(window(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(text(QStringLiteral("shortcutFieldText")), QStringLiteral("Ctrl+Alt+P"));
     QCOMPARE(m_shortcut.bound, QStringLiteral("Ctrl+Alt+P"));
     QVERIFY(m_settings->writes.isEmpty());
@@ -563,7 +564,7 @@ void TestDesktopShell::drawerShowsItsSheet()
     const auto *background = qvariant_cast<QQuickItem *>(drawer->property("background"));
     QVERIFY(background && !background->childItems().isEmpty());
     const QColor sheetColor = background->childItems().first()->property("color").value<QColor>();
-    QCOMPARE(sheetColor, Theme().colors()->value(QStringLiteral("surfaceContainerLow")).value<QColor>());
+    QCOMPARE(sheetColor, Theme::instance()->role(QStringLiteral("surfaceContainerLow")));
     const QRectF sheet = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
     QTRY_VERIFY2(windowpixels::shareOfColor(window()->grabWindow(), sheet, sheetColor) > 0.5, "the drawer's sheet is not drawn");
 }
@@ -613,9 +614,10 @@ void TestDesktopShell::keyboardWalksTheDrawerToEverySetting()
     QTRY_COMPARE(drawer->property("visible").toBool(), false);
     QTRY_COMPARE(focused(), QStringLiteral("drawerButton"));
 
-    const QStringList rows {QStringLiteral("languageChip:system"), QStringLiteral("languageChip:en"), QStringLiteral("languageChip:zh"),
-                            QStringLiteral("updateButton"),        QStringLiteral("contactButton"),   QStringLiteral("shortcutField"),
-                            QStringLiteral("pasteSwitch"),         QStringLiteral("traySwitch")};
+    const QStringList rows { QStringLiteral("languageChip:system"), QStringLiteral("languageChip:en"), QStringLiteral("languageChip:zh"),
+        QStringLiteral("themeChip:system"), QStringLiteral("themeChip:light"), QStringLiteral("themeChip:dark"),
+        QStringLiteral("updateButton"), QStringLiteral("contactButton"), QStringLiteral("shortcutField"), QStringLiteral("pasteSwitch"),
+        QStringLiteral("traySwitch") };
     for (const QString &row : rows) {
         QTest::keyClick(window(), Qt::Key_Tab);
         QCOMPARE(focused(), row);

@@ -207,7 +207,7 @@ void TestHistoryPage::openHistory(const QString &language, QSize size)
     QVERIFY(button);
     QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
         row->property("text").toString() + u": "_s + button->property("text").toString());
-    if (size.height() < 600) {
+    if (button->mapToScene(QPointF(0, button->height())).y() > window()->height()) {
         // Below the fold of a small window: the keyboard reaches it, and the page scrolls to it.
         button->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window(), Qt::Key_Space);

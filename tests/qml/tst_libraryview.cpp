@@ -1119,7 +1119,8 @@ void TestLibraryView::tabWalksEveryCardInSight()
     addPrompts(12);
     QTRY_VERIFY(find(QStringLiteral("promptCard:id-9")));
 
-    QStringList expected{QStringLiteral("allChip")};
+    // The sort control stands beside the search box, before the chips.
+    QStringList expected{QStringLiteral("sortBox"), QStringLiteral("allChip")};
     for (int i = 0; i < 10; ++i) {
         for (const char *control : {"favoriteButton", "menuButton", "cardContent", "copyButton", "variablesButton"})
             expected.append(QStringLiteral("promptCard:id-%1/%2").arg(i).arg(QLatin1String(control)));
@@ -1178,7 +1179,9 @@ void TestLibraryView::tagRowFollowsFocusAndWheel()
     QStringList chips{QStringLiteral("allChip"), QStringLiteral("favoriteChip")};
     for (const QString &tag : std::as_const(tags))
         chips.append(QStringLiteral("tagChip:") + tag);
+    // Past the sort control to the first chip.
     find(QStringLiteral("searchField"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Tab);
     QTest::keyClick(window(), Qt::Key_Tab);
     for (qsizetype i = 0; i < chips.size(); ++i) {
         if (i > 0)
@@ -1205,7 +1208,10 @@ void TestLibraryView::tagRowFollowsFocusAndWheel()
     QCOMPARE(focusName(window()->activeFocusItem()), chips.last());
     QVERIFY(hasShownFocusRing(window()->activeFocusItem()));
     QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(window()->activeFocusItem()), QStringLiteral("sortBox"));
+    QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focusName(window()->activeFocusItem()), QStringLiteral("searchField"));
+    QTest::keyClick(window(), Qt::Key_Tab);
     QTest::keyClick(window(), Qt::Key_Tab);
 
     // Home brings All, far out of view, back; Left stays there; End goes to the last chip, Left to the one before.

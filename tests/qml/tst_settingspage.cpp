@@ -14,6 +14,8 @@
 #include "services/updatesettings.h"
 #include "store/promptstore.h"
 #include "storetesthelpers.h"
+#include "theme/materialscheme.h"
+#include "theme/theme.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -22,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
@@ -81,6 +84,8 @@ private slots:
 
     void languageChips_data();
     void languageChips();
+    void themeChips_data();
+    void themeChips();
     void versionText_data();
     void versionText();
     void updateButtonChecksEachTime();
@@ -273,6 +278,103 @@ void TestSettingsPage::languageChips()
         QCOMPARE((QStringList {text(QStringLiteral("languageChip:system")), text(QStringLiteral("languageChip:en")),
                                text(QStringLiteral("languageChip:zh")), text(QStringLiteral("settingsHeading"))}),
                  (QStringList {QStringLiteral("跟随系统"), QStringLiteral("英语"), QStringLiteral("中文"), QStringLiteral("设置")}));
+}
+
+void TestSettingsPage::themeChips_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("withKeyboard");
+    QTest::addColumn<QStringList>("labels"); // the row, then its chips
+
+    const QStringList english { QStringLiteral("Theme"), QStringLiteral("Follow system"), QStringLiteral("Light"), QStringLiteral("Dark") };
+    const QStringList chinese { QStringLiteral("主题"), QStringLiteral("跟随系统"), QStringLiteral("浅色"), QStringLiteral("深色") };
+    QTest::newRow("light to dark") << QStringLiteral("en") << QStringLiteral("light") << QStringLiteral("dark") << false << english;
+    QTest::newRow("dark to light, in Chinese") << QStringLiteral("zh") << QStringLiteral("dark") << QStringLiteral("light") << false
+                                               << chinese;
+    QTest::newRow("dark to light, from the keyboard")
+        << QStringLiteral("en") << QStringLiteral("dark") << QStringLiteral("light") << true << english;
+    QTest::newRow("light to dark, in Chinese, from the keyboard")
+        << QStringLiteral("zh") << QStringLiteral("light") << QStringLiteral("dark") << true << chinese;
+    QTest::newRow("dark to following the desktop")
+        << QStringLiteral("en") << QStringLiteral("dark") << QStringLiteral("system") << false << english;
+}
+
+void TestSettingsPage::themeChips()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, from);
+    QFETCH(QString, press);
+    QFETCH(bool, withKeyboard);
+    QFETCH(QStringList, labels);
+
+    // The theme is the application's: it outlives each test's window, so each row starts it where it wants it
+    // and leaves it following the desktop.
+    Theme *theme = Theme::instance();
+    const auto restore = qScopeGuard([theme] { theme->choose(QStringLiteral("system")); });
+    QVERIFY(theme->choose(from));
+    m_settings->values.insert(localeKey, language);
+    openSettings();
+    m_settings->writes.clear();
+    const auto marked = [this] {
+        QStringList chips;
+        for (const QString &choice : { QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark") })
+            if (QQuickItem *chip = find(QStringLiteral("themeChip:") + choice); chip && chip->property("selected").toBool())
+                chips << choice;
+        return chips;
+    };
+    QTRY_COMPARE(marked(), QStringList { from });
+    QTRY_COMPARE((QStringList { text(QStringLiteral("settingsRowLabel:theme")), text(QStringLiteral("themeChip:system")),
+                     text(QStringLiteral("themeChip:light")), text(QStringLiteral("themeChip:dark")) }),
+        labels);
+    QPointer<QQuickItem> page = find(QStringLiteral("settingsPage"));
+    QQuickItem *heading = find(QStringLiteral("settingsHeading"));
+    QCOMPARE(window()->color(), theme->windowBackground());
+
+    QQuickItem *chip = find(QStringLiteral("themeChip:") + press);
+    if (withKeyboard) {
+        chip->forceActiveFocus();
+        QTRY_VERIFY(chip->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Space);
+    } else {
+        click(chip);
+    }
+
+    QTRY_COMPARE(marked(), QStringList { press });
+    QCOMPARE(m_settings->writes, QStringList { QStringLiteral("theme=") + press });
+    QCOMPARE(theme->choice(), press);
+    if (press != QStringLiteral("system"))
+        QCOMPARE(theme->dark(), press == QStringLiteral("dark"));
+    // Switched in place: the same page, with the other scheme's colours, the window's and the texts' alike.
+    QCOMPARE(find(QStringLiteral("settingsPage")), page.data());
+    QColor onSurface;
+    for (const theme::ColorRole &role : theme::tonalSpotScheme(theme->seed().rgba(), theme->dark()))
+        if (role.name == "onSurface")
+            onSurface = QColor::fromRgba(role.argb);
+    QCOMPARE(heading->property("color").value<QColor>(), onSurface);
+    QCOMPARE(window()->color(), theme->windowBackground());
+    QVERIFY(theme::contrastRatio(onSurface.rgba(), window()->color().rgba()) >= 4.5);
+    // The library's search field, back on its page, in the new colours too: its placeholder is legible on its fill.
+    click(find(QStringLiteral("drawerButton")));
+    click(find(QStringLiteral("libraryEntry")));
+    QTRY_VERIFY(find(QStringLiteral("searchField")));
+    QQuickItem *search = find(QStringLiteral("searchField"));
+    const QColor placeholder = search->property("placeholderTextColor").value<QColor>();
+    const QColor fill = qvariant_cast<QQuickItem *>(search->property("background"))->property("color").value<QColor>();
+    QCOMPARE(fill, theme->fieldBackground());
+    // As drawn: a translucent colour over the fill.
+    const auto over = [](const QColor &top, const QColor &below) {
+        const double a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+            float(top.blueF() * a + below.blueF() * (1 - a)));
+    };
+    const QColor shown = over(placeholder, fill);
+    QVERIFY2(theme::contrastRatio(shown.rgba(), fill.rgba()) >= 4.5,
+        qPrintable(placeholder.name(QColor::HexArgb) + QStringLiteral(" on ") + fill.name()));
+    // Remembered: a new window starts with it.
+    m_root.reset();
+    QCOMPARE(m_settings->value(QStringLiteral("theme")), std::optional(press));
 }
 
 void TestSettingsPage::versionText_data()

@@ -1,7 +1,9 @@
-// The desktop's answers over the session bus: whether it shows tray icons, and whether its portal offers global
-// shortcuts. Each test runs its own bus (dbus-daemon in a temporary folder) with a fake portal that answers only
-// when the test lets it, so what the application does before the answer is seen as well as what it does after.
+// The desktop's answers over the session bus: whether it shows tray icons, whether its portal offers global
+// shortcuts, and whether it prefers a dark look. Each test runs its own bus (dbus-daemon in a temporary folder) with a
+// fake portal that answers only when the test lets it, so what the application does before the answer is seen as well
+// as what it does after.
 
+#include "platform/desktop/portalcolorscheme.h"
 #include "platform/desktop/portalglobalshortcut.h"
 #include "platform/desktop/trayhost.h"
 
@@ -21,7 +23,9 @@
 
 #include <optional>
 
+using lumarquill::DesktopColorScheme;
 using lumarquill::GlobalShortcut;
+using lumarquill::PortalColorScheme;
 using lumarquill::PortalGlobalShortcut;
 
 namespace
@@ -29,6 +33,7 @@ namespace
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString portalInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 
 // The desktop portal, as much of it as the global shortcut uses. It holds the question whether GlobalShortcuts is
 // offered until answer(); sessions and bindings it answers at once, as the portal does when nothing asks the person.
@@ -64,6 +69,25 @@ public:
                                             : m_question->createErrorReply(QDBusError::UnknownInterface, QStringLiteral("no such interface")));
         m_question.reset();
     }
+    // The Settings portal: its color-scheme (none: the portal has no such setting), and whether it knows ReadOne
+    // (portals before version 2 answer only Read, with the value in one more variant).
+    void setColorScheme(std::optional<uint> scheme, bool knowsReadOne)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_colorScheme = scheme;
+        m_knowsReadOne = knowsReadOne;
+    }
+    void announceSetting(const QString &nameSpace, const QString &key, uint value)
+    {
+        QDBusMessage changed = QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
+        changed << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
+        m_connection.send(changed);
+    }
+    QStringList settingReads()
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_settingReads;
+    }
     QStringList triggers()
     {
         const QMutexLocker lock(&m_mutex);
@@ -83,6 +107,10 @@ public:
     {
         const QMutexLocker lock(&m_mutex);
         const QString member = message.member();
+        if (message.interface() == settingsInterface) {
+            readSetting(message);
+            return true;
+        }
         if (member == QStringLiteral("Get")) {
             message.setDelayedReply(true);
             m_question = message;
@@ -115,6 +143,25 @@ public:
     }
 
 private:
+    void readSetting(const QDBusMessage &message)
+    {
+        const QStringList arguments { message.arguments().value(0).toString(), message.arguments().value(1).toString() };
+        m_settingReads << message.member() + u' ' + arguments.join(u' ');
+        const bool known = message.member() == QStringLiteral("Read") || (message.member() == QStringLiteral("ReadOne") && m_knowsReadOne);
+        if (!known) {
+            m_connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method")));
+            return;
+        }
+        if (!m_colorScheme || arguments != QStringList { QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme") }) {
+            m_connection.send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting")));
+            return;
+        }
+        const QVariant value = QVariant::fromValue(QDBusVariant(*m_colorScheme));
+        m_connection.send(
+            message.createReply(message.member() == QStringLiteral("Read") ? QVariant::fromValue(QDBusVariant(value)) : value));
+    }
+
     // Replies with the request's object path, then answers on it as the portal's Request does.
     void respond(const QDBusMessage &call, const QString &sender, const QVariantMap &options, uint response, const QVariantMap &results)
     {
@@ -132,6 +179,9 @@ private:
     std::optional<QDBusMessage> m_question;
     QStringList m_triggers;
     QString m_session;
+    std::optional<uint> m_colorScheme;
+    bool m_knowsReadOne = true;
+    QStringList m_settingReads;
 };
 }
 
@@ -146,6 +196,9 @@ private Q_SLOTS:
     void trayHostAnswersLater();
     void portalAnswersLater_data();
     void portalAnswersLater();
+    void portalColorScheme_data();
+    void portalColorScheme();
+    void colorSchemeWithoutPortal();
 
 private:
     QTemporaryDir m_dir;
@@ -277,6 +330,70 @@ void TestDesktopBus::portalAnswersLater()
     QTRY_COMPARE(m_portal->triggers(), triggers);
     m_portal->press();
     QTRY_COMPARE(activated.count(), 1);
+}
+
+void TestDesktopBus::portalColorScheme_data()
+{
+    QTest::addColumn<std::optional<uint>>("scheme");
+    QTest::addColumn<bool>("knowsReadOne");
+    QTest::addColumn<DesktopColorScheme::Preference>("first");
+    QTest::addColumn<QStringList>("reads");
+    using Preference = DesktopColorScheme::Preference;
+    const QString readOne = QStringLiteral("ReadOne org.freedesktop.appearance color-scheme");
+    const QString read = QStringLiteral("Read org.freedesktop.appearance color-scheme");
+    QTest::newRow("prefers dark") << std::optional<uint>(1) << true << Preference::Dark << QStringList { readOne };
+    QTest::newRow("prefers light") << std::optional<uint>(2) << true << Preference::Light << QStringList { readOne };
+    QTest::newRow("no preference") << std::optional<uint>(0) << true << Preference::None << QStringList { readOne };
+    QTest::newRow("a value from a later version") << std::optional<uint>(7) << true << Preference::None << QStringList { readOne };
+    QTest::newRow("an older portal, asked with Read")
+        << std::optional<uint>(1) << false << Preference::Dark << QStringList { readOne, read };
+    QTest::newRow("a portal without the setting") << std::optional<uint>() << true << Preference::None << QStringList { readOne };
+}
+
+void TestDesktopBus::portalColorScheme()
+{
+    using Preference = DesktopColorScheme::Preference;
+    QFETCH(std::optional<uint>, scheme);
+    QFETCH(bool, knowsReadOne);
+    QFETCH(Preference, first);
+    QFETCH(QStringList, reads);
+    m_portal->setColorScheme(scheme, knowsReadOne);
+
+    const QStringList readBefore = m_portal->settingReads();
+    PortalColorScheme watch;
+    QSignalSpy changed(&watch, &DesktopColorScheme::preferenceChanged);
+    // Nothing waits for the portal.
+    QCOMPARE(watch.preference(), Preference::None);
+    QTRY_COMPARE(m_portal->settingReads().mid(readBefore.size()), reads);
+    QTRY_COMPARE(watch.preference(), first);
+    QCOMPARE(changed.count(), first == Preference::None ? 0 : 1);
+
+    // Followed while it runs: the person switches in the desktop's settings, and back.
+    m_portal->announceSetting(
+        QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), first == Preference::Dark ? 2 : 1);
+    QTRY_COMPARE(watch.preference(), first == Preference::Dark ? Preference::Light : Preference::Dark);
+    // Another setting of the same name space, or the same key elsewhere, changes nothing.
+    m_portal->announceSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 0);
+    m_portal->announceSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), 0);
+    m_portal->announceSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
+    QTRY_COMPARE(watch.preference(), Preference::None);
+    QCOMPARE(changed.count(), first == Preference::None ? 2 : 3);
+}
+
+void TestDesktopBus::colorSchemeWithoutPortal()
+{
+    // No portal on the bus, and no bus at all: no preference, and no wait.
+    QVERIFY(m_desktop->unregisterService(portalService));
+    {
+        PortalColorScheme watch;
+        PortalColorScheme noBus(QDBusConnection(QStringLiteral("never connected")));
+        QSignalSpy changed(&watch, &DesktopColorScheme::preferenceChanged);
+        QTest::qWait(100);
+        QCOMPARE(watch.preference(), DesktopColorScheme::Preference::None);
+        QCOMPARE(noBus.preference(), DesktopColorScheme::Preference::None);
+        QVERIFY(changed.isEmpty());
+    }
+    QVERIFY(m_desktop->registerService(portalService));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopBus)

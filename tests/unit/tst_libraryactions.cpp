@@ -1,7 +1,10 @@
 #include "dialogs.h"
 #include "libraryactions.h"
+#include "memorysettingsstore.h"
 #include "prompteditorform.h"
 
+#include "model/templatevariables.h"
+#include "picker/templatevalues.h"
 #include "services/analyticsservice.h"
 #include "services/recordinganalyticsclient.h"
 #include "store/promptfile.h"
@@ -49,10 +52,12 @@ public:
         confirmations.append({title, message});
         co_return confirmAnswer;
     }
-    QCoro::Task<std::optional<QString>> fillVariables(QString content) override
+    QCoro::Task<std::optional<FilledTemplate>> fillVariables(QString content) override
     {
         filledContents.append(content);
-        co_return fillAnswer;
+        if (!fillAnswer)
+            co_return std::nullopt;
+        co_return FilledTemplate{*fillAnswer, extractVariables(content), fillValues};
     }
     QCoro::Task<std::optional<QString>> importText() override { co_return importAnswer; }
 
@@ -64,6 +69,7 @@ public:
     bool confirmAnswer = false;
     QList<QStringList> confirmations;
     std::optional<QString> fillAnswer;
+    QStringList fillValues; // what was typed, one per name
     QStringList filledContents;
     std::optional<QString> importAnswer;
 };
@@ -112,6 +118,8 @@ private slots:
     void copyFailureSendsNothing();
     void copyWithVariables_data();
     void copyWithVariables();
+    void valuesAreKeptOnlyOnceTheFillIsCopied_data();
+    void valuesAreKeptOnlyOnceTheFillIsCopied();
     void cardActsOnItsOwnRecord_data();
     void cardActsOnItsOwnRecord();
     void editOfARecordChangedMeanwhile_data();
@@ -465,6 +473,50 @@ void TestLibraryActions::copyWithVariables()
         QVERIFY(m_notices.shown.isEmpty());
     }
     QCOMPARE(m_analytics->events(), expected);
+}
+
+void TestLibraryActions::valuesAreKeptOnlyOnceTheFillIsCopied_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<bool>("clipboardFails");
+    QTest::addColumn<bool>("keeping");
+    QTest::addColumn<QStringList>("kept");
+
+    QTest::newRow("copied") << false << false << true << QStringList{u"Ada"_s};
+    QTest::newRow("cancelled") << true << false << true << QStringList{};
+    QTest::newRow("clipboard failed") << false << true << true << QStringList{};
+    QTest::newRow("turned off") << false << false << false << QStringList{};
+}
+
+void TestLibraryActions::valuesAreKeptOnlyOnceTheFillIsCopied()
+{
+    QFETCH(bool, cancelled);
+    QFETCH(bool, clipboardFails);
+    QFETCH(bool, keeping);
+    QFETCH(QStringList, kept);
+
+    MemorySettingsStore settings;
+    picker::TemplateValues values(std::nullopt, {.settings = &settings});
+    values.setEnabled(keeping);
+    m_actions = std::make_unique<LibraryActions>(LibraryActions::Dependencies{
+        .store = m_store.get(), .dialogs = &m_dialogs, .notices = &m_notices, .clipboard = &m_clipboard,
+        .isChinese = [this] { return m_chinese; }, .values = &values});
+    m_store->addPrompt(makePrompt(u"p"_s, u"T"_s, u"Hi {name}"_s));
+    m_analytics->clear();
+    if (!cancelled)
+        m_dialogs.fillAnswer = u"Hi Ada"_s;
+    m_dialogs.fillValues = {u"Ada"_s};
+    if (clipboardFails)
+        m_clipboard.failure = u"no clipboard"_s;
+    QObject card;
+    QCoro::waitFor(m_actions->copyWithVariablesFlow(&card, m_store->prompts().first()));
+
+    values.setEnabled(true);
+    QCOMPARE(values.valuesFor(u"name"_s), kept);
+    // The value itself is never part of an event.
+    for (const Event &event : m_analytics->events())
+        QVERIFY2(!event.properties || !event.properties->toDebugString().contains(u"Ada"_s), qPrintable(event.name));
+    m_actions.reset();
 }
 
 void TestLibraryActions::cardActsOnItsOwnRecord_data()

@@ -26,16 +26,32 @@ double hueDistance(double a, double b)
     return std::min(d, 360.0 - d);
 }
 
+const std::pair<const char *, quint32> kSeeds[] = {
+    {"sky blue", 0xFF35A1FF}, {"pure red", 0xFFFF0000}, {"pure green", 0xFF00FF00}, {"yellow", 0xFFFFEB3B},
+    {"deep purple", 0xFF6750A4}, {"dark teal", 0xFF00383C}, {"grey", 0xFF808080},
+};
+
 void addSeedRows()
 {
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("sky blue") << quint32(0xFF35A1FF);
-    QTest::newRow("pure red") << quint32(0xFFFF0000);
-    QTest::newRow("pure green") << quint32(0xFF00FF00);
-    QTest::newRow("yellow") << quint32(0xFFFFEB3B);
-    QTest::newRow("deep purple") << quint32(0xFF6750A4);
-    QTest::newRow("dark teal") << quint32(0xFF00383C);
-    QTest::newRow("grey") << quint32(0xFF808080);
+    for (const auto &[name, seed] : kSeeds)
+        QTest::newRow(name) << seed;
+}
+
+// Every seed, in the light and in the dark scheme.
+void addSeedAndSchemeRows()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("dark");
+    for (const auto &[name, seed] : kSeeds) {
+        QTest::addRow("%s, light", name) << seed << false;
+        QTest::addRow("%s, dark", name) << seed << true;
+    }
+}
+
+QString roleName(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
 } // namespace
@@ -47,6 +63,10 @@ class TestMaterialScheme : public QObject
 private slots:
     void matchesReferenceForSkyBlueSeed_data();
     void matchesReferenceForSkyBlueSeed();
+    void darkRolesTakeTheirMaterialTones_data();
+    void darkRolesTakeTheirMaterialTones();
+    void lightAndDarkShareTheirPalettes_data();
+    void lightAndDarkShareTheirPalettes();
     void listsEveryRoleOnceInStableOrder();
     void hctRoundTripsSrgbColours_data();
     void hctRoundTripsSrgbColours();
@@ -64,6 +84,7 @@ private slots:
 
 void TestMaterialScheme::matchesReferenceForSkyBlueSeed_data()
 {
+    QTest::addColumn<bool>("dark");
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("expected");
 
@@ -86,21 +107,112 @@ void TestMaterialScheme::matchesReferenceForSkyBlueSeed_data()
         {"surfaceContainerHigh", "#E6E8EE"},
     };
     for (const auto &row : rows) {
-        QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+        QTest::newRow(row[0]) << false << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+    }
+    // The dark scheme of the same seed, as Material's own generator gives it.
+    const char *const darkRows[][2] = {
+        {"primary", "#A0CAFD"},
+        {"onPrimary", "#003258"},
+        {"primaryContainer", "#194975"},
+        {"onPrimaryContainer", "#D1E4FF"},
+        {"inversePrimary", "#36618E"},
+        {"secondary", "#BBC7DB"},
+        {"onSecondaryContainer", "#D7E3F7"},
+        {"error", "#FFB4AB"},
+        {"onError", "#690005"},
+        {"errorContainer", "#93000A"},
+        {"onErrorContainer", "#FFDAD6"},
+        {"surface", "#111418"},
+        {"onSurface", "#E1E2E8"},
+        {"onSurfaceVariant", "#C3C7CF"},
+        {"outline", "#8D9199"},
+        {"outlineVariant", "#43474E"},
+        {"inverseSurface", "#E1E2E8"},
+        {"surfaceBright", "#36393E"},
+        {"surfaceContainerLowest", "#0B0E13"},
+        {"surfaceContainerLow", "#191C20"},
+        {"surfaceContainer", "#1D2024"},
+        {"surfaceContainerHigh", "#272A2F"},
+        {"surfaceContainerHighest", "#32353A"},
+    };
+    for (const auto &row : darkRows) {
+        QTest::addRow("dark %s", row[0]) << true << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
     }
 }
 
 void TestMaterialScheme::matchesReferenceForSkyBlueSeed()
 {
+    QFETCH(bool, dark);
     QFETCH(QString, role);
     QFETCH(QString, expected);
 
-    const std::vector<ColorRole> scheme = lightTonalSpotScheme(0xFF35A1FF);
+    const std::vector<ColorRole> scheme = dark ? darkTonalSpotScheme(0xFF35A1FF) : lightTonalSpotScheme(0xFF35A1FF);
     const QByteArray name = role.toLatin1();
     const auto argb = roleColor(scheme, std::string_view(name.constData(), size_t(name.size())));
     QVERIFY2(argb.has_value(), "role missing from scheme");
     QCOMPARE(QString::fromStdString(toHex(*argb)), expected);
     QCOMPARE(*argb >> 24, 0xFFu);
+}
+
+void TestMaterialScheme::darkRolesTakeTheirMaterialTones_data()
+{
+    addSeedRows();
+}
+
+void TestMaterialScheme::darkRolesTakeTheirMaterialTones()
+{
+    QFETCH(quint32, seed);
+    // The dark scheme's tones: accents at 80 with their text at 20, containers at 30 with theirs at 90, the
+    // surfaces from 4 to 24.
+    const std::pair<std::string_view, double> tones[] = {
+        {"primary", 80}, {"onPrimary", 20}, {"primaryContainer", 30}, {"onPrimaryContainer", 90},
+        {"inversePrimary", 40}, {"secondary", 80}, {"onSecondary", 20}, {"secondaryContainer", 30},
+        {"onSecondaryContainer", 90}, {"tertiary", 80}, {"onTertiary", 20}, {"tertiaryContainer", 30},
+        {"onTertiaryContainer", 90}, {"error", 80}, {"onError", 20}, {"errorContainer", 30},
+        {"onErrorContainer", 90}, {"background", 6}, {"onBackground", 90}, {"surface", 6}, {"onSurface", 90},
+        {"surfaceVariant", 30}, {"onSurfaceVariant", 80}, {"outline", 60}, {"outlineVariant", 30},
+        {"shadow", 0}, {"scrim", 0}, {"inverseSurface", 90}, {"inverseOnSurface", 20}, {"surfaceTint", 80},
+        {"surfaceDim", 6}, {"surfaceBright", 24}, {"surfaceContainerLowest", 4}, {"surfaceContainerLow", 10},
+        {"surfaceContainer", 12}, {"surfaceContainerHigh", 17}, {"surfaceContainerHighest", 22},
+    };
+    const std::vector<ColorRole> scheme = darkTonalSpotScheme(seed);
+    QCOMPARE(scheme.size(), std::size(tones));
+    for (const auto &[name, tone] : tones) {
+        const auto argb = roleColor(scheme, name);
+        QVERIFY2(argb, qPrintable(roleName(name)));
+        const double actual = Hct::fromArgb(*argb).tone();
+        // 8-bit channels put a colour up to half a tone from the one asked for.
+        QVERIFY2(std::fabs(actual - tone) < 0.6, qPrintable(QStringLiteral("%1: tone %2").arg(roleName(name)).arg(actual)));
+    }
+}
+
+void TestMaterialScheme::lightAndDarkShareTheirPalettes_data()
+{
+    addSeedRows();
+}
+
+void TestMaterialScheme::lightAndDarkShareTheirPalettes()
+{
+    QFETCH(quint32, seed);
+    // Roles of one palette at one tone are one colour, whichever scheme they are in: the dark scheme is the light
+    // one's palettes, not colours of its own.
+    const std::pair<std::string_view, std::string_view> same[] = {
+        {"primary", "inversePrimary"}, {"inversePrimary", "primary"}, {"primaryContainer", "onPrimaryContainer"},
+        {"onPrimaryContainer", "primaryContainer"}, {"secondaryContainer", "onSecondaryContainer"},
+        {"tertiaryContainer", "onTertiaryContainer"}, {"errorContainer", "onErrorContainer"},
+        {"onErrorContainer", "errorContainer"}, {"onSurfaceVariant", "outlineVariant"},
+        {"outlineVariant", "onSurfaceVariant"}, {"inverseSurface", "surfaceContainerHighest"},
+        {"surfaceContainerLow", "onSurface"}, {"inverseOnSurface", "inverseSurface"},
+    };
+    const std::vector<ColorRole> dark = darkTonalSpotScheme(seed);
+    const std::vector<ColorRole> light = lightTonalSpotScheme(seed);
+    for (const auto &[darkRole, lightRole] : same) {
+        QCOMPARE(QString::fromStdString(toHex(*roleColor(dark, darkRole))), QString::fromStdString(toHex(*roleColor(light, lightRole))));
+    }
+    // Both list the same roles in the same order.
+    QCOMPARE(dark.size(), light.size());
+    for (size_t i = 0; i < dark.size(); ++i)
+        QCOMPARE(roleName(dark[i].name), roleName(light[i].name));
 }
 
 void TestMaterialScheme::listsEveryRoleOnceInStableOrder()
@@ -210,12 +322,13 @@ void TestMaterialScheme::outOfGamutRequestKeepsHueAndTone()
 
 void TestMaterialScheme::foregroundRolesAreLegibleOnTheirBackgrounds_data()
 {
-    addSeedRows();
+    addSeedAndSchemeRows();
 }
 
 void TestMaterialScheme::foregroundRolesAreLegibleOnTheirBackgrounds()
 {
     QFETCH(quint32, seed);
+    QFETCH(bool, dark);
 
     struct Pair
     {
@@ -241,7 +354,7 @@ void TestMaterialScheme::foregroundRolesAreLegibleOnTheirBackgrounds()
         {"outline", "surface", 3.0},
     };
 
-    const std::vector<ColorRole> scheme = lightTonalSpotScheme(seed);
+    const std::vector<ColorRole> scheme = tonalSpotScheme(seed, dark);
     for (const Pair &pair : pairs) {
         const auto fg = roleColor(scheme, pair.foreground);
         const auto bg = roleColor(scheme, pair.background);

@@ -27,6 +27,7 @@
 
 using namespace lumarquill;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -73,7 +74,8 @@ QString computableSharedName(const QString &folder)
 // "lock" takes only the lock file, like a holder that is stuck before it listens; "older" takes the lock and
 // listens as a holder from before the picker request did: it reads one line and hangs up; "squat" only listens on
 // the name, as another program that made it first; "launch" is a later launch that asks for the picker and says
-// how that went.
+// how that went; "files" previews and exports the files later launches name, answering with the reason (none:
+// done), and says which file it was given, in hexadecimal UTF-8.
 namespace
 {
 constexpr char holdArgument[] = "--hold";
@@ -114,6 +116,20 @@ int holdLibrary(int argc, char *argv[])
         });
     } else {
         held = instance.claim() == SingleInstance::Outcome::Primary;
+        if (mode == QStringLiteral("files")) {
+            const auto told = [](const char *what, const QString &file) {
+                std::printf("%s %s\n", what, file.toUtf8().toHex().constData());
+                std::fflush(stdout);
+            };
+            instance.setImportHandler([reason, told](const QString &file, SingleInstance::PickerAnswer answer) {
+                told("import", file);
+                answer(reason);
+            });
+            instance.setExportHandler([reason, told](const QString &file, SingleInstance::ExportAnswer answer) {
+                told("export", file);
+                answer(reason.isEmpty(), reason.isEmpty() ? QStringLiteral("3 prompts written to ") + file : reason);
+            });
+        }
         if (mode == QStringLiteral("picker") || mode == QStringLiteral("refuse")) {
             instance.setPickerHandler([reason](SingleInstance::PickerAnswer answer) {
                 std::printf("picker asked for\n");
@@ -152,6 +168,8 @@ private slots:
     void aRecordLeftByAKilledInstanceMisleadsNoLaterLaunch();
     void pickerRequestIsAnswered_data();
     void pickerRequestIsAnswered();
+    void fileRequestCarriesThePath_data();
+    void fileRequestCarriesThePath();
 
 private:
     // Starts a child that holds folder in the given mode; it runs until the test kills it.
@@ -651,6 +669,63 @@ void TestSingleInstance::pickerRequestIsAnswered()
     // Asked once, never again after the answer.
     QTRY_VERIFY(!asked || holder.canReadLine());
     QCOMPARE(holder.readAll().trimmed(), asked ? QByteArray("picker asked for") : QByteArray());
+}
+
+void TestSingleInstance::fileRequestCarriesThePath_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("importing"); // else exporting
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<SingleInstance::Outcome>("outcome");
+    QTest::addColumn<QString>("said"); // the answer's text (HandedOver) or errorString
+
+    // A path may hold spaces, Chinese, a percent sign and even a line break; it arrives as it was sent.
+    QTest::newRow("import") << u"files"_s << true << QString() << SingleInstance::Outcome::HandedOver << QString();
+    QTest::newRow("import refused") << u"files"_s << true << u"the window could not be made"_s << SingleInstance::Outcome::Refused
+                                    << u"the window could not be made"_s;
+    QTest::newRow("export") << u"files"_s << false << QString() << SingleInstance::Outcome::HandedOver << u"3 prompts written to %1"_s;
+    QTest::newRow("export failed") << u"files"_s << false << u"cannot write it: disk full"_s << SingleInstance::Outcome::Refused
+                                   << u"cannot write it: disk full"_s;
+    QTest::newRow("holder without files") << u"instance"_s << true << QString() << SingleInstance::Outcome::Refused
+                                          << u"the running Lumarquill cannot import files"_s;
+    QTest::newRow("holder from before the import request")
+        << u"older"_s << true << QString() << SingleInstance::Outcome::Refused
+        << u"the running Lumarquill does not know --import (an older version?); quit it and try again"_s;
+}
+
+void TestSingleInstance::fileRequestCarriesThePath()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, importing);
+    const SingleInstance::Request request = importing ? SingleInstance::Request::ImportFile : SingleInstance::Request::ExportFile;
+    QFETCH(QString, reason);
+    QFETCH(SingleInstance::Outcome, outcome);
+    QFETCH(QString, said);
+
+    QTemporaryDir home;
+    const QString folder = home.path() + u"/lumarquill"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QProcess holder;
+    startHolder(holder, mode, folder, reason);
+    if (QTest::currentTestFailed())
+        return;
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(30000);
+    });
+
+    const QString file = home.path() + u"/我的 提示词 100%\n.json"_s;
+    SingleInstance later(folder);
+    later.setRequestedFile(file);
+    QCOMPARE(later.claim(request), outcome);
+    // The answer is one line: the line break of the path it names comes back as a space.
+    const QString answer = said.contains(u"%1"_s) ? said.arg(QString(file).replace(u'\n', u' ')) : said;
+    QCOMPARE(outcome == SingleInstance::Outcome::HandedOver ? later.answerText() : later.errorString(), answer);
+    if (mode != u"files")
+        return;
+    QTRY_VERIFY(holder.canReadLine());
+    const QByteArray word = request == SingleInstance::Request::ImportFile ? "import " : "export ";
+    QCOMPARE(holder.readLine().trimmed(), word + file.toUtf8().toHex());
 }
 
 int main(int argc, char *argv[])

@@ -90,6 +90,27 @@ check "a second lumarquill.exe hands over and exits 0" test "$second" -eq 0
 check "the first keeps running" app_running
 check "the second wrote nothing to the log" test "$(grep -c 'INFO: Application started' "$log_file")" -eq 1
 
+# A library file named on the command line goes through the pipe to the running window's preview; the running
+# instance writes its library to the file --export names.
+import_file="$user_dir/Documents/collection.json"
+printf '%s' '[{"id":"w1","title":"From a file","content":"imported on windows","tags":[],"createdAt":"2024-05-01T10:00:00.000","updatedAt":null,"favorite":false}]' >"$import_file"
+"${LUMARQUILL_WINE:-wine}" "$exe" --import "$(winepath -w "$import_file")" >"$shots/import-console.txt" 2>&1
+imported=$?
+check "lumarquill.exe --import hands the file over and exits 0" test "$imported" -eq 0
+check "the running window previews the file" wait_for 30 logged "for import: 1 prompts (lumarquill)"
+check "the preview is a route of the window" logged "INFO: Navigated to dialog:FileImportDialog"
+xdotool key --window "$(app_window)" Escape
+check "the preview's Cancel closes it" wait_for 30 logged "INFO: Popped from dialog:FileImportDialog"
+check "nothing changed before the choice" eval '! grep -q "imported on windows" "$library_dir/prompts.json"'
+export_file="$user_dir/Documents/exported.json"
+"${LUMARQUILL_WINE:-wine}" "$exe" --export "$(winepath -w "$export_file")" >"$shots/export-console.txt" 2>&1
+exported=$?
+check "lumarquill.exe --export is written by the running instance and exits 0" test "$exported" -eq 0
+check "it says what it wrote" grep -q "Exported: 3 prompts written to" "$shots/export-console.txt"
+holds_library() { grep -q '"title":"周报"' "$1" && grep -q '"title":"Translate"' "$1" && grep -q '"title":"Review"' "$1"; }
+check "the exported file holds the library" holds_library "$export_file"
+check "the launches wrote nothing of their own to the log" test "$(grep -c 'INFO: Application started' "$log_file")" -eq 1
+
 # A new prompt from the keyboard is saved to the prompt file. (Wine drops the shift of typed capitals.)
 window=$(app_window)
 xdotool windowfocus --sync "$window" 2>/dev/null

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Lumarquill
 
@@ -13,6 +14,8 @@ Dialog {
     property string routeName: "dialog:AppDialog"
     property string cancelText: Strings.cancel
     property string confirmText: Strings.ok
+    // A second action between the two, shown only when named.
+    property string otherText: ""
     property bool dismissible: true
     // Ctrl+Enter confirms wherever the focus is in the dialog.
     property bool confirmsOnCtrlEnter: true
@@ -22,12 +25,14 @@ Dialog {
     default property alias bodyData: bodyColumn.data
     readonly property alias confirmButton: confirmButton
     readonly property alias cancelButton: cancelButton
+    readonly property alias otherButton: otherButton
 
     // Scrolls the body so that the item (part of the body) is seen.
     function reveal(item) { focusInView.reveal(item) }
 
     signal cancelPressed()
     signal confirmPressed()
+    signal otherPressed()
 
     // How far up from the window's foot a notice shown over the dialogs reaches: the dialog ends above it,
     // higher and, where it must, shorter (its body scrolls), so that the notice covers none of its buttons.
@@ -39,6 +44,13 @@ Dialog {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(windowMargin, Math.min((parent.height - height) / 2, lowestEdge - height)) : 0
     modal: true
+    // The style's dim is a light grey in its dark theme, which lifts the page behind instead of setting it back;
+    // the dark theme dims with the scheme's scrim.
+    Overlay.modal: Rectangle {
+        readonly property color scrim: Theme.colors.scrim
+        color: Theme.dark ? Qt.rgba(scrim.r, scrim.g, scrim.b, 0.6) : dialog.Material.backgroundDimColor
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
     focus: true
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     padding: 24
@@ -110,6 +122,14 @@ Dialog {
             visible: text.length > 0
             Layout.bottomMargin: 16
             onClicked: dialog.cancelPressed()
+        }
+        AppButton {
+            id: otherButton
+            objectName: "otherButton"
+            text: dialog.otherText
+            visible: text.length > 0
+            Layout.bottomMargin: 16
+            onClicked: dialog.otherPressed()
         }
         AppButton {
             id: confirmButton

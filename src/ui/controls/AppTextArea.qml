@@ -25,8 +25,12 @@ TextArea {
     // What is typed or pasted stays text: markup in it is neither drawn nor turned into HTML on reading.
     textFormat: TextEdit.PlainText
     selectByMouse: true
+    // As in AppTextField: the scheme's roles for the placeholder and the selection, in both themes.
+    placeholderTextColor: Theme.colors.onSurfaceVariant
+    selectionColor: Theme.colors.primary
+    selectedTextColor: Theme.colors.onPrimary
     background: Rectangle {
-        color: "white"
+        color: Theme.fieldBackground
         radius: Theme.fieldRadius
         border.width: area.activeFocus || area.hasError ? 2 : 1
         border.color: area.hasError ? Theme.colors.error

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Lumarquill
 
-// A filled single-line field: white fill, radius-12 outline in the frame's outline colour;
+// A filled single-line field: the theme's field fill, radius-12 outline in the frame's outline colour;
 // focus and error borders keep the design's defaults (primary and error colours).
 TextField {
     id: field
@@ -14,9 +14,14 @@ TextField {
     topPadding: 12
     bottomPadding: 12
     selectByMouse: true
+    // The scheme's roles in both themes: the style's hint grey is too faint for a placeholder to be read, and its
+    // text on the selection is white whatever the selection's colour.
+    placeholderTextColor: Theme.colors.onSurfaceVariant
+    selectionColor: Theme.colors.primary
+    selectedTextColor: Theme.colors.onPrimary
     background: Rectangle {
         implicitHeight: 48
-        color: "white"
+        color: Theme.fieldBackground
         radius: Theme.fieldRadius
         border.width: field.activeFocus || field.hasError ? 2 : 1
         border.color: field.hasError ? Theme.colors.error

@@ -38,7 +38,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: chip.selected ? Theme.colors.secondaryContainer : (chip.hovered ? Theme.colors.surfaceContainerHigh : "white")
+        color: chip.selected ? Theme.colors.secondaryContainer : (chip.hovered ? Theme.colors.surfaceContainerHigh : Theme.cardBackground)
         border.width: chip.selected ? 0 : 1
         border.color: Theme.colors.outlineVariant
         FocusRing { shown: chip.visualFocus || (chip.activeFocus && FocusVisibility.keyboard); controlRadius: parent.radius }

@@ -13,6 +13,8 @@ Item {
     Component { id: downloadProgressDialog; DownloadProgressDialog {} }
     Component { id: downloadFailedDialog; DownloadFailedDialog {} }
     Component { id: historyDialog; HistoryDialog {} }
+    Component { id: fileImportDialog; FileImportDialog {} }
+    Component { id: shortcutsDialog; ShortcutsDialog {} }
 
     function componentFor(kind) {
         switch (kind) {
@@ -24,6 +26,8 @@ Item {
         case "updateProgress": return downloadProgressDialog
         case "updateFailure": return downloadFailedDialog
         case "history": return historyDialog
+        case "fileImport": return fileImportDialog
+        case "shortcuts": return shortcutsDialog
         }
         return null
     }

@@ -71,7 +71,7 @@ AppDialog {
         visible: pasted.held
         width: scroll.width
         height: metrics.height * 8 + 24
-        color: "white"
+        color: Theme.fieldBackground
         radius: Theme.fieldRadius
         border.width: activeFocus ? 2 : 1
         border.color: activeFocus ? Theme.colors.primary : Theme.outline

@@ -37,7 +37,7 @@ AppDialog {
                 fields.itemAt(form.invalidFields[0]).forceField()
             return
         }
-        request.accept(text)
+        request.accept({ text: text, values: values() })
         close()
     }
 
@@ -69,7 +69,9 @@ AppDialog {
                     hasError: parent.invalid
                     Accessible.name: modelData
                     onAccepted: dialog.confirmPressed()
+                    Keys.onDownPressed: event => { event.accepted = remembered.enter() }
                 }
+                RememberedValues { id: remembered; Layout.fillWidth: true; name: modelData; field: field }
                 FieldError { objectName: "variableError:" + modelData; text: Strings.fillVariablesMessage(modelData); shown: parent.invalid }
             }
         }

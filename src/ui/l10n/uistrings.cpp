@@ -86,8 +86,18 @@ QString UiStrings::placeholderHint(const QString &content) const
     return lookalike.isEmpty() ? QString() : Texts::lookalikePlaceholderHint(lookalike, isChinese());
 }
 
+QString UiStrings::recentValuesFor(const QString &name) const
+{
+    return Texts::recentValuesFor(name, isChinese());
+}
+
 QString UiStrings::standardText(const QString &context, const QString &source) const
 {
     return QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData());
+}
+
+QString UiStrings::firstRunHint(const QString &pickerShortcut) const
+{
+    return Texts::firstRunHint(pickerShortcut, isChinese());
 }
 }

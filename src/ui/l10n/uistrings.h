@@ -95,11 +95,21 @@ namespace lumarquill
 //   clearPasted                 "Clear"
 //   lookInside, copyContents, searchTitles   "Look inside", "Prompts in the copy", "Search titles"
 //   copyReading                 "Reading…"
+//   themeLabel, themeLight, themeDark  "Theme", "Light", "Dark" (the settings page's theme row)
+//   rememberValues, rememberValuesHelp, forgetValues   remembered values of template variables
+//   libraryGroup, importFromFile, exportToFile   "Library", "Import from file…", "Export to file…"
+//   fileImportTitle, addToLibrary, replaceLibrary "Import from file", "Add to library", "Replace library"
+//   readingFile, dropToImport, firstTitles, libraryFiles  "Reading the file…", "Drop to import this file",
+//                               "First titles:", "Library files" (the chooser's filter)
+//   sortLabel, sortAsAdded …    "Sort", "As added", "Newest first", "Recently edited", "Title A–Z", "Most used"
+//   shortcutsTitle, key…        "Keyboard shortcuts" and what each key does on the shortcuts sheet
+//   pickerFooter                "↑↓ select · Enter copy · Ctrl+Enter copy as is · Esc close"
 //   pasteHelp                   "The chosen prompt is pasted into the window you were in …. What the clipboard held
 //                               before comes back once Lumarquill has seen that window take the prompt. …"
 //
 // Composed texts (call from a binding that also reads Strings.language, so it re-evaluates on a switch):
 //   pager(count, page, totalPages)      "12 items, page 1/2"
+//   firstRunHint(pickerShortcut)        "Click New to write your first prompt, … Press Ctrl+Alt+Space …"
 //   deleteMessage(title)                "Delete \"title\"?"
 //   newVersionMessage(version)          "Version 1.2.0 is available. Would you like to upgrade now?"
 //   exportedNotice(filePathOrEmpty)     "Exported to clipboard" (+ ", file: " + path when a file was written)
@@ -200,6 +210,17 @@ class UiStrings : public QObject
     Q_PROPERTY(QString libraryHistory READ libraryHistory NOTIFY languageChanged)
     Q_PROPERTY(QString openLibraryHistory READ openLibraryHistory NOTIFY languageChanged)
     Q_PROPERTY(QString restore READ restore NOTIFY languageChanged)
+    // Library files: the settings group, the import preview, the drop hint.
+    Q_PROPERTY(QString libraryGroup READ libraryGroup NOTIFY languageChanged)
+    Q_PROPERTY(QString importFromFile READ importFromFile NOTIFY languageChanged)
+    Q_PROPERTY(QString exportToFile READ exportToFile NOTIFY languageChanged)
+    Q_PROPERTY(QString fileImportTitle READ fileImportTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString addToLibrary READ addToLibrary NOTIFY languageChanged)
+    Q_PROPERTY(QString replaceLibrary READ replaceLibrary NOTIFY languageChanged)
+    Q_PROPERTY(QString readingFile READ readingFile NOTIFY languageChanged)
+    Q_PROPERTY(QString dropToImport READ dropToImport NOTIFY languageChanged)
+    Q_PROPERTY(QString firstTitles READ firstTitles NOTIFY languageChanged)
+    Q_PROPERTY(QString libraryFiles READ libraryFiles NOTIFY languageChanged)
     Q_PROPERTY(QString mergeIntoLibrary READ mergeIntoLibrary NOTIFY languageChanged)
     Q_PROPERTY(QString showInFolder READ showInFolder NOTIFY languageChanged)
     Q_PROPERTY(QString close READ close NOTIFY languageChanged)
@@ -210,6 +231,34 @@ class UiStrings : public QObject
     Q_PROPERTY(QString copyContents READ copyContents NOTIFY languageChanged)
     Q_PROPERTY(QString searchTitles READ searchTitles NOTIFY languageChanged)
     Q_PROPERTY(QString copyReading READ copyReading NOTIFY languageChanged)
+    // Remembered values of template variables.
+    Q_PROPERTY(QString rememberValues READ rememberValues NOTIFY languageChanged)
+    Q_PROPERTY(QString rememberValuesHelp READ rememberValuesHelp NOTIFY languageChanged)
+    Q_PROPERTY(QString forgetValues READ forgetValues NOTIFY languageChanged)
+    // The library's sort order, its keyboard shortcuts and the first-run hint.
+    Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString sortAsAdded READ sortAsAdded NOTIFY languageChanged)
+    Q_PROPERTY(QString sortNewest READ sortNewest NOTIFY languageChanged)
+    Q_PROPERTY(QString sortRecentlyEdited READ sortRecentlyEdited NOTIFY languageChanged)
+    Q_PROPERTY(QString sortTitle READ sortTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString sortMostUsed READ sortMostUsed NOTIFY languageChanged)
+    Q_PROPERTY(QString shortcutsTitle READ shortcutsTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString keyGoToSearch READ keyGoToSearch NOTIFY languageChanged)
+    Q_PROPERTY(QString keyClearSearch READ keyClearSearch NOTIFY languageChanged)
+    Q_PROPERTY(QString keyMoveCards READ keyMoveCards NOTIFY languageChanged)
+    Q_PROPERTY(QString keyCopyCard READ keyCopyCard NOTIFY languageChanged)
+    Q_PROPERTY(QString keyEditCard READ keyEditCard NOTIFY languageChanged)
+    Q_PROPERTY(QString keyDeleteCard READ keyDeleteCard NOTIFY languageChanged)
+    Q_PROPERTY(QString keyNewPrompt READ keyNewPrompt NOTIFY languageChanged)
+    Q_PROPERTY(QString keyQuit READ keyQuit NOTIFY languageChanged)
+    Q_PROPERTY(QString keyShowShortcuts READ keyShowShortcuts NOTIFY languageChanged)
+    Q_PROPERTY(QString keyOpenPicker READ keyOpenPicker NOTIFY languageChanged)
+    Q_PROPERTY(QString keyOpenPickerHere READ keyOpenPickerHere NOTIFY languageChanged)
+    Q_PROPERTY(QString keyPickerMove READ keyPickerMove NOTIFY languageChanged)
+    Q_PROPERTY(QString keyPickerCopy READ keyPickerCopy NOTIFY languageChanged)
+    Q_PROPERTY(QString keyPickerCopyRaw READ keyPickerCopyRaw NOTIFY languageChanged)
+    Q_PROPERTY(QString keyPickerBack READ keyPickerBack NOTIFY languageChanged)
+    Q_PROPERTY(QString pickerFooter READ pickerFooter NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -217,6 +266,10 @@ class UiStrings : public QObject
     Q_PROPERTY(QString standardPaste READ standardPaste NOTIFY languageChanged)
     Q_PROPERTY(QString standardDelete READ standardDelete NOTIFY languageChanged)
     Q_PROPERTY(QString standardSelectAll READ standardSelectAll NOTIFY languageChanged)
+    // The settings page's theme row.
+    Q_PROPERTY(QString themeLabel READ themeLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString themeLight READ themeLight NOTIFY languageChanged)
+    Q_PROPERTY(QString themeDark READ themeDark NOTIFY languageChanged)
 
 public:
     // Not default-constructible on purpose: QML would otherwise construct its own instance instead of asking create().
@@ -321,6 +374,43 @@ public:
     [[nodiscard]] QString copyContents() const { return text(TextId::CopyContents); }
     [[nodiscard]] QString searchTitles() const { return text(TextId::SearchTitles); }
     [[nodiscard]] QString copyReading() const { return text(TextId::CopyCounting); }
+    [[nodiscard]] QString rememberValues() const { return text(TextId::RememberValues); }
+    [[nodiscard]] QString rememberValuesHelp() const { return text(TextId::RememberValuesHelp); }
+    [[nodiscard]] QString forgetValues() const { return text(TextId::ForgetValues); }
+
+    [[nodiscard]] QString libraryGroup() const { return text(TextId::LibraryGroup); }
+    [[nodiscard]] QString importFromFile() const { return text(TextId::ImportFromFile); }
+    [[nodiscard]] QString exportToFile() const { return text(TextId::ExportToFile); }
+    [[nodiscard]] QString fileImportTitle() const { return text(TextId::FileImportTitle); }
+    [[nodiscard]] QString addToLibrary() const { return text(TextId::AddToLibrary); }
+    [[nodiscard]] QString replaceLibrary() const { return text(TextId::ReplaceLibrary); }
+    [[nodiscard]] QString readingFile() const { return text(TextId::ReadingFile); }
+    [[nodiscard]] QString dropToImport() const { return text(TextId::DropToImport); }
+    [[nodiscard]] QString firstTitles() const { return text(TextId::FirstTitles); }
+    [[nodiscard]] QString libraryFiles() const { return text(TextId::LibraryFiles); }
+    [[nodiscard]] QString sortLabel() const { return text(TextId::SortLabel); }
+    [[nodiscard]] QString sortAsAdded() const { return text(TextId::SortAsAdded); }
+    [[nodiscard]] QString sortNewest() const { return text(TextId::SortNewest); }
+    [[nodiscard]] QString sortRecentlyEdited() const { return text(TextId::SortRecentlyEdited); }
+    [[nodiscard]] QString sortTitle() const { return text(TextId::SortTitle); }
+    [[nodiscard]] QString sortMostUsed() const { return text(TextId::SortMostUsed); }
+    [[nodiscard]] QString shortcutsTitle() const { return text(TextId::ShortcutsTitle); }
+    [[nodiscard]] QString keyGoToSearch() const { return text(TextId::KeyGoToSearch); }
+    [[nodiscard]] QString keyClearSearch() const { return text(TextId::KeyClearSearch); }
+    [[nodiscard]] QString keyMoveCards() const { return text(TextId::KeyMoveCards); }
+    [[nodiscard]] QString keyCopyCard() const { return text(TextId::KeyCopyCard); }
+    [[nodiscard]] QString keyEditCard() const { return text(TextId::KeyEditCard); }
+    [[nodiscard]] QString keyDeleteCard() const { return text(TextId::KeyDeleteCard); }
+    [[nodiscard]] QString keyNewPrompt() const { return text(TextId::KeyNewPrompt); }
+    [[nodiscard]] QString keyQuit() const { return text(TextId::KeyQuit); }
+    [[nodiscard]] QString keyShowShortcuts() const { return text(TextId::KeyShowShortcuts); }
+    [[nodiscard]] QString keyOpenPicker() const { return text(TextId::KeyOpenPicker); }
+    [[nodiscard]] QString keyOpenPickerHere() const { return text(TextId::KeyOpenPickerHere); }
+    [[nodiscard]] QString keyPickerMove() const { return text(TextId::KeyPickerMove); }
+    [[nodiscard]] QString keyPickerCopy() const { return text(TextId::KeyPickerCopy); }
+    [[nodiscard]] QString keyPickerCopyRaw() const { return text(TextId::KeyPickerCopyRaw); }
+    [[nodiscard]] QString keyPickerBack() const { return text(TextId::KeyPickerBack); }
+    [[nodiscard]] QString pickerFooter() const { return text(TextId::PickerFooter); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }
@@ -329,6 +419,10 @@ public:
     [[nodiscard]] QString standardPaste() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Paste")); }
     [[nodiscard]] QString standardDelete() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("Delete")); }
     [[nodiscard]] QString standardSelectAll() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("Select All")); }
+    // The settings page's theme row.
+    [[nodiscard]] QString themeLabel() const { return text(TextId::ThemeLabel); }
+    [[nodiscard]] QString themeLight() const { return text(TextId::ThemeLight); }
+    [[nodiscard]] QString themeDark() const { return text(TextId::ThemeDark); }
 
     Q_INVOKABLE QString pager(int count, int page, int totalPages) const;
     Q_INVOKABLE QString deleteMessage(const QString &title) const;
@@ -339,6 +433,9 @@ public:
     Q_INVOKABLE QString pickerCount(int count) const;
     Q_INVOKABLE QString pastedSummary(int characters) const;
     Q_INVOKABLE QString placeholderHint(const QString &content) const;
+    // "Recent values for topic": the list of remembered values under a field.
+    Q_INVOKABLE QString recentValuesFor(const QString &name) const;
+    Q_INVOKABLE QString firstRunHint(const QString &pickerShortcut) const;
     // Qt's translation of one of its own texts; the source itself while English shows.
     Q_INVOKABLE QString standardText(const QString &context, const QString &source) const;
 

@@ -27,9 +27,16 @@ Page {
             search.forceActiveFocus()
     }
 
-    Shortcut {
-        sequences: [StandardKey.Find]
-        onActivated: page.focusSearch()
+    // The card at index of the page takes the focus (the arrow keys move between cards); past the first, the
+    // search field does.
+    function focusCard(index) {
+        if (index < 0) {
+            search.forceActiveFocus()
+            return
+        }
+        const slot = cardRepeater.itemAt(Math.min(index, cardRepeater.count - 1))
+        if (slot && slot.card)
+            slot.card.takeFocus()
     }
     Shortcut {
         sequences: [StandardKey.New]
@@ -44,11 +51,20 @@ Page {
         anchors.margins: 16
         spacing: 12
 
-        SearchField {
-            id: search
-            objectName: "searchField"
+        RowLayout {
             Layout.fillWidth: true
-            focus: true
+            spacing: 12
+
+            SearchField {
+                id: search
+                objectName: "searchField"
+                Layout.fillWidth: true
+                focus: true
+                Keys.onDownPressed: page.focusCard(0)
+            }
+            SortControl {
+                objectName: "sortControl"
+            }
         }
 
         TagFilterBar {
@@ -111,12 +127,43 @@ Page {
                             required property string dateText
                             required property var prompt
                             readonly property bool ready: cardLoader.status === Loader.Ready
+                            readonly property Item card: cardLoader.item
                             readonly property Item above: index > 0 ? cardRepeater.itemAt(index - 1) : null
 
                             width: cards.width
                             height: cardLoader.height
                             // A card in the making is already in the window: it shows once it is whole.
                             visible: ready
+
+                            // The arrows move between cards from anywhere in one that leaves them unused (the
+                            // content keeps them for its cursor); Enter, F2 and Delete act on a card that has the
+                            // focus itself, never on a control in it.
+                            Keys.onPressed: event => {
+                                const own = slot.card && slot.Window.activeFocusItem === slot.card
+                                switch (event.key) {
+                                case Qt.Key_Up: page.focusCard(slot.index - 1); break
+                                case Qt.Key_Down: page.focusCard(slot.index + 1); break
+                                case Qt.Key_Return:
+                                case Qt.Key_Enter:
+                                    if (!own || event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
+                                        return
+                                    Library.copyFocused(slot.card, slot.prompt)
+                                    break
+                                case Qt.Key_F2:
+                                    if (!own)
+                                        return
+                                    Library.editPrompt(slot.prompt)
+                                    break
+                                case Qt.Key_Delete:
+                                    if (!own || event.modifiers !== Qt.NoModifier)
+                                        return
+                                    Library.deletePrompt(slot.prompt)
+                                    break
+                                default:
+                                    return
+                                }
+                                event.accepted = true
+                            }
 
                             Loader {
                                 id: cardLoader
@@ -185,6 +232,20 @@ Page {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Strings.emptyLibrary
                     font.pixelSize: 15
+                    color: Theme.colors.onSurfaceVariant
+                }
+                // Only for a library with nothing in it, not for a search or filter that finds nothing.
+                AppLabel {
+                    objectName: "firstRunHint"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, page.width - 64)
+                    visible: PromptStore.loaded && PromptStore.totalCount === 0
+                    // The shortcut as set, while it works; else the hint points to the settings.
+                    text: { Strings.language; return Strings.firstRunHint(ShellSettings.shortcutProblem.length === 0 ? ShellSettings.shortcut : "") }
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
                     color: Theme.colors.onSurfaceVariant
                 }
             }

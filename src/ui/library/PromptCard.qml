@@ -21,6 +21,19 @@ AppCard {
 
     Accessible.role: Accessible.Grouping
     Accessible.name: title
+    // The arrow keys bring the focus to the card itself (Tab walks its controls instead).
+    activeFocusOnTab: false
+    focusRingShown: Window.activeFocusItem === card
+
+    // The card itself takes the focus: as a focus scope it would hand it to the control in it that had it last.
+    function takeFocus() {
+        forceActiveFocus(Qt.OtherFocusReason)
+        const inner = Window.activeFocusItem
+        if (inner && inner !== card) {
+            inner.focus = false
+            forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
     // A card shown another prompt while the focus is in it (an undo puts one back before it) tells whose it now is.
     onPromptIdChanged: if (activeFocus) ownerAnnouncer.text = title
 

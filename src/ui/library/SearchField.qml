@@ -14,6 +14,14 @@ AppTextField {
     Accessible.role: Accessible.EditableText
 
     onTextEdited: Library.search(text)
+    // Escape empties a search; an empty field leaves the key to whatever is around it.
+    Keys.onEscapePressed: event => {
+        if (text.length === 0 && PromptStore.searchQuery.length === 0) {
+            event.accepted = false
+            return
+        }
+        Library.clearSearch()
+    }
 
     Image {
         anchors.left: parent.left

@@ -3,7 +3,10 @@
 #include "dialogs.h"
 #include "l10n/texts.h"
 #include "model/templatevariables.h"
+#include "picker/templatevalues.h"
 #include "platform/clipboard.h"
+#include "platform/platform.h"
+#include "platform/settingsstore.h"
 #include "services/analyticsservice.h"
 #include "store/promptstore.h"
 
@@ -37,6 +40,25 @@ LibraryActions::LibraryActions(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
 {
+    // The order chosen last time; the list's own order when none was, or the saved name is not one we know.
+    if (const std::optional<QString> saved = sortSettings().value(QString::fromLatin1(sortOrderKey)); saved && m_dependencies.store) {
+        if (const std::optional<SortOrder> order = sortorder::fromName(*saved))
+            m_dependencies.store->setSortOrder(*order);
+    }
+}
+
+SettingsStore &LibraryActions::sortSettings() const
+{
+    return m_dependencies.settings ? *m_dependencies.settings : Platform::instance().settings();
+}
+
+void LibraryActions::sortBy(const QString &name)
+{
+    const std::optional<SortOrder> order = sortorder::fromName(name);
+    if (!order)
+        return;
+    m_dependencies.store->setSortOrder(*order);
+    sortSettings().setValue(QString::fromLatin1(sortOrderKey), name);
 }
 
 bool LibraryActions::chinese() const
@@ -132,6 +154,17 @@ void LibraryActions::copyWithVariables(QObject *screen, const QVariant &prompt)
         copyWithVariablesFlow(screen, *record);
 }
 
+void LibraryActions::copyFocused(QObject *screen, const QVariant &prompt)
+{
+    const std::optional<Prompt> record = cardPrompt(prompt);
+    if (!record)
+        return;
+    if (extractVariables(record->content()).isEmpty())
+        copyPromptFlow(screen, *record);
+    else
+        copyWithVariablesFlow(screen, *record);
+}
+
 void LibraryActions::editPrompt(const QVariant &prompt)
 {
     if (const std::optional<Prompt> record = cardPrompt(prompt))
@@ -181,16 +214,21 @@ QCoro::Task<> LibraryActions::copyWithVariablesFlow(QObject *screen, Prompt prom
     analytics().capture(QStringLiteral("prompt_variable_copy_started"), promptProperty(prompt.id()));
 
     std::optional<QString> text = prompt.content();
+    std::optional<FilledTemplate> filled;
     if (!extractVariables(prompt.content()).isEmpty()) {
-        QCoro::Task<std::optional<QString>> filling = m_dependencies.dialogs->fillVariables(prompt.content());
-        text = co_await filling;
-        if (!self || !text)
+        QCoro::Task<std::optional<FilledTemplate>> filling = m_dependencies.dialogs->fillVariables(prompt.content());
+        filled = co_await filling;
+        if (!self || !filled)
             co_return;
+        text = filled->text;
     }
     QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(*text);
     const std::optional<QString> failure = co_await copying;
     if (!self || failure)
         co_return;
+    // Only a fill that reached the clipboard is worth offering again.
+    if (filled && m_dependencies.values)
+        m_dependencies.values->remember(filled->names, filled->values);
     if (screenGuard)
         m_dependencies.notices->show(Texts::get(TextId::VariablesReplacedAndCopied, chinese()));
     AnalyticsProperties properties = promptProperty(prompt.id());
@@ -286,23 +324,29 @@ QCoro::Task<> LibraryActions::importJsonFlow(QObject *screen)
         co_return;
     if (imported) {
         analytics().capture(QStringLiteral("import_json_completed"));
-        const bool chineseNow = chinese();
-        const QList<Prompt> replaced = m_dependencies.store->replacedByLastImport();
-        if (replaced.isEmpty()) {
-            m_dependencies.notices->show(Texts::get(TextId::ImportSuccess, chineseNow));
-            co_return;
-        }
-        // The library the import replaced comes back; the imported one is kept as a copy before it goes.
-        m_dependencies.notices->showWithAction(Texts::get(TextId::ImportSuccess, chineseNow), Texts::get(TextId::Undo, chineseNow),
-                                               [self, replaced] {
-                                                   if (!self)
-                                                       return;
-                                                   self->m_dependencies.store->restoreLibrary(replaced);
-                                                   analytics().capture(QStringLiteral("import_undone"));
-                                               });
+        showImportedNotice();
     } else {
         analytics().capture(QStringLiteral("import_json_failed"));
         m_dependencies.notices->show(Texts::get(TextId::ImportFailed, chinese()));
     }
+}
+
+void LibraryActions::showImportedNotice()
+{
+    const QPointer<LibraryActions> self(this);
+    const bool chineseNow = chinese();
+    const QList<Prompt> replaced = m_dependencies.store->replacedByLastImport();
+    if (replaced.isEmpty()) {
+        m_dependencies.notices->show(Texts::get(TextId::ImportSuccess, chineseNow));
+        return;
+    }
+    // The library the import replaced comes back; the imported one is kept as a copy before it goes.
+    m_dependencies.notices->showWithAction(
+        Texts::get(TextId::ImportSuccess, chineseNow), Texts::get(TextId::Undo, chineseNow), [self, replaced] {
+            if (!self)
+                return;
+            self->m_dependencies.store->restoreLibrary(replaced);
+            analytics().capture(QStringLiteral("import_undone"));
+        });
 }
 }

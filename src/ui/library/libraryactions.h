@@ -15,6 +15,12 @@ class Clipboard;
 class Dialogs;
 class Notices;
 class PromptStore;
+class SettingsStore;
+
+namespace picker
+{
+class TemplateValues;
+}
 
 // What the library screen's controls do: each handler changes the store or the clipboard, waits for the
 // dialogs it needs, shows its notice and reports its analytics events in the product's order. QML calls these;
@@ -33,6 +39,8 @@ public:
         Notices *notices = nullptr;
         Clipboard *clipboard = nullptr;
         std::function<bool()> isChinese; // the language notices are shown in, read when shown
+        picker::TemplateValues *values = nullptr; // keeps the values of a completed fill; may be null
+        SettingsStore *settings = nullptr; // where the sort order is kept; the platform's store when null
     };
 
     explicit LibraryActions(Dependencies dependencies, QObject *parent = nullptr);
@@ -46,6 +54,8 @@ public:
     Q_INVOKABLE void toggleFavoritesFilter();
     Q_INVOKABLE void nextPage();
     Q_INVOKABLE void previousPage();
+    // The page's sort control: the order by its saved name, kept for the next start (an unknown name is ignored).
+    Q_INVOKABLE void sortBy(const QString &name);
 
     // One prompt's card. Each action works on the record its card shows (the model's "prompt" role): a library
     // may hold two records with one id, and the second card must copy, edit, name and duplicate its own. An
@@ -56,6 +66,9 @@ public:
     Q_INVOKABLE void copyWithVariables(QObject *screen, const QVariant &prompt);
     Q_INVOKABLE void editPrompt(const QVariant &prompt);
     Q_INVOKABLE void deletePrompt(const QVariant &prompt);
+    // Enter on a card: its variables are filled in first (as "Replace variables and copy"), a prompt without any
+    // is copied as it is (as "Copy").
+    Q_INVOKABLE void copyFocused(QObject *screen, const QVariant &prompt);
 
     // The page's New button, and the title bar's export and import.
     Q_INVOKABLE void createPrompt(QObject *screen) { createPromptFlow(screen); }
@@ -72,9 +85,13 @@ public:
     QCoro::Task<> createPromptFlow(QObject *screen);
     QCoro::Task<> exportJsonFlow(QObject *screen);
     QCoro::Task<> importJsonFlow(QObject *screen);
+    // The notice after an import replaced the library, with the Undo that brings the replaced library back.
+    void showImportedNotice();
 
 private:
+    static constexpr const char *sortOrderKey = "library/sortOrder";
     [[nodiscard]] bool chinese() const;
+    [[nodiscard]] SettingsStore &sortSettings() const;
 
     Dependencies m_dependencies;
 };

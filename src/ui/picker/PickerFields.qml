@@ -21,6 +21,15 @@ ColumnLayout {
         return result
     }
 
+    // Scrolls the fields so that item (a field or a value under it) is in sight.
+    function reveal(item) {
+        const at = item.mapToItem(column, 0, 0)
+        if (at.y < flick.contentY)
+            flick.contentY = at.y
+        else if (at.y + item.height > flick.contentY + flick.height)
+            flick.contentY = at.y + item.height - flick.height + 24
+    }
+
     function submit() {
         const text = form.submit(values())
         if (text === undefined || text === null) {
@@ -28,7 +37,7 @@ ColumnLayout {
                 repeater.itemAt(form.invalidFields[0]).forceField()
             return
         }
-        Picker.copyFilled(text)
+        Picker.copyFilled(text, values())
     }
 
     VariableFillForm {
@@ -69,6 +78,7 @@ ColumnLayout {
     }
 
     Flickable {
+        id: flick
         Layout.fillWidth: true
         Layout.fillHeight: true
         contentHeight: column.implicitHeight
@@ -101,18 +111,18 @@ ColumnLayout {
                         Layout.fillWidth: true
                         hasError: parent.invalid
                         Accessible.name: modelData
-                        onActiveFocusChanged: if (activeFocus) Qt.callLater(() => { if (field.activeFocus) field.ensureVisible() })
-                        function ensureVisible() {
-                            const at = field.mapToItem(column, 0, 0)
-                            const flick = column.parent.parent
-                            if (at.y < flick.contentY)
-                                flick.contentY = at.y
-                            else if (at.y + field.height > flick.contentY + flick.height)
-                                flick.contentY = at.y + field.height - flick.height + 24
-                        }
+                        onActiveFocusChanged: if (activeFocus) Qt.callLater(() => { if (field.activeFocus) fields.reveal(field) })
                         Keys.onReturnPressed: fields.submit()
                         Keys.onEnterPressed: fields.submit()
                         Keys.onEscapePressed: Picker.back()
+                        Keys.onDownPressed: event => { event.accepted = remembered.enter() }
+                    }
+                    RememberedValues {
+                        id: remembered
+                        Layout.fillWidth: true
+                        name: modelData
+                        field: field
+                        onValueFocused: row => fields.reveal(row)
                     }
                     FieldError { objectName: "pickerFieldError:" + modelData; text: Strings.fillVariablesMessage(modelData); shown: parent.invalid }
                 }

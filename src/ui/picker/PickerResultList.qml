@@ -23,7 +23,12 @@ ListView {
     keyNavigationEnabled: false
     ScrollBar.vertical: AppScrollBar { }
 
-    Component.onCompleted: Picker.results.markColor = Theme.colors.primary
+    // The title's marks follow the theme: the model draws them as rich text, in a colour it is told.
+    Binding {
+        target: Picker.results
+        property: "markColor"
+        value: Theme.colors.primary.toString()
+    }
     // The selected row stays in sight whichever key moved it.
     onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
 

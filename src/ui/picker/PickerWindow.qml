@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Lumarquill
 
@@ -19,6 +20,12 @@ Window {
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     title: Strings.quickPicker
     color: "transparent"
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.colors.primary
+    Material.accent: Theme.colors.primary
+    Material.background: Theme.cardBackground
+    Material.foreground: Theme.colors.onSurface
 
     readonly property bool filling: Picker.fillContent.length > 0
 
@@ -109,6 +116,17 @@ Window {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 visible: !picker.filling
+            }
+
+            // The keys of the list, always in sight.
+            AppLabel {
+                objectName: "pickerKeys"
+                Layout.fillWidth: true
+                visible: !picker.filling
+                text: Strings.pickerFooter
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: Theme.colors.onSurfaceVariant
             }
 
             PickerFields {

@@ -5,6 +5,7 @@
 #include "pickerpaste.h"
 
 #include "picker/pickersearch.h"
+#include "picker/templatevalues.h"
 #include "picker/usagestore.h"
 #include "platform/clipboard.h"
 #include "platform/globalshortcut.h"
@@ -204,11 +205,11 @@ void PickerController::choose(int index, bool raw)
     copyFlow(id, index + 1, prompt->content(), false);
 }
 
-void PickerController::copyFilled(const QString &text)
+void PickerController::copyFilled(const QString &text, const QStringList &values)
 {
     if (m_fillId.isEmpty())
         return;
-    copyFlow(m_fillId, m_fillRank, text, true);
+    copyFlow(m_fillId, m_fillRank, text, true, extractVariables(m_fillContent), values);
 }
 
 void PickerController::back()
@@ -253,7 +254,7 @@ QPoint PickerController::placement(int width, int height) const
     return {area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2};
 }
 
-QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, bool filled)
+QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, bool filled, QStringList names, QStringList values)
 {
     const QPointer<PickerController> self(this);
     const int queryLength = int(m_query.size());
@@ -274,6 +275,8 @@ QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, boo
     const QDateTime now = m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTimeUtc();
     if (m_dependencies.usage)
         m_dependencies.usage->recordUse(id, now);
+    if (m_dependencies.values && !values.isEmpty())
+        m_dependencies.values->remember(names, values);
     // Dismissed (and perhaps opened again) while the clipboard took the text: that opening's window is forgotten,
     // and a newer opening is not this copy's to end.
     GlobalShortcut::FocusedWindow returnTo;

@@ -25,6 +25,7 @@ class PromptStore;
 namespace picker
 {
 class PickerSearch;
+class TemplateValues;
 class UsageStore;
 }
 
@@ -59,6 +60,7 @@ public:
     struct Dependencies {
         PromptStore *store = nullptr;
         picker::UsageStore *usage = nullptr;
+        picker::TemplateValues *values = nullptr; // keeps the values of a completed fill; may be null
         Clipboard *clipboard = nullptr;
         GlobalShortcut *shortcut = nullptr; // gives the focus back after a copy; may be null
         PickerPaste *paste = nullptr; // pastes into the window that had the focus, when chosen; may be null
@@ -92,7 +94,8 @@ public:
     // are in, it waits for them and takes their first row: a fast typist gets what they typed for.
     Q_INVOKABLE void choose(int index, bool raw);
     // Enter in the fields: copies the text the fill form made.
-    Q_INVOKABLE void copyFilled(const QString &text);
+    // values: what was typed in the fields, in their order; kept once the copy succeeded.
+    Q_INVOKABLE void copyFilled(const QString &text, const QStringList &values = {});
     // Escape: from the fields back to the list, from the list out of sight.
     Q_INVOKABLE void back();
     // Out of sight at once, whatever step it is at (the main window is closing).
@@ -105,7 +108,7 @@ public:
     void setWindow(QWindow *window) { m_window = window; }
 
     // The copy itself, for callers that wait for its end. rank: the prompt's place in the list, from 1.
-    QCoro::Task<> copyFlow(QString id, int rank, QString text, bool filled);
+    QCoro::Task<> copyFlow(QString id, int rank, QString text, bool filled, QStringList names = {}, QStringList values = {});
 
 Q_SIGNALS:
     void queryChanged();

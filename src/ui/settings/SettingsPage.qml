@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumarquill
 
-// The settings page: the language, the version with a manual update check, feedback, the quick picker's
+// The settings page: the language, the theme, the version with a manual update check, feedback, the quick picker's
 // shortcut and its paste, and the tray. It keeps nothing of its own: the language lives in the locale controller,
-// the check in the update service, the shortcut and the tray choice in the shell settings, the paste in its own.
+// the theme in the theme, the check in the update service, the shortcut and the tray choice in the shell
+// settings, the paste in its own.
 Page {
     id: page
     objectName: "settingsPage"
@@ -42,6 +43,8 @@ Page {
 
             LanguageRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
+            ThemeRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
             VersionRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
             FeedbackRow { Layout.fillWidth: true }
@@ -53,6 +56,10 @@ Page {
             TrayRow { Layout.fillWidth: true }
             SettingsDivider { Layout.fillWidth: true }
             HistoryRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            LibraryRow { Layout.fillWidth: true }
+            SettingsDivider { Layout.fillWidth: true }
+            RememberRow { Layout.fillWidth: true }
         }
     }
 }

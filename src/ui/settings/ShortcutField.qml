@@ -36,7 +36,7 @@ Control {
 
     background: Rectangle {
         radius: 8
-        color: field.recording ? Theme.colors.secondaryContainer : (field.hovered ? Theme.colors.surfaceContainerHigh : "white")
+        color: field.recording ? Theme.colors.secondaryContainer : (field.hovered ? Theme.colors.surfaceContainerHigh : Theme.fieldBackground)
         border.width: field.activeFocus ? 2 : 1
         border.color: field.activeFocus ? Theme.colors.primary : Theme.colors.outlineVariant
     }
@@ -48,6 +48,8 @@ Control {
         }
     }
 
+    // While recording, every combination is the field's, the window's own shortcuts included.
+    Keys.onShortcutOverride: event => event.accepted = recording
     Keys.onPressed: event => {
         if (!recording) {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
