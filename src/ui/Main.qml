@@ -76,14 +76,44 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    // Over every open dialog and its dim (in the window's overlay while one shows), and above the controls at
-    // the library page's foot.
+    // How far up from the window's foot a notice over the dialogs reaches: a dialog stands clear of it.
+    readonly property real noticeRoom: noticeLayer.holding ? noticeBar.area.height - noticeBar.place.y : 0
+
+    // Over every open dialog and its dim, and above the controls at the library page's foot.
     NoticeBar {
         id: noticeBar
-        parent: Navigator.routes.some(route => route.startsWith("dialog:")) ? Overlay.overlay : window.contentItem
-        bottomClearance: home.bottomBarReserve
+        parent: noticeLayer.overDialogs ? noticeLayer.contentItem : window.contentItem
+        area: Qt.size(window.contentItem.width, window.contentItem.height)
+        held: noticeLayer.overDialogs
+        // Under an open dialog the page's foot is out of reach: nothing there to stay clear of.
+        bottomClearance: noticeLayer.overDialogs ? 0 : home.bottomBarReserve
         standingText: Dialogs.standingNotice
         onActionTriggered: number => Dialogs.runNoticeAction(number)
+    }
+
+    // Holds the notice while a dialog is open: an item beside a modal dialog takes no click (a press there
+    // closes the dialog), a pop-up above it does. Only as large as the notice, so it takes no other click; open
+    // for good, so that the notice moving in or out is not shown anew to a screen reader.
+    Popup {
+        id: noticeLayer
+        readonly property bool overDialogs: Navigator.routes.some(route => route.startsWith("dialog:"))
+        readonly property bool holding: overDialogs && noticeBar.shown
+        parent: Overlay.overlay
+        z: 1000
+        visible: true
+        x: holding ? noticeBar.place.x : 0
+        y: holding ? noticeBar.place.y : 0
+        width: holding ? noticeBar.width : 0
+        height: holding ? noticeBar.height : 0
+        padding: 0
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        background: null
+        enter: null
+        exit: null
+        contentItem: Item {}
     }
 
     Loader {

@@ -85,6 +85,8 @@ private slots:
     void lookInsideACopy();
     void noticesShowOverTheDimAndClearOfTheFoot_data();
     void noticesShowOverTheDimAndClearOfTheFoot();
+    void aNoticeOverADialogLeavesItClearAndTakesClicks_data();
+    void aNoticeOverADialogLeavesItClearAndTakesClicks();
 
 private:
     void openHistory(const QString &language, QSize size = QSize(1000, 700));
@@ -577,7 +579,10 @@ void TestHistoryPage::lookInsideACopy()
     QFETCH(QString, search);
     QFETCH(QStringList, found);
     QFETCH(QString, countText);
-    QList<Prompt> copy { record(u"a"_s, u"a kept"_s), record(u"x"_s, u"<b>x</b> kept"_s), record(u"w"_s, u"写作助手"_s) };
+    QString lines;
+    for (int i = 0; i < 30; ++i)
+        lines += u"line %1\n"_s.arg(i);
+    QList<Prompt> copy { record(u"a"_s, u"a kept"_s), record(u"x"_s, u"<b>x</b> kept"_s), record(u"w"_s, u"写作助手"_s), record(u"n"_s, lines) };
     for (int i = 0; i < extra; ++i)
         copy.append(record(u"f%1"_s.arg(i), u"filler %1"_s.arg(i)));
     QVERIFY(writeBytes(historyFolder() + u'/' + keptName, promptdocument::encode(copy)));
@@ -608,6 +613,11 @@ void TestHistoryPage::lookInsideACopy()
     QQuickItem *firstRow = inPopup(view, u"keptCopyTitle:1"_s);
     QVERIFY(firstRow);
     QCOMPARE(QAccessible::queryAccessibleInterface(firstRow)->text(QAccessible::Name), u"<b>x</b> kept"_s);
+    // A title of many lines takes one line, as a card shows it, and is told whole.
+    QQuickItem *linesRow = inPopup(view, u"keptCopyTitle:3"_s);
+    QVERIFY(linesRow);
+    QCOMPARE(linesRow->height(), firstRow->height());
+    QCOMPARE(QAccessible::queryAccessibleInterface(linesRow)->text(QAccessible::Name), lines);
     // A long copy makes rows only for what is in sight.
     if (extra > 0)
         QVERIFY(!inPopup(view, u"keptCopyTitle:%1"_s.arg(copy.size() - 1)));
@@ -686,6 +696,55 @@ void TestHistoryPage::noticesShowOverTheDimAndClearOfTheFoot()
         QVERIFY2(!rect.intersects(noticeRect), qPrintable(name));
     }
     QTRY_VERIFY2(windowpixels::shareOfColor(window()->grabWindow(), barArea(), fill) > 0.9, "the notice is hidden");
+}
+
+void TestHistoryPage::aNoticeOverADialogLeavesItClearAndTakesClicks_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("English, 800x600") << u"en"_s << QSize(800, 600);
+    QTest::newRow("Chinese, 800x600") << u"zh"_s << QSize(800, 600);
+    QTest::newRow("Chinese, 1366x768") << u"zh"_s << QSize(1366, 768);
+}
+
+// A notice over an open dialog covers none of it (a page of many copies spans the window: it stands higher and
+// shorter while the notice shows), and its action takes a click without closing the dialog.
+void TestHistoryPage::aNoticeOverADialogLeavesItClearAndTakesClicks()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    for (int day = 10; day < 22; ++day)
+        QVERIFY(
+            writeBytes(historyFolder() + u"/prompts.before-import-2024-03-%1T08-00-00.000Z.json"_s.arg(day), promptdocument::encode(kept)));
+    openHistory(language, size);
+    QPointer<QObject> dialog = waitForPopup(u"historyDialog"_s);
+    QVERIFY(dialog);
+    int undone = 0;
+    const bool chinese = language == u"zh";
+    m_root->dialogs().showWithAction(Texts::historyMergedNotice(12, u"prompts.before-merge-2024-03-09T13-05-31.000Z.json"_s, chinese),
+        Texts::get(TextId::Undo, chinese), [&undone] { ++undone; });
+    QTRY_VERIFY(!noticeText().isEmpty());
+    auto *bar = window()->findChild<QQuickItem *>(u"noticeBar"_s);
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    const auto sceneRect = [](const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const QRectF noticeRect = sceneRect(bar);
+    auto *background = qobject_cast<QQuickItem *>(dialog->property("background").value<QObject *>());
+    QVERIFY(background);
+    QTRY_VERIFY2(!sceneRect(background).intersects(noticeRect), "the notice covers the dialog");
+    QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(sceneRect(background)));
+    QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(noticeRect));
+    QQuickItem *close = inPopup(dialog, u"confirmButton"_s);
+    QVERIFY(close && close->isVisible());
+    QVERIFY(!sceneRect(close).intersects(noticeRect));
+    QTRY_VERIFY2(
+        windowpixels::shareOfColor(window()->grabWindow(), QRectF(noticeRect.left() + 4, noticeRect.top() + 4, 8, noticeRect.height() - 8),
+            bar->property("color").value<QColor>())
+            > 0.9,
+        "the notice is drawn under the dim");
+
+    click(window()->findChild<QQuickItem *>(u"noticeAction"_s));
+    QTRY_COMPARE(undone, 1);
+    QVERIFY(dialog && dialog->property("opened").toBool());
 }
 
 QTEST_MAIN(TestHistoryPage)

@@ -34,8 +34,15 @@ Dialog {
     signal confirmPressed()
     signal otherPressed()
 
+    // How far up from the window's foot a notice shown over the dialogs reaches: the dialog ends above it,
+    // higher and, where it must, shorter (its body scrolls), so that the notice covers none of its buttons.
+    readonly property real noticeRoom: ApplicationWindow.window && ApplicationWindow.window.noticeRoom !== undefined
+        ? ApplicationWindow.window.noticeRoom : 0
+    readonly property real lowestEdge: parent ? parent.height - Math.max(windowMargin, noticeRoom + 8) : 0
+
     parent: Overlay.overlay
-    anchors.centerIn: parent
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? Math.max(windowMargin, Math.min((parent.height - height) / 2, lowestEdge - height)) : 0
     modal: true
     // The style's dim is a light grey in its dark theme, which lifts the page behind instead of setting it back;
     // the dark theme dims with the scheme's scrim.
@@ -48,7 +55,7 @@ Dialog {
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     padding: 24
     topPadding: 8
-    height: parent ? Math.min(implicitHeight, parent.height - 2 * windowMargin) : implicitHeight
+    height: parent ? Math.min(implicitHeight, lowestEdge - windowMargin) : implicitHeight
 
     contentItem: Flickable {
         id: body

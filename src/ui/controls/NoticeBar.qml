@@ -16,6 +16,13 @@ Rectangle {
     property string standingText: ""
     // The height of the controls at the window's foot that the notice stays above.
     property real bottomClearance: 0
+    // The window's size: the notice stands at `place` in it, centred at its foot. A holder that is put there
+    // (a layer over the dialogs) sets held, and the bar then fills the holder.
+    property size area: parent ? Qt.size(parent.width, parent.height) : Qt.size(0, 0)
+    property bool held: false
+    readonly property point place: Qt.point((area.width - width) / 2, area.height - Math.max(24, bottomClearance + 12) - height)
+    // Whether the notice shows, as its holder reads it (its visibility also follows the holder's).
+    property bool shown: false
     property string actionText: ""
     property int notice: 0
     // The notice whose action the Undo key runs, 0 for none; once the bar has gone, only while the library is as
@@ -39,8 +46,8 @@ Rectangle {
         // Shown anew, so that a screen reader tells a notice that replaces one still on the bar (unless the focus
         // is on its button, which hiding would take away).
         if (!actionButton.activeFocus)
-            bar.visible = false
-        bar.visible = true
+            bar.shown = false
+        bar.shown = true
         hideTimer.restart()
     }
 
@@ -73,17 +80,16 @@ Rectangle {
             actionButton.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
         actionText = ""
         label.text = standingText
-        bar.visible = standingText !== ""
+        bar.shown = standingText !== ""
     }
 
     onStandingTextChanged: showStanding()
 
-    visible: false
+    visible: shown
     z: 1000
-    anchors.horizontalCenter: parent.horizontalCenter
-    anchors.bottom: parent.bottom
-    anchors.bottomMargin: Math.max(24, bottomClearance + 12)
-    width: Math.min(label.implicitWidth + 32 + (actionButton.visible ? actionButton.implicitWidth + 8 : 0), parent.width - 48)
+    x: held ? 0 : place.x
+    y: held ? 0 : place.y
+    width: Math.min(label.implicitWidth + 32 + (actionButton.visible ? actionButton.implicitWidth + 8 : 0), area.width - 48)
     height: Math.max(48, label.implicitHeight + 24)
     radius: 4
     color: Theme.colors.inverseSurface

@@ -108,9 +108,17 @@ AppDialog {
                 text: row.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
+                // One line, as on a card: a title of many lines would fill the view with one row.
+                maximumLineCount: 1
                 font.pixelSize: 15
                 color: Theme.colors.onSurface
                 Accessible.ignored: true
+
+                // A title cut short is shown whole on the pointer (the row tells it whole to assistive technology).
+                HoverHandler { id: titleHover }
+                ToolTip.visible: truncated && titleHover.hovered
+                ToolTip.delay: 500
+                ToolTip.text: text
             }
         }
     }
