@@ -1,5 +1,7 @@
 #include "model/tagtext.h"
 
+#include <algorithm>
+
 namespace lumarquill
 {
 QString joinTagText(const QStringList &tags)
@@ -9,11 +11,17 @@ QString joinTagText(const QStringList &tags)
 
 QStringList splitTagText(const QString &text)
 {
+    // Chinese input methods type these in place of the ASCII comma.
+    static constexpr char16_t separators[] = { u',', u'\uFF0C', u'\u3001', u'\uFF1B' };
     QStringList tags;
-    for (const QStringView piece : QStringView(text).split(u',')) {
-        const QString tag = piece.trimmed().toString();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && std::find(std::begin(separators), std::end(separators), text.at(i).unicode()) == std::end(separators))
+            continue;
+        const QString tag = QStringView(text).sliced(start, i - start).trimmed().toString();
         if (!tag.isEmpty() && !tags.contains(tag))
             tags.append(tag);
+        start = i + 1;
     }
     return tags;
 }
