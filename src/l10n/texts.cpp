@@ -146,6 +146,11 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::CopyTooLargeToRead, u"该副本过大，不可能是提示词库，未读取，词库未更改。",
         u"The copy is too large for a prompt library and is not read; the library is unchanged." },
     { TextId::ClearPasted, u"清除", u"Clear" },
+    { TextId::TrayUnavailable, u"此桌面不显示托盘图标，关闭窗口即退出 Lumarquill。",
+        u"This desktop shows no tray icons, so closing the window ends Lumarquill." },
+    { TextId::FolderNotOpenedTitle, u"无法打开文件夹", u"Cannot open the folder" },
+    { TextId::FolderNotOpenedMessage, u"没有文件管理器打开这个文件夹。它的路径：",
+        u"No file manager opened the folder. Its path:" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

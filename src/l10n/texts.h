@@ -114,6 +114,10 @@ enum class TextId {
     CopyTooLargeToRead,
     // A paste into the import dialog too long to show.
     ClearPasted,
+    // The tray switch without a tray, and a folder no file manager opened.
+    TrayUnavailable,
+    FolderNotOpenedTitle,
+    FolderNotOpenedMessage,
     Count // not a text; the number of entries
 };
 

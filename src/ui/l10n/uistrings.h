@@ -210,6 +210,10 @@ class UiStrings : public QObject
     Q_PROPERTY(QString standardPaste READ standardPaste NOTIFY languageChanged)
     Q_PROPERTY(QString standardDelete READ standardDelete NOTIFY languageChanged)
     Q_PROPERTY(QString standardSelectAll READ standardSelectAll NOTIFY languageChanged)
+    // The tray switch without a tray, and a folder no file manager opened.
+    Q_PROPERTY(QString trayUnavailable READ trayUnavailable NOTIFY languageChanged)
+    Q_PROPERTY(QString folderNotOpenedTitle READ folderNotOpenedTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString folderNotOpenedMessage READ folderNotOpenedMessage NOTIFY languageChanged)
 
 public:
     // Not default-constructible on purpose: QML would otherwise construct its own instance instead of asking create().
@@ -309,6 +313,9 @@ public:
     [[nodiscard]] QString close() const { return text(TextId::Close); }
     [[nodiscard]] QString noKeptCopies() const { return text(TextId::NoKeptCopies); }
     [[nodiscard]] QString clearPasted() const { return text(TextId::ClearPasted); }
+    [[nodiscard]] QString trayUnavailable() const { return text(TextId::TrayUnavailable); }
+    [[nodiscard]] QString folderNotOpenedTitle() const { return text(TextId::FolderNotOpenedTitle); }
+    [[nodiscard]] QString folderNotOpenedMessage() const { return text(TextId::FolderNotOpenedMessage); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }
