@@ -56,6 +56,13 @@ QCoro::Task<bool> QmlDialogs::confirm(QString title, QString message)
     co_return request->isAccepted() && request->value().toBool();
 }
 
+QCoro::Task<bool> QmlDialogs::folderPath(QString folder)
+{
+    QCoro::Task<DialogRequest *> asking = ask(QStringLiteral("folderPath"), { { QStringLiteral("path"), folder } });
+    const DialogRequest *request = co_await asking;
+    co_return request->isAccepted() && request->value().toBool();
+}
+
 QCoro::Task<std::optional<QString>> QmlDialogs::fillVariables(QString content)
 {
     const QVariantMap arguments{{QStringLiteral("content"), content}};

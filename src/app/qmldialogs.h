@@ -22,6 +22,7 @@ public:
 
     QCoro::Task<std::optional<Prompt>> editPrompt(std::optional<Prompt> prompt) override;
     QCoro::Task<bool> confirm(QString title, QString message) override;
+    QCoro::Task<bool> folderPath(QString folder) override;
     QCoro::Task<std::optional<QString>> fillVariables(QString content) override;
     QCoro::Task<std::optional<QString>> importText() override;
 

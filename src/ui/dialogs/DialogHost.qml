@@ -13,6 +13,7 @@ Item {
     Component { id: downloadProgressDialog; DownloadProgressDialog {} }
     Component { id: downloadFailedDialog; DownloadFailedDialog {} }
     Component { id: historyDialog; HistoryDialog {} }
+    Component { id: folderPathDialog; FolderPathDialog {} }
 
     function componentFor(kind) {
         switch (kind) {
@@ -24,6 +25,7 @@ Item {
         case "updateProgress": return downloadProgressDialog
         case "updateFailure": return downloadFailedDialog
         case "history": return historyDialog
+        case "folderPath": return folderPathDialog
         }
         return null
     }
