@@ -85,6 +85,7 @@ Page {
     AppDrawer {
         id: drawer
         objectName: "drawer"
+        Accessible.name: Strings.navigation
 
         width: Math.min(shell.width * 0.8, 304)
         height: shell.height

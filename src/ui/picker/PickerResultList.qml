@@ -43,7 +43,9 @@ ListView {
             list.restingPointer = at
             if (!moved || !pointer.hovered)
                 return
-            const index = list.indexAt(pointer.point.position.x, pointer.point.position.y)
+            // In the list's content, however far it is scrolled.
+            const inContent = list.contentItem.mapFromItem(null, at.x, at.y)
+            const index = list.indexAt(inContent.x, inContent.y)
             if (index >= 0 && index !== Picker.currentIndex)
                 Picker.currentIndex = index
         }
