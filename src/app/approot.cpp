@@ -139,13 +139,14 @@ AppRoot::AppRoot(Options options)
     QObject::connect(m_store.get(), &PromptStore::removedFileRewritten, m_dialogs.get(),
                      [this, chinese] { m_dialogs->show(Texts::get(TextId::RemovedFileRewritten, chinese())); });
     connectHistoryNotices(*m_store, *m_dialogs, m_dialogs.get(), chinese);
-    m_history = std::make_unique<LibraryHistory>(LibraryHistory::Dependencies{
+    m_history = std::make_unique<LibraryHistory>(LibraryHistory::Dependencies {
         .store = m_store.get(),
         .dialogs = m_dialogs.get(),
         .notices = m_dialogs.get(),
         .isChinese = chinese,
         .openFolder = options.openFolder ? options.openFolder
-                                         : [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
+                                         : [](const QString &folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
+        .clipboard = clipboard,
         .showPage = [this] { m_dialogs->post(QStringLiteral("history"), {}); },
     });
     QObject::connect(m_frameLanguage.get(), &FrameLanguage::languageChanged, m_history.get(), [this] { m_history->languageChanged(); });

@@ -62,8 +62,9 @@ public:
         std::optional<std::chrono::milliseconds> pasteTakeLimit = {};
         DesktopKeybinding *keybinding = nullptr; // the desktop's own (GNOME's) when null and shortcut is null too
         std::function<bool()> composited = {}; // whether the desktop composites windows; the desktop's answer when empty
-        // Opens a folder in the system's file manager (the library history's "Show in folder").
-        std::function<void(const QString &folder)> openFolder = {};
+        // Opens a folder in the system's file manager (the library history's "Show in folder"); false when none
+        // took it.
+        std::function<bool(const QString &folder)> openFolder = {};
     };
 
     // What shows first.

@@ -38,6 +38,12 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::optional<FilledTemplate>> fillVariables(QString content) = 0;
     // The pasted text as typed (may be empty), or nothing when cancelled or dismissed.
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> importText() = 0;
+    // A folder no file manager opened, its path shown to be copied: true when Copy was chosen.
+    [[nodiscard]] virtual QCoro::Task<bool> folderPath(QString folder)
+    {
+        static_cast<void>(folder);
+        co_return false;
+    }
 };
 
 // Notices at the bottom of the window: transient ones, and one that stays while it holds.

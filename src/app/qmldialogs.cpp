@@ -70,6 +70,13 @@ QCoro::Task<bool> QmlDialogs::confirmAction(QString title, QString message, QStr
     co_return request->isAccepted() && request->value().toBool();
 }
 
+QCoro::Task<bool> QmlDialogs::folderPath(QString folder)
+{
+    QCoro::Task<DialogRequest *> asking = ask(QStringLiteral("folderPath"), { { QStringLiteral("path"), folder } });
+    const DialogRequest *request = co_await asking;
+    co_return request->isAccepted() && request->value().toBool();
+}
+
 QCoro::Task<std::optional<FilledTemplate>> QmlDialogs::fillVariables(QString content)
 {
     const QVariantMap arguments{{QStringLiteral("content"), content}};

@@ -23,6 +23,7 @@ public:
     QCoro::Task<std::optional<Prompt>> editPrompt(std::optional<Prompt> prompt) override;
     QCoro::Task<bool> confirm(QString title, QString message) override;
     QCoro::Task<bool> confirmAction(QString title, QString message, QString confirmLabel) override;
+    QCoro::Task<bool> folderPath(QString folder) override;
     QCoro::Task<std::optional<FilledTemplate>> fillVariables(QString content) override;
     QCoro::Task<std::optional<QString>> importText() override;
 

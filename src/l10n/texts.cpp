@@ -224,6 +224,11 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     // Library file formats: limits of the readers
     { TextId::LibraryFileCsvTooManyColumns, u"标题行的列数多于任何表格所能容纳的",
         u"the header row has more columns than any table holds" },
+    { TextId::TrayUnavailable, u"此桌面不显示托盘图标，关闭窗口即退出 Lumarquill。",
+        u"This desktop shows no tray icons, so closing the window ends Lumarquill." },
+    { TextId::FolderNotOpenedTitle, u"无法打开文件夹", u"Cannot open the folder" },
+    { TextId::FolderNotOpenedMessage, u"没有文件管理器打开这个文件夹。它的路径：",
+        u"No file manager opened the folder. Its path:" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

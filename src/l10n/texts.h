@@ -192,6 +192,10 @@ enum class TextId {
     PickerFooter,
     // Library file formats: limits of the readers
     LibraryFileCsvTooManyColumns,
+    // The tray switch without a tray, and a folder no file manager opened.
+    TrayUnavailable,
+    FolderNotOpenedTitle,
+    FolderNotOpenedMessage,
     Count // not a text; the number of entries
 };
 

@@ -8,7 +8,7 @@ namespace lumarquill
 // The editor's tag field text: tags joined by ", ".
 [[nodiscard]] QString joinTagText(const QStringList &tags);
 
-// Splits at every ASCII comma (a full-width comma belongs to the tag), trims each piece, drops empty pieces
-// and exact repeats, keeping the order of first appearance.
+// Splits at every comma, ASCII or full-width, and at the ideographic comma and the full-width semicolon; trims
+// each piece, drops empty pieces and exact repeats, keeping the order of first appearance.
 [[nodiscard]] QStringList splitTagText(const QString &text);
 }

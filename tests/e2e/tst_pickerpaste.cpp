@@ -5,7 +5,8 @@
 // must hold its own text again, unless that was marked secret or another program copied meanwhile.
 // An opening from the library window, after one over the client ended without a choice, must leave it alone;
 // and where a window manager gives the focus to a third client once the one the picker was opened over closed,
-// that third one gets no paste.
+// that third one gets no paste. Under that window manager, a click into the library window hides the picker,
+// from its list or its placeholders' fields, and copies nothing.
 #include "xvfbdisplay.h"
 
 #include <QDate>
@@ -33,8 +34,13 @@ private slots:
     void aSecondPasteBeforeTheFirstIsReadPastesItsOwnPrompt_data();
     void aSecondPasteBeforeTheFirstIsReadPastesItsOwnPrompt();
     void aWindowClosedMeanwhileLeavesAThirdAlone();
+    void aClickIntoTheLibraryWindowHidesIt_data();
+    void aClickIntoTheLibraryWindowHidesIt();
 
 private:
+    // Starts openbox on the display, a window manager that hands the focus on when a window goes and gives it
+    // to a window clicked; false when it cannot run here.
+    bool startWindowManager(QProcess &manager);
     QString x11(const QString &program, const QStringList &arguments) { return runXClient(environment(), program, arguments); }
     [[nodiscard]] QString pickerWindow() { return findVisible(QStringLiteral("^Quick picker")); }
     [[nodiscard]] QString findVisible(const QString &name)
@@ -82,7 +88,8 @@ void TestPickerPaste::initTestCase()
     seed.write(
         R"([{"id":"a","title":"翻译","content":"把下面的内容翻译成英文：","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false},)"
         R"({"id":"b","title":"Code review","content":"Review this code for bugs","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false},)"
-        R"({"id":"c","title":"Second thing","content":"Second prompt text","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false}])");
+        R"({"id":"c","title":"Second thing","content":"Second prompt text","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false},)"
+        R"({"id":"d","title":"Placeholder","content":"Shorten {text}","tags":[],"createdAt":"2024-03-05T14:07:09.120","updatedAt":null,"favorite":false}])");
     seed.close();
     // The paste chosen, as the settings row saves it.
     QFile settings(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QStringLiteral("/Lumarquill/Lumarquill.conf"));
@@ -99,7 +106,7 @@ void TestPickerPaste::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             QFile log(logPath);
-            return log.open(QIODevice::ReadOnly) && log.readAll().contains("INFO: Loaded 3 prompts from storage");
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("INFO: Loaded 4 prompts from storage");
         }(),
         60000);
 }
@@ -392,21 +399,14 @@ void TestPickerPaste::anOpeningFromTheLibraryWindowPastesNowhere()
 
 void TestPickerPaste::aWindowClosedMeanwhileLeavesAThirdAlone()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-        QSKIP("needs openbox (scripts/install-deps installs it)");
     // A window manager, which hands the focus on when a window goes; stopped with this test.
     QProcess manager;
     const auto stopManager = qScopeGuard([&manager] {
         manager.terminate();
         manager.waitForFinished(5000);
     });
-    manager.setProcessEnvironment(environment());
-    manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-    QVERIFY2(manager.waitForStarted(), qPrintable(manager.errorString()));
-    // Running once it has named itself on the root window.
-    QTRY_VERIFY_WITH_TIMEOUT(x11(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
-                                 .contains(QStringLiteral("window id")),
-        20000);
+    if (!startWindowManager(manager))
+        return;
 
     const auto start = [this](QProcess &client, const QString &instance) {
         client.setProcessEnvironment(environment());
@@ -464,6 +464,86 @@ void TestPickerPaste::aWindowClosedMeanwhileLeavesAThirdAlone()
     QVERIFY2(!hear().contains(QStringLiteral("key ")), qPrintable(heard));
     QCOMPARE(x11(QStringLiteral("xclip"), { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") }),
         QStringLiteral("Review this code for bugs"));
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+bool TestPickerPaste::startWindowManager(QProcess &manager)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        QTest::qSkip("needs openbox (scripts/install-deps installs it)", __FILE__, __LINE__);
+        return false;
+    }
+    manager.setProcessEnvironment(environment());
+    manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    if (!manager.waitForStarted()) {
+        QTest::qFail(qPrintable(manager.errorString()), __FILE__, __LINE__);
+        return false;
+    }
+    // Running once it has named itself on the root window.
+    const auto named = [this] {
+        return x11(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
+            .contains(QStringLiteral("window id"));
+    };
+    if (!QTest::qWaitFor(named, 20000)) {
+        QTest::qFail("openbox did not start", __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+void TestPickerPaste::aClickIntoTheLibraryWindowHidesIt_data()
+{
+    QTest::addColumn<QString>("query"); // "placeholder" has one: Enter goes on to its field
+    QTest::addColumn<bool>("fields");
+
+    QTest::newRow("from the list") << QStringLiteral("review") << false;
+    QTest::newRow("from the placeholders' fields") << QStringLiteral("placeholder") << true;
+}
+
+void TestPickerPaste::aClickIntoTheLibraryWindowHidesIt()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, fields);
+    QProcess manager;
+    const auto stopManager = qScopeGuard([&manager] {
+        manager.terminate();
+        manager.waitForFinished(5000);
+    });
+    if (!startWindowManager(manager))
+        return;
+    QTemporaryFile marker;
+    QVERIFY(marker.open());
+    marker.write("held before the picker");
+    marker.close();
+    x11(QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"), marker.fileName() });
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QStringLiteral("held before the picker"), 10000);
+    const QString library = findVisible(QStringLiteral("^Lumarquill$")).section(u'\n', 0, 0);
+    QVERIFY(!library.isEmpty());
+    x11(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), library });
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), library, 10000);
+
+    x11(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+k") });
+    QTRY_VERIFY_WITH_TIMEOUT(!pickerWindow().isEmpty(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), pickerWindow(), 10000);
+    x11(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), query });
+    if (fields) {
+        QTest::qWait(300);
+        x11(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+        // The variable step is the picker's own: it stays, with the focus.
+        QTest::qWait(500);
+        QCOMPARE(focus(), pickerWindow());
+    }
+
+    // A click into an empty part of the library window, left of the picker, which is centred on the screen.
+    const QString picker = pickerWindow();
+    x11(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("--window"), library, QStringLiteral("30"), QStringLiteral("300") });
+    x11(QStringLiteral("xdotool"), { QStringLiteral("click"), QStringLiteral("1") });
+    QTRY_VERIFY_WITH_TIMEOUT(pickerWindow().isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), library, 10000);
+    QVERIFY(focus() != picker);
+    // Nothing was copied.
+    QCOMPARE(clipboardText(), QStringLiteral("held before the picker"));
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 

@@ -64,6 +64,8 @@ private slots:
     void shortcutRowWaitsForTheDesktop();
     void closingTheWindow_data();
     void closingTheWindow();
+    void traySwitchWithoutATray_data();
+    void traySwitchWithoutATray();
     void rowsSpeakBothLanguages();
     void pasteRowSaysWhetherItCanPaste_data();
     void pasteRowSaysWhetherItCanPaste();
@@ -131,6 +133,8 @@ void TestDesktopShell::start(bool openSettings)
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     QTRY_VERIFY(m_root->localeController().isLoaded());
+    // A desktop with a tray, as most are; the tests of one without say so.
+    m_root->shellSettings().setTrayAvailable(true);
     if (!openSettings)
         return;
     click(find(QStringLiteral("drawerButton")));
@@ -461,6 +465,55 @@ void TestDesktopShell::closingTheWindow()
         QMetaObject::invokeMethod(window(), "bringToFront");
         QTRY_VERIFY(window()->isVisible());
     }
+}
+
+void TestDesktopShell::traySwitchWithoutATray_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("savedOn"); // the option was turned on where a tray showed
+    QTest::addColumn<QString>("reason");
+
+    const QString english = QStringLiteral("This desktop shows no tray icons, so closing the window ends Lumarquill.");
+    const QString chinese = QStringLiteral("此桌面不显示托盘图标，关闭窗口即退出 Lumarquill。");
+    QTest::newRow("English, never turned on") << QStringLiteral("en") << false << english;
+    QTest::newRow("English, saved on") << QStringLiteral("en") << true << english;
+    QTest::newRow("Chinese, saved on") << QStringLiteral("zh") << true << chinese;
+}
+
+void TestDesktopShell::traySwitchWithoutATray()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, savedOn);
+    QFETCH(QString, reason);
+    if (savedOn)
+        m_settings->values.insert(trayKey, QStringLiteral("true"));
+    start();
+    m_root->shellSettings().setTrayAvailable(false);
+    click(find(QStringLiteral("languageChip:") + language));
+    QTRY_COMPARE(text(QStringLiteral("trayUnavailable")), reason);
+
+    // Off and out of reach, whatever was saved: closing the window would end the application.
+    QQuickItem *control = find(QStringLiteral("traySwitch"));
+    QVERIFY(!control->property("checked").toBool());
+    QVERIFY(!control->isEnabled());
+    QCOMPARE(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description), reason);
+    const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+    QVERIFY(!control->property("checked").toBool());
+    QCOMPARE(m_settings->value(trayKey), savedOn ? std::optional(QStringLiteral("true")) : std::nullopt);
+    QVERIFY(!m_root->shellSettings().hidesOnClose());
+
+    // A tray appears: the switch shows the saved choice and can be turned; it goes again with the tray.
+    m_root->shellSettings().setTrayAvailable(true);
+    QTRY_VERIFY(control->isEnabled());
+    QVERIFY(!find(QStringLiteral("trayUnavailable")));
+    QCOMPARE(control->property("checked").toBool(), savedOn);
+    click(control);
+    QTRY_COMPARE(control->property("checked").toBool(), !savedOn);
+    m_root->shellSettings().setTrayAvailable(false);
+    QTRY_VERIFY(!control->isEnabled());
+    QVERIFY(!control->property("checked").toBool());
+    QVERIFY(find(QStringLiteral("trayUnavailable")));
 }
 
 void TestDesktopShell::rowsSpeakBothLanguages()

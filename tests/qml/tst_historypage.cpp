@@ -75,6 +75,8 @@ private slots:
     void restoreAndMergeFromThePage();
     void keyboardAndSmallWindow_data();
     void keyboardAndSmallWindow();
+    void showInFolderWithoutAFileManager_data();
+    void showInFolderWithoutAFileManager();
     void conflictCopiesAreToldInTheWindow_data();
     void conflictCopiesAreToldInTheWindow();
     void namesInANoticeStayOnOneLine_data();
@@ -104,6 +106,7 @@ private:
     TestFolders m_folders;
     TestClipboard m_clipboard;
     QStringList m_openedFolders;
+    bool m_fileManager = true; // whether one opens the folders
     std::shared_ptr<RecordingAnalyticsClient> m_analytics;
     std::unique_ptr<AppRoot> m_root;
 };
@@ -128,6 +131,7 @@ void TestHistoryPage::init()
     m_folders.documentsFolder = m_dir->path() + u"/Documents"_s;
     m_folders.downloadsFolder = m_dir->path() + u"/Downloads"_s;
     m_openedFolders.clear();
+    m_fileManager = true;
     const QString file = m_folders.applicationSupportFolder.value() + u"/lumarquill/prompts.json"_s;
     QVERIFY(writeBytes(file, promptdocument::encode(library)));
     QVERIFY(writeBytes(historyFolder() + u'/' + keptName, promptdocument::encode(kept)));
@@ -186,9 +190,11 @@ QString TestHistoryPage::noticeText() const
 
 void TestHistoryPage::openHistory(const QString &language, QSize size)
 {
-    m_root = std::make_unique<AppRoot>(AppRoot::Options { .clipboard = &m_clipboard,
-        .folders = &m_folders,
-        .openFolder = [this](const QString &folder) { m_openedFolders.append(folder); } });
+    m_root = std::make_unique<AppRoot>(
+        AppRoot::Options { .clipboard = &m_clipboard, .folders = &m_folders, .openFolder = [this](const QString &folder) {
+                              m_openedFolders.append(folder);
+                              return m_fileManager;
+                          } });
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     QTRY_VERIFY(m_root->store().isLoaded());
@@ -356,6 +362,66 @@ void TestHistoryPage::keyboardAndSmallWindow_data()
     QTest::addColumn<QString>("language");
     QTest::newRow("English") << u"en"_s;
     QTest::newRow("Chinese") << u"zh"_s;
+}
+
+void TestHistoryPage::showInFolderWithoutAFileManager_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("copy"); // Copy chosen, else Close
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("copyText");
+    QTest::addColumn<QString>("notice");
+
+    const QString english = u"No file manager opened the folder. Its path:"_s;
+    const QString chinese = u"没有文件管理器打开这个文件夹。它的路径："_s;
+    QTest::newRow("English, Copy") << u"en"_s << true << u"Cannot open the folder"_s << english << u"Copy"_s << u"Copied to clipboard"_s;
+    QTest::newRow("English, Close") << u"en"_s << false << u"Cannot open the folder"_s << english << u"Copy"_s << QString();
+    QTest::newRow("Chinese, Copy") << u"zh"_s << true << u"无法打开文件夹"_s << chinese << u"复制"_s << u"已复制到剪贴板"_s;
+}
+
+void TestHistoryPage::showInFolderWithoutAFileManager()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, copy);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, copyText);
+    QFETCH(QString, notice);
+    m_fileManager = false;
+    openHistory(language, QSize(1000, 700));
+    QVERIFY(waitForPopup(u"historyDialog"_s));
+    QQuickItem *first = nullptr;
+    QTRY_VERIFY((first = find(u"historyEntry:0"_s)) != nullptr);
+    click(find(u"showInFolderButton"_s, first));
+    QTRY_COMPARE(m_openedFolders, QStringList { historyFolder() });
+
+    // The folder's path, as plain text, with a way to copy it.
+    QPointer<QObject> dialog = waitForPopup(u"folderPathDialog"_s);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->property("title").toString(), title);
+    QQuickItem *path = inPopup(dialog, u"folderPath"_s);
+    QVERIFY(path);
+    QCOMPARE(path->property("text").toString(), historyFolder());
+    QCOMPARE(path->property("textFormat").toInt(), int(Qt::PlainText));
+    QQuickItem *confirm = inPopup(dialog, u"confirmButton"_s);
+    QCOMPARE(confirm->property("text").toString(), copyText);
+    bool saysWhy = false;
+    QList<QQuickItem *> labels;
+    windowtree::collectItems(qobject_cast<QQuickItem *>(dialog->property("contentItem").value<QObject *>()), QString(), labels);
+    for (QQuickItem *item : labels)
+        saysWhy = saysWhy || item->property("text").toString() == message;
+    QVERIFY(saysWhy);
+    const std::optional<QString> before = m_clipboard.current;
+    click(copy ? confirm : inPopup(dialog, u"cancelButton"_s));
+    QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+    if (copy) {
+        QTRY_COMPARE(m_clipboard.current, std::optional(historyFolder()));
+        QTRY_COMPARE(noticeText(), notice);
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(m_clipboard.current, before);
+    }
 }
 
 void TestHistoryPage::keyboardAndSmallWindow()

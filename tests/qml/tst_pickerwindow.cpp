@@ -57,6 +57,8 @@ private slots:
     void ctrlEnterCopiesTheContentUnchanged();
     void escapeGoesBackAStep();
     void opensFromTheWindowWithCtrlK();
+    void losingTheFocusToAnyWindowHidesIt_data();
+    void losingTheFocusToAnyWindowHidesIt();
     void mouseCopiesTheClickedPrompt();
     void failedCopyKeepsThePickerOpen();
     void theListedOfTwoRecordsWithOneIdIsCopied();
@@ -85,6 +87,9 @@ private:
     [[nodiscard]] QQuickItem *find(const QString &name) const;
     void openWithShortcut();
     void openByCommand();
+    // Opens it as a desktop does that keeps the focus where it was (focus stealing prevention, or the focus
+    // still on its way): on screen, unfocused.
+    void openWithoutTheFocus();
     void typeText(const QString &text);
     // Types the query and waits until the list shows its results.
     void search(const QString &text);
@@ -184,6 +189,20 @@ void TestPickerWindow::openByCommand()
     m_root->openPickerFor([](const QString &) {});
     QTRY_VERIFY(picker()->isVisible());
     QTRY_VERIFY(find(QStringLiteral("pickerSearch")) && find(QStringLiteral("pickerSearch"))->hasActiveFocus());
+}
+
+void TestPickerWindow::openWithoutTheFocus()
+{
+    mainWindow()->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
+    // The offscreen desktop gives the focus to every window it shows but a tooltip.
+    const Qt::WindowFlags flags = picker()->flags();
+    picker()->setFlags((flags & ~Qt::WindowType_Mask) | Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+    m_shortcut.press();
+    QTRY_VERIFY(picker()->isVisible());
+    QCoreApplication::processEvents(); // no focus is on its way: the desktop keeps it where it is
+    QCOMPARE(QGuiApplication::focusWindow(), mainWindow());
+    picker()->setFlags(flags);
 }
 
 void TestPickerWindow::typeText(const QString &text)
@@ -466,6 +485,73 @@ void TestPickerWindow::opensFromTheWindowWithCtrlK()
     QVERIFY(qAbs(picker()->geometry().center().y() - screen.center().y()) <= 1);
 }
 
+void TestPickerWindow::losingTheFocusToAnyWindowHidesIt_data()
+{
+    QTest::addColumn<bool>("fields"); // in the placeholders' fields rather than the list
+    QTest::addColumn<bool>("ownWindow"); // the focus goes to a window of the picker's own
+
+    for (const bool fields : { false, true }) {
+        const char *step = fields ? "the placeholders' fields" : "the list";
+        QTest::addRow("from %s to the library window", step) << fields << false;
+        QTest::addRow("from %s to a window of its own", step) << fields << true;
+    }
+}
+
+void TestPickerWindow::losingTheFocusToAnyWindowHidesIt()
+{
+    QFETCH(bool, fields);
+    QFETCH(bool, ownWindow);
+    m_paster.windowClass = QStringLiteral("Gedit");
+    m_root->pickerPaste().setEnabled(true);
+    openWithShortcut();
+    search(fields ? QStringLiteral("translate") : QStringLiteral("meeting"));
+    if (fields) {
+        // Going on to the variable step keeps it on screen with the focus.
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find(QStringLiteral("pickerField:text")) && find(QStringLiteral("pickerField:text"))->hasActiveFocus());
+        QCOMPARE(QGuiApplication::focusWindow(), picker());
+        typeText(QStringLiteral("hi"));
+    }
+
+    if (ownWindow) {
+        QWindow own;
+        own.setTransientParent(picker());
+        own.resize(80, 40);
+        own.show();
+        own.requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), &own);
+        QVERIFY(picker()->isVisible());
+        own.hide();
+        picker()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), picker());
+        QVERIFY(picker()->isVisible());
+        return;
+    }
+
+    // A click into the library window: the picker goes, and what is typed next reaches the library.
+    mainWindow()->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
+    QTRY_VERIFY(!picker()->isVisible());
+    QVERIFY(!m_root->picker().isShown());
+    QVERIFY(m_clipboard.texts.isEmpty());
+    QVERIFY(copies().isEmpty());
+    QVERIFY(m_paster.pressed.isEmpty());
+    // The focus stays where the person put it.
+    QCOMPARE(m_shortcut.focusRestored, 0);
+
+    // Opened again from there, it starts afresh: the list with an empty query, and a copy pastes nowhere.
+    m_shortcut.focus = GlobalShortcut::FocusedWindow { quintptr(mainWindow()->winId()), true };
+    QTest::keyClick(mainWindow(), Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY(find(QStringLiteral("pickerSearch")) && find(QStringLiteral("pickerSearch"))->hasActiveFocus());
+    QCOMPARE(find(QStringLiteral("pickerSearch"))->property("text").toString(), QString());
+    QVERIFY(!find(QStringLiteral("pickerField:text")));
+    search(QStringLiteral("review"));
+    key(Qt::Key_Return);
+    QTRY_COMPARE(copies().size(), 1);
+    QCOMPARE(firstCopy(QStringLiteral("pasted")), AnalyticsValue(false));
+    QVERIFY(m_paster.pressed.isEmpty());
+}
+
 void TestPickerWindow::mouseCopiesTheClickedPrompt()
 {
     openWithShortcut();
@@ -746,11 +832,10 @@ void TestPickerWindow::openedAgainWhileShownItKeepsItsWindow()
     QFETCH(bool, heard);
     m_paster.windowClass = QStringLiteral("Gedit");
     m_root->pickerPaste().setEnabled(true);
-    openWithShortcut();
-    if (!heard) {
-        mainWindow()->requestActivate();
-        QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
-    }
+    if (heard)
+        openWithShortcut();
+    else
+        openWithoutTheFocus();
     // The shortcut pressed again (twice fast, or over the picker itself): still the same opening.
     m_shortcut.focus = inPicker ? GlobalShortcut::FocusedWindow { quintptr(picker()->winId()), true } : GlobalShortcut::FocusedWindow {};
     m_shortcut.press();
@@ -822,11 +907,10 @@ void TestPickerWindow::openedFromElsewhereWhileLeftOnScreenItIsANewOpening()
     QFETCH(bool, paste);
     m_paster.windowClass = QStringLiteral("Gedit");
     m_root->pickerPaste().setEnabled(paste);
-    openWithShortcut();
-    // The person goes to the library window: the picker stays on screen behind it, with what was typed.
-    search(QStringLiteral("meeting"));
-    mainWindow()->requestActivate();
-    QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
+    // The desktop kept the focus in the library window: the picker stays on screen behind it, with a query.
+    openWithoutTheFocus();
+    m_root->picker().setQuery(QStringLiteral("meeting"));
+    QTRY_VERIFY(!m_root->picker().isPending());
     QVERIFY(picker()->isVisible());
     const GlobalShortcut::FocusedWindow library { quintptr(mainWindow()->winId()), true };
     const GlobalShortcut::FocusedWindow another { 0x52, false };

@@ -232,14 +232,14 @@ void TestLibraryActions::newPromptSendsCreatedTwice()
     const Prompt created = m_store->prompts().last();
     QCOMPARE(created.title(), QStringLiteral("Summary"));
     QCOMPARE(created.content(), QStringLiteral("Say {it}"));
-    QCOMPARE(created.tags(), (QStringList{QStringLiteral("ai"), QStringLiteral("AI"), QStringLiteral("写作，翻译")}));
+    QCOMPARE(created.tags(), (QStringList{QStringLiteral("ai"), QStringLiteral("AI"), QStringLiteral("写作"), QStringLiteral("翻译")}));
     QVERIFY(created.updatedAt().has_value());
     QVERIFY(!created.favorite());
     QCOMPARE(m_store->currentPage(), 1);
     const QList<Event> expected{
         Event::event(QStringLiteral("new_prompt_button_clicked")),
         Event::event(QStringLiteral("new_prompt_created"),
-                     {{QStringLiteral("title_length"), 11}, {QStringLiteral("content_length"), 12}, {QStringLiteral("tags_count"), 3}}),
+                     {{QStringLiteral("title_length"), 11}, {QStringLiteral("content_length"), 12}, {QStringLiteral("tags_count"), 4}}),
         Event::event(QStringLiteral("new_prompt_created")),
     };
     QCOMPARE(m_analytics->events(), expected);

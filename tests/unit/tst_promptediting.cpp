@@ -104,9 +104,17 @@ void TestPromptEditing::splitTagText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("tags");
     QTest::newRow("empty") << QString() << QStringList{};
-    QTest::newRow("dedupe exact, keep case, full-width comma does not split")
-        << QStringLiteral("ai, , AI,ai ,写作，翻译")
-        << QStringList{QStringLiteral("ai"), QStringLiteral("AI"), QStringLiteral("写作，翻译")};
+    QTest::newRow("dedupe exact, keep case")
+        << QStringLiteral("ai, , AI,ai ,写作,翻译")
+        << QStringList{QStringLiteral("ai"), QStringLiteral("AI"), QStringLiteral("写作"), QStringLiteral("翻译")};
+    QTest::newRow("full-width comma") << QStringLiteral("写作，翻译") << QStringList{QStringLiteral("写作"), QStringLiteral("翻译")};
+    QTest::newRow("ideographic comma") << QStringLiteral("写作、 翻译") << QStringList{QStringLiteral("写作"), QStringLiteral("翻译")};
+    QTest::newRow("full-width semicolon") << QStringLiteral("写作；翻译") << QStringList{QStringLiteral("写作"), QStringLiteral("翻译")};
+    QTest::newRow("mixed, repeats across kinds dropped")
+        << QStringLiteral("ai，写作、ai；  ；code,写作")
+        << QStringList{QStringLiteral("ai"), QStringLiteral("写作"), QStringLiteral("code")};
+    QTest::newRow("ASCII semicolon and other marks stay in the tag")
+        << QStringLiteral("a;b，c。d") << QStringList{QStringLiteral("a;b"), QStringLiteral("c。d")};
     QTest::newRow("trims each piece") << QStringLiteral("  writing  ,\tcode\n") << QStringList{QStringLiteral("writing"), QStringLiteral("code")};
     QTest::newRow("only commas") << QStringLiteral(",,, ,") << QStringList{};
 }

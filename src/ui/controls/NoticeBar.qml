@@ -124,8 +124,9 @@ Rectangle {
         onClicked: bar.runAction()
     }
 
-    // Only to name the key: a shortcut of several key sequences has no text of its own.
-    Shortcut { id: actionKeyName; sequence: StandardKey.Undo; enabled: false }
+    // Only to name the key: a shortcut of several key sequences has no text of its own, and a standard key with
+    // several bindings would bind one of them. Ctrl+Z is the first binding of Undo on every desktop this runs on.
+    Shortcut { id: actionKeyName; sequence: "Ctrl+Z"; enabled: false }
     Shortcut {
         sequences: [StandardKey.Undo]
         enabled: bar.keyNotice !== 0

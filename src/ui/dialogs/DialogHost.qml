@@ -15,6 +15,7 @@ Item {
     Component { id: historyDialog; HistoryDialog {} }
     Component { id: fileImportDialog; FileImportDialog {} }
     Component { id: shortcutsDialog; ShortcutsDialog {} }
+    Component { id: folderPathDialog; FolderPathDialog {} }
 
     function componentFor(kind) {
         switch (kind) {
@@ -28,6 +29,7 @@ Item {
         case "history": return historyDialog
         case "fileImport": return fileImportDialog
         case "shortcuts": return shortcutsDialog
+        case "folderPath": return folderPathDialog
         }
         return null
     }

@@ -67,8 +67,9 @@ AppDialog {
             AppTextArea {
                 id: contentArea
                 objectName: "contentField"
-                // Wraps at the field's width instead of widening with the longest line.
-                width: contentScroll.availableWidth
+                // Wraps at the field's width instead of widening with the longest line: the scroll view gives a
+                // text area its own width, and a width bound here as well would fight it while the dialog lays
+                // out, sizing the field by two widths in turn.
                 text: form.initialContent
                 hasError: form.contentInvalid
                 Accessible.name: Strings.contentLabel

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "l10n/texts.h"
+#include "platform/clipboard.h"
 #include "services/analyticsservice.h"
 #include "store/promptfile.h"
 #include "store/promptstore.h"
@@ -318,9 +319,28 @@ QCoro::Task<> LibraryHistory::mergeFlow(int row)
 
 void LibraryHistory::showInFolder(int row)
 {
+    static_cast<void>(showInFolderFlow(row));
+}
+
+QCoro::Task<> LibraryHistory::showInFolderFlow(int row)
+{
+    const QPointer<LibraryHistory> self(this);
     const std::optional<Entry> entry = entryAt(row);
-    if (entry && m_dependencies.openFolder)
-        m_dependencies.openFolder(QFileInfo(entry->copy.filePath).path());
+    if (!entry || !m_dependencies.openFolder)
+        co_return;
+    const QString folder = QFileInfo(entry->copy.filePath).path();
+    if (m_dependencies.openFolder(folder) || !m_dependencies.dialogs)
+        co_return;
+    // No file manager here: the path, to paste into a terminal or another program.
+    QCoro::Task<bool> asking = m_dependencies.dialogs->folderPath(folder);
+    const bool copy = co_await asking;
+    if (!self || !copy || !m_dependencies.clipboard)
+        co_return;
+    QCoro::Task<std::optional<QString>> copying = m_dependencies.clipboard->setText(folder);
+    const std::optional<QString> failure = co_await copying;
+    if (!self)
+        co_return;
+    m_dependencies.notices->show(Texts::get(failure ? TextId::CopyFailed : TextId::CopiedToClipboard, chinese()));
 }
 
 void LibraryHistory::lookInside(int row)

@@ -15,6 +15,7 @@
 namespace lumarquill
 {
 class Dialogs;
+class Clipboard;
 class Notices;
 class PromptStore;
 
@@ -49,7 +50,9 @@ public:
         Dialogs *dialogs = nullptr;
         Notices *notices = nullptr;
         std::function<bool()> isChinese;
-        std::function<void(const QString &folder)> openFolder; // the system's file manager
+        // The system's file manager: false when none took the folder, whose path is then shown to be copied.
+        std::function<bool(const QString &folder)> openFolder;
+        Clipboard *clipboard = nullptr;
         std::function<void()> showPage; // opens the page over the window
     };
 
@@ -81,6 +84,8 @@ public:
     QCoro::Task<> refreshFlow();
     QCoro::Task<> restoreFlow(int row);
     QCoro::Task<> mergeFlow(int row);
+    // Opens the entry's folder, or shows its path, copied when the person chooses.
+    QCoro::Task<> showInFolderFlow(int row);
 
     // The language changed: every text is told again.
     void languageChanged();

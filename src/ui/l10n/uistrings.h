@@ -270,6 +270,10 @@ class UiStrings : public QObject
     Q_PROPERTY(QString themeLabel READ themeLabel NOTIFY languageChanged)
     Q_PROPERTY(QString themeLight READ themeLight NOTIFY languageChanged)
     Q_PROPERTY(QString themeDark READ themeDark NOTIFY languageChanged)
+    // The tray switch without a tray, and a folder no file manager opened.
+    Q_PROPERTY(QString trayUnavailable READ trayUnavailable NOTIFY languageChanged)
+    Q_PROPERTY(QString folderNotOpenedTitle READ folderNotOpenedTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString folderNotOpenedMessage READ folderNotOpenedMessage NOTIFY languageChanged)
 
 public:
     // Not default-constructible on purpose: QML would otherwise construct its own instance instead of asking create().
@@ -411,6 +415,9 @@ public:
     [[nodiscard]] QString keyPickerCopyRaw() const { return text(TextId::KeyPickerCopyRaw); }
     [[nodiscard]] QString keyPickerBack() const { return text(TextId::KeyPickerBack); }
     [[nodiscard]] QString pickerFooter() const { return text(TextId::PickerFooter); }
+    [[nodiscard]] QString trayUnavailable() const { return text(TextId::TrayUnavailable); }
+    [[nodiscard]] QString folderNotOpenedTitle() const { return text(TextId::FolderNotOpenedTitle); }
+    [[nodiscard]] QString folderNotOpenedMessage() const { return text(TextId::FolderNotOpenedMessage); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }

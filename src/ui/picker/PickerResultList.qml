@@ -32,6 +32,30 @@ ListView {
     // The selected row stays in sight whichever key moved it.
     onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
 
+    // The pointer moving onto a row selects it, as the arrow keys do, so one row is marked, never two. Only a
+    // pointer that moves: a row brought under one at rest (the list scrolled or searched anew, the picker opened
+    // where it rests) is not chosen by it.
+    property point restingPointer: Qt.point(-1, -1)
+    Connections {
+        target: Picker
+        function onShownChanged() { list.restingPointer = Qt.point(-1, -1) }
+    }
+    HoverHandler {
+        id: pointer
+        onPointChanged: {
+            const at = pointer.point.scenePosition
+            const moved = list.restingPointer.x >= 0 && (at.x !== list.restingPointer.x || at.y !== list.restingPointer.y)
+            list.restingPointer = at
+            if (!moved || !pointer.hovered)
+                return
+            // In the list's content, however far it is scrolled.
+            const inContent = list.contentItem.mapFromItem(null, at.x, at.y)
+            const index = list.indexAt(inContent.x, inContent.y)
+            if (index >= 0 && index !== Picker.currentIndex)
+                Picker.currentIndex = index
+        }
+    }
+
     Accessible.role: Accessible.List
     Accessible.name: Strings.pickerResults
     Accessible.description: Strings.pickerCount(Picker.totalMatched)
@@ -57,7 +81,7 @@ ListView {
 
         background: Rectangle {
             radius: 12
-            color: row.highlighted ? Theme.colors.secondaryContainer : (row.hovered ? Theme.colors.surfaceContainerHigh : "transparent")
+            color: row.highlighted ? Theme.colors.secondaryContainer : "transparent"
         }
 
         // The one place that draws markup: the model escapes the record's text and adds only its own marks of

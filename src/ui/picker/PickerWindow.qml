@@ -62,8 +62,6 @@ Window {
         close.accepted = false
         Picker.back()
     }
-    // Clicking into another program leaves it, as a pop-up would.
-    onActiveChanged: if (!active && visible && Picker.shown && !Qt.application.active) Picker.dismiss()
 
     Rectangle {
         id: frame

@@ -74,9 +74,8 @@ void PickerController::takeResults(quint64 serial, const picker::PickerResults &
     // the use changed) keeps the selected prompt selected when it is still listed.
     if (serial != m_serial)
         return;
-    const QString selected = m_currentIndex >= 0 && m_currentIndex < m_results->hits().size()
-        ? m_results->hits().at(m_currentIndex).promptId
-        : QString();
+    const QString selected
+        = m_currentIndex >= 0 && m_currentIndex < m_results->hits().size() ? m_results->hits().at(m_currentIndex).promptId : QString();
     const bool sameQuery = m_listedSerial == serial;
     m_listedSerial = serial;
     m_results->setHits(results.hits);
@@ -136,7 +135,7 @@ void PickerController::open(const QString &source)
         m_returnTo = before;
     }
     if (!m_shown) {
-        AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), {{QStringLiteral("source"), source}});
+        AnalyticsService::instance().capture(QStringLiteral("quick_picker_opened"), { { QStringLiteral("source"), source } });
         m_roundedCorners = !m_dependencies.composited || m_dependencies.composited();
     } else if (!again) {
         Q_EMIT raiseRequested();
@@ -170,6 +169,7 @@ void PickerController::setShown(bool shown)
     if (shown == m_shown)
         return;
     m_shown = shown;
+    m_hadFocus = false;
     Q_EMIT shownChanged();
 }
 
@@ -233,6 +233,26 @@ void PickerController::dismiss()
     hide();
 }
 
+void PickerController::setWindow(QWindow *window)
+{
+    m_window = window;
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &PickerController::focusMoved, Qt::UniqueConnection);
+}
+
+void PickerController::focusMoved(QWindow *focus)
+{
+    if (!m_shown || !m_window)
+        return;
+    for (const QWindow *window = focus; window; window = window->transientParent()) {
+        if (window == m_window) {
+            m_hadFocus = true;
+            return;
+        }
+    }
+    if (m_hadFocus)
+        dismiss();
+}
+
 void PickerController::leaveFields()
 {
     m_fillId.clear();
@@ -251,7 +271,7 @@ QPoint PickerController::placement(int width, int height) const
     if (!screen)
         return {};
     const QRect area = screen->availableGeometry();
-    return {area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2};
+    return { area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2 };
 }
 
 QCoro::Task<> PickerController::copyFlow(QString id, int rank, QString text, bool filled, QStringList names, QStringList values)

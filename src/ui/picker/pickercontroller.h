@@ -105,7 +105,8 @@ public:
     // The picker's window has put a frame on screen.
     void framePresented();
     // The picker's window, which tells an opening from inside it (the same opening) from one elsewhere.
-    void setWindow(QWindow *window) { m_window = window; }
+    // It also dismisses the picker once the focus, having reached it, goes anywhere else.
+    void setWindow(QWindow *window);
 
     // The copy itself, for callers that wait for its end. rank: the prompt's place in the list, from 1.
     QCoro::Task<> copyFlow(QString id, int rank, QString text, bool filled, QStringList names = {}, QStringList values = {});
@@ -131,6 +132,9 @@ private:
     // Out of sight; gives the opening's window, which the picker forgets.
     GlobalShortcut::FocusedWindow hide();
     void leaveFields();
+    // Clicking anywhere else, into another program or the library window, leaves it, as a pop-up would; a window
+    // of its own (whose transient parent it is) keeps it.
+    void focusMoved(QWindow *focus);
     // Asks for the results of the current query; resultsReady of the newest serial answers.
     void search();
     // The first search builds the index: for a large library seconds of work on every processor, which would
@@ -153,6 +157,7 @@ private:
     int m_fillRank = 0;
     bool m_shown = false;
     QPointer<QWindow> m_window;
+    bool m_hadFocus = false; // in this opening: until then the focus is still on its way, not gone
     quint64 m_opening = 0; // counts the openings, so a copy knows whether its own is still on screen
     // The window the current opening was opened over: the focus goes back there, and a paste goes there when it
     // is another program's. Every ending forgets it.

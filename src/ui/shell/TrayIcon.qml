@@ -15,6 +15,8 @@ Platform.SystemTrayIcon {
     tooltip: "Lumarquill"
 
     Component.onCompleted: ShellSettings.trayAvailable = available
+    // Made only while the desktop has a tray host; gone with it.
+    Component.onDestruction: ShellSettings.trayAvailable = false
     onActivated: reason => {
         if (reason === Platform.SystemTrayIcon.Trigger)
             tray.pickerRequested()
