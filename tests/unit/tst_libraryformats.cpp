@@ -361,6 +361,8 @@ void TestLibraryFormats::roundTrip_data()
         { "quotes", { prompt("\"Quoted\" title", "He said \"hi\" and 'bye'", { "say \"it\"" }) } },
         { "commas", { prompt("a, b", "x,y,,z", { "one, two", "three" }) } },
         { "Chinese", { prompt("翻译助手", "请把下面的文字翻译成英文：{text}", { "翻译", "语言" }, true) } },
+        // Saved before the editor split at Chinese punctuation: each stays one tag.
+        { "Chinese punctuation in a tag", { prompt("标签", "c", { "写作，翻译", "甲、乙", "丙；丁" }) } },
         { "leading and trailing spaces", { prompt("  padded  ", "  indented\n  text  ", { " spaced tag " }) } },
         { "--- inside content", { prompt("Fences", "---\ntitle: not this\n---\nbody\n---") } },
         { "content starting with #", { prompt("Heading", "# Not the title\n\nText") } },

@@ -125,7 +125,8 @@ struct Scanner {
 
 bool isPlainTag(const QString &tag)
 {
-    return !tag.isEmpty() && tag == tag.trimmed() && !tag.contains(u',') && !tag.startsWith(u'[');
+    // A tag the reader would split (at a comma of either width, "、" or "；") or trim goes into a JSON list.
+    return !tag.startsWith(u'[') && splitTagText(tag) == QStringList { tag };
 }
 
 QString quotedField(const QString &text)
