@@ -228,6 +228,12 @@ void TestPlainText::click(QQuickItem *item)
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
     QVERIFY(QQuickTest::qWaitForPolish(window()));
+    if (item->mapToScene(QPointF(0, item->height())).y() > window()->height()) {
+        // Below the fold of the settings page: the keyboard reaches it, and the page scrolls to it.
+        item->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window(), Qt::Key_Space);
+        return;
+    }
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
 }
