@@ -16,6 +16,7 @@
 #include <QDBusVirtualObject>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -381,6 +382,20 @@ void TestDesktopBus::portalColorScheme()
     m_portal->announceSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
     QTRY_COMPARE(watch.preference(), Preference::None);
     QCOMPARE(changed.count(), first == Preference::None ? 2 : 3);
+
+    // The same notice from another program on the bus, which does not own the portal's name, is none of the portal's.
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("other")); });
+    QDBusMessage forged = QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
+    forged << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme") << QVariant::fromValue(QDBusVariant(uint(1)));
+    QList<Preference> seen;
+    connect(&watch, &DesktopColorScheme::preferenceChanged, this, [&] { seen << watch.preference(); });
+    QVERIFY(other.send(forged));
+    // Through the bus before the portal's own notice below.
+    QVERIFY(other.interface()->isServiceRegistered(portalService));
+    m_portal->announceSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
+    QTRY_COMPARE(watch.preference(), Preference::Light);
+    QCOMPARE(seen, QList<Preference> { Preference::Light });
 }
 
 void TestDesktopBus::colorSchemeValueTypes_data()
