@@ -372,6 +372,14 @@ void TestSettingsPage::themeChips()
     const QColor shown = over(placeholder, fill);
     QVERIFY2(theme::contrastRatio(shown.rgba(), fill.rgba()) >= 4.5,
         qPrintable(placeholder.name(QColor::HexArgb) + QStringLiteral(" on ") + fill.name()));
+    // Its magnifier, a faded icon, stands out from the fill as a control's part must (3:1).
+    QQuickItem *icon = find(QStringLiteral("searchIcon"));
+    QVERIFY(icon);
+    QColor iconColor = icon->property("color").value<QColor>();
+    QVERIFY2(iconColor.isValid(), "the search icon is drawn in its file's own colour");
+    iconColor.setAlphaF(iconColor.alphaF() * float(icon->opacity()));
+    QVERIFY2(theme::contrastRatio(over(iconColor, fill).rgba(), fill.rgba()) >= 3,
+        qPrintable(iconColor.name(QColor::HexArgb) + QStringLiteral(" on ") + fill.name()));
     // Remembered: a new window starts with it.
     m_root.reset();
     QCOMPARE(m_settings->value(QStringLiteral("theme")), std::optional(press));

@@ -16,6 +16,7 @@
 #include <QDBusVirtualObject>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -192,12 +193,15 @@ class TestDesktopBus : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    // First, as in the application, where nothing has used a QDBusVariant before the theme watches the portal.
+    void portalColorScheme_data();
+    void portalColorScheme();
+    void colorSchemeValueTypes_data();
+    void colorSchemeValueTypes();
     void trayHostAnswersLater_data();
     void trayHostAnswersLater();
     void portalAnswersLater_data();
     void portalAnswersLater();
-    void portalColorScheme_data();
-    void portalColorScheme();
     void colorSchemeWithoutPortal();
 
 private:
@@ -378,6 +382,44 @@ void TestDesktopBus::portalColorScheme()
     m_portal->announceSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
     QTRY_COMPARE(watch.preference(), Preference::None);
     QCOMPARE(changed.count(), first == Preference::None ? 2 : 3);
+
+    // The same notice from another program on the bus, which does not own the portal's name, is none of the portal's.
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("other")); });
+    QDBusMessage forged = QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
+    forged << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme") << QVariant::fromValue(QDBusVariant(uint(1)));
+    QList<Preference> seen;
+    connect(&watch, &DesktopColorScheme::preferenceChanged, this, [&] { seen << watch.preference(); });
+    QVERIFY(other.send(forged));
+    // Through the bus before the portal's own notice below.
+    QVERIFY(other.interface()->isServiceRegistered(portalService));
+    m_portal->announceSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
+    QTRY_COMPARE(watch.preference(), Preference::Light);
+    QCOMPARE(seen, QList<Preference> { Preference::Light });
+}
+
+void TestDesktopBus::colorSchemeValueTypes_data()
+{
+    using Preference = DesktopColorScheme::Preference;
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<Preference>("preference");
+    const auto wrapped = [](const QVariant &value) { return QVariant::fromValue(QDBusVariant(value)); };
+    QTest::newRow("uint32 1") << QVariant(uint(1)) << Preference::Dark;
+    QTest::newRow("uint32 2, in a variant") << wrapped(uint(2)) << Preference::Light;
+    QTest::newRow("int32 1, in two variants") << wrapped(wrapped(1)) << Preference::Dark;
+    QTest::newRow("uint32 0") << wrapped(uint(0)) << Preference::None;
+    QTest::newRow("the string \"1\"") << wrapped(QStringLiteral("1")) << Preference::None;
+    QTest::newRow("the boolean true") << wrapped(true) << Preference::None;
+    QTest::newRow("the double 1.0") << wrapped(1.0) << Preference::None;
+    QTest::newRow("int32 -1") << wrapped(-1) << Preference::None;
+    QTest::newRow("nothing") << QVariant() << Preference::None;
+}
+
+void TestDesktopBus::colorSchemeValueTypes()
+{
+    QFETCH(QVariant, value);
+    QFETCH(DesktopColorScheme::Preference, preference);
+    QCOMPARE(PortalColorScheme::fromPortalValue(value), preference);
 }
 
 void TestDesktopBus::colorSchemeWithoutPortal()

@@ -40,18 +40,21 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject *parent) : Des
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // Taken as a whole message: a slot with a QDBusVariant parameter is refused until something in the program has
+    // registered that type by name, and then every change of the desktop would go unseen.
+    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QDBusMessage)));
     read(QStringLiteral("ReadOne"));
 }
 
 DesktopColorScheme::Preference PortalColorScheme::fromPortalValue(const QVariant &value)
 {
-    bool number = false;
-    const uint scheme = unwrapped(value).toUInt(&number);
-    if (!number)
+    // The portal sends a uint32; a string or a boolean in its place (which QVariant would read as a number) is no
+    // preference.
+    const QVariant scheme = unwrapped(value);
+    const QMetaType type = scheme.metaType();
+    if (type != QMetaType::fromType<uint>() && type != QMetaType::fromType<int>())
         return Preference::None;
-    switch (scheme) {
+    switch (scheme.toLongLong()) {
     case 1:
         return Preference::Dark;
     case 2:
@@ -84,10 +87,12 @@ void PortalColorScheme::answered(const QDBusMessage &reply, const QString &metho
         setPreference(fromPortalValue(reply.arguments().constFirst()));
 }
 
-void PortalColorScheme::settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
+void PortalColorScheme::settingChanged(const QDBusMessage &message)
 {
-    if (nameSpace == appearance && key == colorScheme)
-        setPreference(fromPortalValue(value.variant()));
+    const QList<QVariant> arguments = message.arguments();
+    if (message.signature() == QStringLiteral("ssv") && arguments.at(0).toString() == appearance
+        && arguments.at(1).toString() == colorScheme)
+        setPreference(fromPortalValue(arguments.at(2)));
 }
 
 std::unique_ptr<DesktopColorScheme> watchDesktopColorScheme()

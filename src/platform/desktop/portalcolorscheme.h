@@ -5,7 +5,6 @@
 #include <QDBusConnection>
 
 class QDBusMessage;
-class QDBusVariant;
 
 namespace lumarquill
 {
@@ -23,7 +22,7 @@ public:
     [[nodiscard]] static Preference fromPortalValue(const QVariant &value);
 
 private Q_SLOTS:
-    void settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    void settingChanged(const QDBusMessage &message);
 
 private:
     void read(const QString &method);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Lumarquill
 
@@ -220,11 +221,13 @@ Page {
                 visible: PromptStore.filteredCount === 0
                 spacing: 12
 
-                Image {
+                IconImage {
+                    objectName: "emptyIcon"
                     anchors.horizontalCenter: parent.horizontalCenter
                     source: "qrc:/qt/qml/Lumarquill/icons/inbox.svg"
                     sourceSize.width: 72
                     sourceSize.height: 72
+                    color: Theme.iconColor
                     opacity: 0.35
                     Accessible.ignored: true
                 }

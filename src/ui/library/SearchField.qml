@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import Lumarquill
 
 // The library's search box: bound to the store's search text; the clear button shows while a query is set.
@@ -23,13 +24,15 @@ AppTextField {
         Library.clearSearch()
     }
 
-    Image {
+    IconImage {
+        objectName: "searchIcon"
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         source: "qrc:/qt/qml/Lumarquill/icons/search.svg"
         sourceSize.width: 20
         sourceSize.height: 20
+        color: Theme.iconColor
         opacity: 0.6
         Accessible.ignored: true
     }

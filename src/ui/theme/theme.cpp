@@ -105,6 +105,12 @@ QColor Theme::outline() const
     return m_dark ? role(QStringLiteral("outlineVariant")) : QColor(0xE6, 0xEC, 0xF2);
 }
 
+// Black as the icons are drawn in the light theme; the dark theme's text colour, which black would vanish against.
+QColor Theme::iconColor() const
+{
+    return m_dark ? role(QStringLiteral("onSurface")) : QColor(Qt::black);
+}
+
 QColor Theme::role(const QString &name) const
 {
     return colors()->value(name).value<QColor>();

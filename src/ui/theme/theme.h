@@ -36,6 +36,7 @@ class Theme : public QObject
     Q_PROPERTY(QColor cardBackground READ cardBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor fieldBackground READ fieldBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor outline READ outline NOTIFY darkChanged)
+    Q_PROPERTY(QColor iconColor READ iconColor NOTIFY darkChanged)
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
     Q_PROPERTY(int fieldRadius READ fieldRadius CONSTANT)
 
@@ -64,6 +65,8 @@ public:
     [[nodiscard]] QColor cardBackground() const;
     [[nodiscard]] QColor fieldBackground() const;
     [[nodiscard]] QColor outline() const;
+    // The fill of the drawn icons that are not buttons' (the search field's, the empty library's), each shown faded.
+    [[nodiscard]] QColor iconColor() const;
     [[nodiscard]] int cardRadius() const { return 16; }
     [[nodiscard]] int fieldRadius() const { return 12; }
 
