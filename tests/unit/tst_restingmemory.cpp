@@ -183,6 +183,7 @@ private Q_SLOTS:
         QTest::newRow("Chinese") << QStringLiteral("写作助手").repeated(240);
         QTest::newRow("mixed with a line feed") << QStringLiteral("Review 代码\n").repeated(90);
         QTest::newRow("short") << QStringLiteral("hi");
+        QTest::newRow("beyond U+FFFF, two units each") << QStringLiteral("写😀a\U0001F600").repeated(150);
     }
     void decodedTextsHoldNoSpareRoom()
     {
