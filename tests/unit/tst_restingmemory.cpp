@@ -279,6 +279,8 @@ private Q_SLOTS:
                                       .arg(quintptr(held) + quintptr(pageSize), 0, 16);
         // Folders deep enough that the map's line of the file is cut right before its name by a 4 KiB buffer.
         QString deep = folder.path();
+        if (deep.size() > 3800)
+            QSKIP("the temporary folder's path leaves no room for the folders");
         while (deep.size() + 21 <= 3900)
             deep += u'/' + QString(20, u'd');
         QString last = deep + QStringLiteral("/e");
