@@ -189,26 +189,35 @@ void BM_RestingMemory(benchmark::State &state)
     const int cores = int(state.range(1));
     labelCores(state, cores);
     const std::vector<std::string> environment = home.environment({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", displayName}});
+    std::string failure;
     const auto restOnce = [&]() -> std::optional<double> {
         TracedProgram program(environment, {}, cores);
-        if (!program.failure().empty() || !program.nextLineStarting("startup: longest UI stall ", program.startedAt() + std::chrono::minutes(1)))
+        if (!program.failure().empty()
+            || !program.nextLineStarting("startup: longest UI stall ", program.startedAt() + std::chrono::minutes(1))) {
+            failure = "the program did not show its library within a minute";
             return std::nullopt;
-        // The console is read on, so that the program never waits on a full pipe.
-        while (program.nextLine(program.startedAt() + std::chrono::seconds(12))) {
         }
+        // The console is read on, so that the program never waits on a full pipe.
+        const Clock::time_point rested = program.startedAt() + std::chrono::seconds(12);
+        while (program.nextLine(rested)) { }
+        // A program that ended before then has no memory left to count (none in its status): a crash is no figure.
         const double resident = program.residentMb();
         program.stop();
+        if (resident <= 0) {
+            failure = "the program ended before it had rested 12 seconds";
+            return std::nullopt;
+        }
         return resident;
     };
     if (!restOnce()) {
-        state.SkipWithError("the program did not show its library within a minute");
+        state.SkipWithError(failure.c_str());
         return;
     }
     std::vector<double> residents;
     for (auto _ : state) {
         const std::optional<double> resident = restOnce();
         if (!resident) {
-            state.SkipWithError("the program did not show its library within a minute");
+            state.SkipWithError(failure.c_str());
             return;
         }
         residents.push_back(*resident);

@@ -42,20 +42,25 @@ void dropFontPages()
     std::FILE *maps = std::fopen("/proc/self/maps", "r");
     if (!maps)
         return;
-    char line[4096];
-    while (std::fgets(line, sizeof line, maps)) {
+    // Read a whole line at a time, however long its path: the rest of a path cut off by a fixed buffer would be
+    // taken for a line of its own, and a file's name can read like one naming any memory.
+    char *line = nullptr;
+    size_t room = 0;
+    ssize_t length = 0;
+    while ((length = getline(&line, &room, maps)) > 0) {
         unsigned long long begin = 0, end = 0;
         char permissions[8] = {};
         int pathAt = 0;
         if (std::sscanf(line, "%llx-%llx %7s %*s %*s %*s %n", &begin, &end, permissions, &pathAt) < 3 || pathAt == 0)
             continue;
-        std::string_view path(line + pathAt);
+        std::string_view path(line + pathAt, size_t(length - pathAt));
         while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
             path.remove_suffix(1);
         if (permissions[0] != 'r' || permissions[1] != '-' || !isFontFile(path))
             continue;
         madvise(reinterpret_cast<void *>(std::uintptr_t(begin)), size_t(end - begin), MADV_DONTNEED);
     }
+    std::free(line);
     std::fclose(maps);
 }
 #endif

@@ -5,6 +5,8 @@
 #include "model/jsonwriter.h"
 #include "platform/hugepages.h"
 
+#include <algorithm>
+
 namespace lumarquill
 {
 JsonText::JsonText(QByteArrayView utf8)
@@ -74,7 +76,8 @@ Decoded failure(const QString &error, std::optional<QString> location = std::nul
     return {{}, error, std::move(location)};
 }
 
-// From this size of text on, the records read from it are given huge pages.
+// From this size of text on, the records read from it are given huge pages, whether it is read in one piece or
+// in several smaller ones (whose number depends on the processors).
 constexpr qsizetype hugeHeapsFrom = qsizetype(24) * 1024 * 1024;
 
 // How much of the bytes behind the reading position is kept when the rest is given back.
@@ -94,7 +97,8 @@ Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode)
     return decode(json.data(), json.size(), json.capacity(), readingTime, mode);
 }
 
-Decoded decode(const char *data, qsizetype size, qsizetype readable, const Timestamp &readingTime, Mode mode, const char *givesBackFrom)
+Decoded decode(const char *data, qsizetype size, qsizetype readable, const Timestamp &readingTime, Mode mode, const char *givesBackFrom,
+    qsizetype textSize)
 {
     if (readable - size < JsonText::padding)
         return failure(QStringLiteral("internal error: the text lacks its padding"));
@@ -159,7 +163,7 @@ Decoded decode(const char *data, qsizetype size, qsizetype readable, const Times
         decoded.prompts.append(std::move(*read.prompt));
         // A large library fills the worker's allocator heaps; ask for huge pages for them as they appear. A
         // smaller one faults its pages in quickly enough, and would keep a partly used huge page for good.
-        if (size >= hugeHeapsFrom && decoded.prompts.size() % 256 == 1)
+        if (std::max(size, textSize) >= hugeHeapsFrom && decoded.prompts.size() % 256 == 1)
             hugepages::preferAround(decoded.prompts.last().content().constData());
         // The bytes read are given back as the records take their place, keeping some behind for the reader.
         const char *position = nullptr;

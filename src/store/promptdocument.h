@@ -65,8 +65,9 @@ struct Decoded {
 [[nodiscard]] Decoded decode(const JsonText &json, const Timestamp &readingTime, Mode mode);
 // The same over size bytes at data, with at least readable bytes there (size and the padding). With
 // givesBackFrom, the memory of the bytes from there on is given back to the system as they have been read.
+// textSize is the size of the whole text these bytes are a piece of (size when they are all of it).
 [[nodiscard]] Decoded decode(const char *data, qsizetype size, qsizetype readable, const Timestamp &readingTime, Mode mode,
-                             const char *givesBackFrom = nullptr);
+                             const char *givesBackFrom = nullptr, qsizetype textSize = -1);
 // The same as decode, quicker and leaner for a large text: its elements are read in pieces side by side, and
 // the memory of the bytes read is given back as the records are made, so the text and the library are never
 // both held whole. Gives nothing when the text must be read in one piece after all (a fault in it, which

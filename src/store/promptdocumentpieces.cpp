@@ -141,7 +141,8 @@ std::optional<Decoded> decodeInPieces(JsonText json, const Timestamp &readingTim
         }
         // The first bytes stay: the piece before may look at them past its end.
         const char *start = bytes + piece.begin;
-        piece.decoded = decode(start, piece.end - piece.begin, json.capacity() - piece.begin, readingTime, mode, start + JsonText::padding);
+        piece.decoded
+            = decode(start, piece.end - piece.begin, json.capacity() - piece.begin, readingTime, mode, start + JsonText::padding, size);
     });
 
     Decoded whole;

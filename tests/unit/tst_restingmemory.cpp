@@ -4,7 +4,10 @@
 
 #include "platform/restingmemory.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +94,29 @@ struct MappedFile {
     int sum = 0;
 };
 
+// The flags of this process's mapping that holds address (its "VmFlags" in /proc/self/smaps).
+QByteArray mappingFlags(const void *address)
+{
+    std::FILE *smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps)
+        return {};
+    char *text = nullptr;
+    size_t room = 0;
+    bool inside = false;
+    QByteArray flags;
+    while (flags.isEmpty() && getline(&text, &room, smaps) > 0) {
+        unsigned long long begin = 0, end = 0;
+        char dash = 0;
+        if (std::sscanf(text, "%llx%c%llx ", &begin, &dash, &end) == 3 && dash == '-')
+            inside = begin <= quintptr(address) && quintptr(address) < end;
+        else if (inside && std::strncmp(text, "VmFlags:", 8) == 0)
+            flags = QByteArray(text + 8).trimmed();
+    }
+    std::free(text);
+    std::fclose(smaps);
+    return flags;
+}
+
 // A library of count prompts whose texts are long enough to fill megabytes.
 QList<Prompt> longPrompts(int count)
 {
@@ -157,6 +183,7 @@ private Q_SLOTS:
         QTest::newRow("Chinese") << QStringLiteral("写作助手").repeated(240);
         QTest::newRow("mixed with a line feed") << QStringLiteral("Review 代码\n").repeated(90);
         QTest::newRow("short") << QStringLiteral("hi");
+        QTest::newRow("beyond U+FFFF, two units each") << QStringLiteral("写😀a\U0001F600").repeated(150);
     }
     void decodedTextsHoldNoSpareRoom()
     {
@@ -195,6 +222,99 @@ private Q_SLOTS:
         for (qsizetype at = 0; at < size; at += pageSize)
             sum += font.data[at];
         QCOMPARE(sum, font.sum);
+#else
+        QSKIP("font files are mapped by the system's font library on Linux only");
+#endif
+    }
+
+    // Whether a library's records are given huge pages depends on the size of its text, not on the size of the
+    // pieces it is read in, whose number follows the processors: on a larger machine a text of 30 MB is read in
+    // pieces smaller than that threshold. A smaller library's records keep the allocator's small pages.
+    void recordsGetHugePagesByTheTextsSize_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("huge");
+        QTest::newRow("10 MB") << 9000 << false;
+        QTest::newRow("30 MB") << 27000 << true;
+    }
+    void recordsGetHugePagesByTheTextsSize()
+    {
+#ifdef Q_OS_LINUX
+        if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+            QSKIP("the system has no huge pages for a program's heap");
+        QFETCH(int, count);
+        QFETCH(bool, huge);
+        const QList<Prompt> prompts = longPrompts(count);
+        const QByteArray text = promptdocument::encode(prompts);
+        QVERIFY2(huge == (text.size() >= 24 * 1024 * 1024), qPrintable(QString::number(text.size())));
+        // Six readers, as on a machine of six processors or more.
+        QThreadPool::globalInstance()->setMaxThreadCount(6);
+        const std::optional<promptdocument::Decoded> decoded = promptdocument::decodeInPieces(
+            JsonText(QByteArrayView(text)), stamp(2024, 3, 9, 14, 5, 31), promptdocument::Mode::KeepReadPrompts);
+        QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+        QVERIFY(decoded && !decoded->error);
+        QCOMPARE(decoded->prompts.size(), prompts.size());
+        QCOMPARE(decoded->prompts.last(), prompts.last());
+        const QByteArray flags = mappingFlags(decoded->prompts.front().content().constData());
+        QVERIFY(!flags.isEmpty());
+        QVERIFY2(flags.split(' ').contains("hg") == huge, flags.constData());
+#else
+        QSKIP("huge pages are asked for on Linux only");
+#endif
+    }
+
+    // A line of the process's memory map is as long as its path, more than any fixed buffer holds. A font file
+    // whose path runs past such a buffer, and whose name reads like a line of the map naming other memory, leaves
+    // that memory as it is.
+    void aLongFontPathNamesNoOtherMemory()
+    {
+#ifdef Q_OS_LINUX
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        auto *held = static_cast<char *>(mmap(nullptr, size_t(pageSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        QVERIFY(held != MAP_FAILED);
+        std::memset(held, 'h', size_t(pageSize));
+        const QString lookalike = QStringLiteral("%1-%2 r--p 00000000 00:00 0 face.ttf")
+                                      .arg(quintptr(held), 0, 16)
+                                      .arg(quintptr(held) + quintptr(pageSize), 0, 16);
+        // Folders deep enough that the map's line of the file is cut right before its name by a 4 KiB buffer.
+        QString deep = folder.path();
+        if (deep.size() > 3800)
+            QSKIP("the temporary folder's path leaves no room for the folders");
+        while (deep.size() + 21 <= 3900)
+            deep += u'/' + QString(20, u'd');
+        QString last = deep + QStringLiteral("/e");
+        QVERIFY(QDir().mkpath(last));
+        const auto nameAt = [&](const QString &path) -> qsizetype {
+            std::FILE *maps = std::fopen("/proc/self/maps", "r");
+            char *line = nullptr;
+            size_t room = 0;
+            qsizetype at = -1;
+            while (maps && at < 0 && getline(&line, &room, maps) > 0) {
+                const QByteArray text(line);
+                if (text.contains(QFile::encodeName(path)))
+                    at = text.indexOf('/') + QFile::encodeName(path).size() - lookalike.size();
+            }
+            std::free(line);
+            if (maps)
+                std::fclose(maps);
+            return at;
+        };
+        MappedFile font(last + u'/' + lookalike, 4 * pageSize);
+        QVERIFY(font.data);
+        const qsizetype shift = 4095 - nameAt(last + u'/' + lookalike);
+        QVERIFY2(shift >= 0 && shift < 250, qPrintable(QString::number(shift)));
+        const QString renamed = last + QString(shift, u'e');
+        QVERIFY(QDir().rename(last, renamed));
+        QCOMPARE(nameAt(renamed + u'/' + lookalike), qsizetype(4095));
+
+        restingmemory::release();
+        QCOMPARE(QByteArray(held, pageSize), QByteArray(pageSize, 'h'));
+        int sum = 0;
+        for (qsizetype at = 0; at < font.size; at += pageSize)
+            sum += font.data[at];
+        QCOMPARE(sum, font.sum);
+        munmap(held, size_t(pageSize));
 #else
         QSKIP("font files are mapped by the system's font library on Linux only");
 #endif
