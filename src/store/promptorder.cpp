@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace lumarquill
@@ -179,6 +180,11 @@ void PromptOrder::start(const QList<Prompt> &prompts, quint64 revision)
     const quint64 generation = m_generation;
     m_work = QtConcurrent::run([prompts, revision, generation, order = m_order, context = m_context] {
         Ranking ranking = rank(prompts, order, context);
+        ranking.rankOfId.reserve(prompts.size());
+        for (const qsizetype position : ranking.positions) {
+            if (!ranking.rankOfId.contains(prompts[position].id()))
+                ranking.rankOfId.insert(prompts[position].id(), ranking.ranks[size_t(position)]);
+        }
         ranking.revision = revision;
         ranking.generation = generation;
         return ranking;
@@ -226,8 +232,13 @@ const std::vector<qsizetype> &PromptOrder::arrange(const QList<Prompt> &prompts,
     if (m_order == SortOrder::AsAdded)
         return matches;
     static_cast<void>(prepare(prompts, revision));
+    if (!m_ranking)
+        return matches;
+    // While the list's new ranking is made, the one before orders it by id: a prompt removed, added or moved in
+    // the meantime does not throw the page back into the list's order.
+    const bool byIds = m_ranking->revision != revision && !m_ranking->rankOfId.isEmpty();
     // A ranking made for a list as long still names every position once; a shorter or longer one does not.
-    if (!m_ranking || m_ranking->positions.size() != size_t(prompts.size()))
+    if (!byIds && m_ranking->positions.size() != size_t(prompts.size()))
         return matches;
     if (m_arrangedSerial == m_rankingSerial && m_arrangedRevision == revision && m_arrangedMatches == matches)
         return m_arranged;
@@ -236,6 +247,10 @@ const std::vector<qsizetype> &PromptOrder::arrange(const QList<Prompt> &prompts,
     m_arrangedSerial = m_rankingSerial;
     m_arranged.clear();
     m_arranged.reserve(matches.size());
+    if (byIds) {
+        arrangeByIds(prompts, matches);
+        return m_arranged;
+    }
     const std::vector<qsizetype> &ranks = m_ranking->ranks;
     if (matches.size() * 8 >= ranks.size()) {
         // Many matches: walking the whole ranking once is quicker than sorting them.
@@ -251,5 +266,19 @@ const std::vector<qsizetype> &PromptOrder::arrange(const QList<Prompt> &prompts,
         std::sort(m_arranged.begin(), m_arranged.end(), [&ranks](qsizetype a, qsizetype b) { return ranks[size_t(a)] < ranks[size_t(b)]; });
     }
     return m_arranged;
+}
+
+void PromptOrder::arrangeByIds(const QList<Prompt> &prompts, const std::vector<qsizetype> &matches)
+{
+    // A prompt the ranking has not seen is new: first among the newest and the latest edited, else last.
+    const bool newFirst = m_ranking->generation == m_generation && (m_order == SortOrder::Newest || m_order == SortOrder::RecentlyEdited);
+    const qsizetype unseen = newFirst ? qsizetype(-1) : std::numeric_limits<qsizetype>::max();
+    std::vector<std::pair<qsizetype, qsizetype>> keyed; // place in the ranking, then in the list
+    keyed.reserve(matches.size());
+    for (const qsizetype position : matches)
+        keyed.emplace_back(m_ranking->rankOfId.value(prompts[position].id(), unseen), position);
+    std::sort(keyed.begin(), keyed.end());
+    for (const auto &[rank, position] : keyed)
+        m_arranged.push_back(position);
 }
 }
