@@ -215,12 +215,19 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::KeyShowShortcuts, u"显示键盘快捷键", u"Show the keyboard shortcuts" },
     { TextId::KeyOpenPicker, u"打开快速选择器（在任何程序中）", u"Open the quick picker (from any program)" },
     { TextId::KeyOpenPickerHere, u"打开快速选择器", u"Open the quick picker" },
-    { TextId::KeyPickerMove, u"选择上一条或下一条", u"Select the previous or next prompt" },
+    { TextId::KeyPickerMove, u"移动所选的提示词", u"Move the selection" },
     { TextId::KeyPickerCopy, u"复制（有变量时先填写）", u"Copy (variables filled in first)" },
     { TextId::KeyPickerCopyRaw, u"按原样复制", u"Copy as it is" },
     { TextId::KeyPickerBack, u"返回或关闭", u"Go back or close" },
     { TextId::PickerFooter, u"↑↓ 选择 · Enter 复制 · Ctrl+Enter 原样复制 · Esc 关闭",
         u"↑↓ select · Enter copy · Ctrl+Enter copy as is · Esc close" },
+    // The shortcut sheet's keys of dialogs, fields and notices
+    { TextId::KeyUndo, u"撤销上一条通知可撤销的操作（不在文本框中时）", u"Undo what the last notice offers to undo (outside text fields)" },
+    { TextId::KeyTabWalk, u"在控件之间移动", u"Move between controls" },
+    { TextId::KeyConfirmDialog, u"确认对话框", u"Confirm a dialog" },
+    { TextId::KeyCloseDialog, u"关闭对话框或菜单", u"Close a dialog or menu" },
+    { TextId::KeyFieldMenu, u"文本框的剪切、复制、粘贴菜单", u"Cut, copy and paste menu of a text field" },
+    { TextId::KeyTakeRemembered, u"选用字段下方最近用过的值", u"Take a value last used, listed under a field" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()

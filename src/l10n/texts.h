@@ -190,6 +190,13 @@ enum class TextId {
     KeyPickerCopyRaw,
     KeyPickerBack,
     PickerFooter,
+    // The shortcut sheet's keys of dialogs, fields and notices
+    KeyUndo,
+    KeyTabWalk,
+    KeyConfirmDialog,
+    KeyCloseDialog,
+    KeyFieldMenu,
+    KeyTakeRemembered,
     Count // not a text; the number of entries
 };
 
