@@ -8,7 +8,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 
 namespace lumarquill
@@ -270,15 +269,26 @@ const std::vector<qsizetype> &PromptOrder::arrange(const QList<Prompt> &prompts,
 
 void PromptOrder::arrangeByIds(const QList<Prompt> &prompts, const std::vector<qsizetype> &matches)
 {
-    // A prompt the ranking has not seen is new: first among the newest and the latest edited, else last.
+    // Each match goes to its id's place in the ranking, in one pass: no sort on the window's thread. A prompt the
+    // ranking has not seen (or a second record of one id) is new: first among the newest and the latest edited,
+    // else last.
     const bool newFirst = m_ranking->generation == m_generation && (m_order == SortOrder::Newest || m_order == SortOrder::RecentlyEdited);
-    const qsizetype unseen = newFirst ? qsizetype(-1) : std::numeric_limits<qsizetype>::max();
-    std::vector<std::pair<qsizetype, qsizetype>> keyed; // place in the ranking, then in the list
-    keyed.reserve(matches.size());
-    for (const qsizetype position : matches)
-        keyed.emplace_back(m_ranking->rankOfId.value(prompts[position].id(), unseen), position);
-    std::sort(keyed.begin(), keyed.end());
-    for (const auto &[rank, position] : keyed)
-        m_arranged.push_back(position);
+    std::vector<qsizetype> placed(m_ranking->positions.size(), -1);
+    std::vector<qsizetype> unseen;
+    for (const qsizetype position : matches) {
+        const auto found = m_ranking->rankOfId.constFind(prompts[position].id());
+        if (found != m_ranking->rankOfId.cend() && placed[size_t(*found)] < 0)
+            placed[size_t(*found)] = position;
+        else
+            unseen.push_back(position);
+    }
+    if (newFirst)
+        m_arranged.assign(unseen.begin(), unseen.end());
+    for (const qsizetype position : placed) {
+        if (position >= 0)
+            m_arranged.push_back(position);
+    }
+    if (!newFirst)
+        m_arranged.insert(m_arranged.end(), unseen.begin(), unseen.end());
 }
 }
