@@ -215,7 +215,7 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::KeyShowShortcuts, u"显示键盘快捷键", u"Show the keyboard shortcuts" },
     { TextId::KeyOpenPicker, u"打开快速选择器（在任何程序中）", u"Open the quick picker (from any program)" },
     { TextId::KeyOpenPickerHere, u"打开快速选择器", u"Open the quick picker" },
-    { TextId::KeyPickerMove, u"选择上一条或下一条", u"Select the previous or next prompt" },
+    { TextId::KeyPickerMove, u"移动所选的提示词", u"Move the selection" },
     { TextId::KeyPickerCopy, u"复制（有变量时先填写）", u"Copy (variables filled in first)" },
     { TextId::KeyPickerCopyRaw, u"按原样复制", u"Copy as it is" },
     { TextId::KeyPickerBack, u"返回或关闭", u"Go back or close" },
@@ -229,6 +229,13 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::Count)> table { 
     { TextId::FolderNotOpenedTitle, u"无法打开文件夹", u"Cannot open the folder" },
     { TextId::FolderNotOpenedMessage, u"没有文件管理器打开这个文件夹。它的路径：",
         u"No file manager opened the folder. Its path:" },
+    // The shortcut sheet's keys of dialogs, fields and notices
+    { TextId::KeyUndo, u"撤销上一条通知可撤销的操作（不在文本框中时）", u"Undo what the last notice offers to undo (outside text fields)" },
+    { TextId::KeyTabWalk, u"在控件之间移动", u"Move between controls" },
+    { TextId::KeyConfirmDialog, u"确认对话框", u"Confirm a dialog" },
+    { TextId::KeyCloseDialog, u"关闭对话框或菜单", u"Close a dialog or menu" },
+    { TextId::KeyFieldMenu, u"文本框的剪切、复制、粘贴菜单", u"Cut, copy and paste menu of a text field" },
+    { TextId::KeyTakeRemembered, u"选用字段下方最近用过的值", u"Take a value last used, listed under a field" },
 } };
 
 constexpr bool tableFollowsTextIdOrder()
@@ -510,12 +517,12 @@ QString Texts::recentValuesFor(const QString &name, bool chinese)
 QString Texts::firstRunHint(const QString &pickerShortcut, bool chinese)
 {
     if (chinese) {
-        return u"点击“新建”写下第一条提示词，或用“导入”粘贴或选择一个 JSON 文件。内容中的 {name} 是变量，复制时再填写。"_s
+        return u"点击“新建”写下第一条提示词，或用“导入”粘贴 JSON 内容；提示词库文件可拖到窗口中，或在设置中用“从文件导入…”打开。内容中的 {name} 是变量，复制时再填写。"_s
             + (pickerShortcut.isEmpty() ? u"在设置中为快速选择器设一个快捷键，就能在任何程序中取用提示词。"_s
                                         : u"在任何程序中按 "_s + pickerShortcut + u" 打开快速选择器。"_s);
     }
-    return u"Click New to write your first prompt, or Import to paste or open a JSON file. Write {name} in a prompt for a "
-           u"value you fill in when you copy it. "_s
+    return u"Click New to write your first prompt, or Import to paste JSON; drop a library file on the window or open it with "
+           u"Import from file… in Settings. Write {name} in a prompt for a value you fill in when you copy it. "_s
         + (pickerShortcut.isEmpty() ? u"Set a shortcut for the quick picker in Settings to take prompts from any program."_s
                                     : u"Press "_s + pickerShortcut + u" in any program to open the quick picker."_s);
 }

@@ -196,6 +196,13 @@ enum class TextId {
     TrayUnavailable,
     FolderNotOpenedTitle,
     FolderNotOpenedMessage,
+    // The shortcut sheet's keys of dialogs, fields and notices
+    KeyUndo,
+    KeyTabWalk,
+    KeyConfirmDialog,
+    KeyCloseDialog,
+    KeyFieldMenu,
+    KeyTakeRemembered,
     Count // not a text; the number of entries
 };
 

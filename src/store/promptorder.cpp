@@ -179,6 +179,11 @@ void PromptOrder::start(const QList<Prompt> &prompts, quint64 revision)
     const quint64 generation = m_generation;
     m_work = QtConcurrent::run([prompts, revision, generation, order = m_order, context = m_context] {
         Ranking ranking = rank(prompts, order, context);
+        ranking.rankOfId.reserve(prompts.size());
+        for (const qsizetype position : ranking.positions) {
+            if (!ranking.rankOfId.contains(prompts[position].id()))
+                ranking.rankOfId.insert(prompts[position].id(), ranking.ranks[size_t(position)]);
+        }
         ranking.revision = revision;
         ranking.generation = generation;
         return ranking;
@@ -226,8 +231,13 @@ const std::vector<qsizetype> &PromptOrder::arrange(const QList<Prompt> &prompts,
     if (m_order == SortOrder::AsAdded)
         return matches;
     static_cast<void>(prepare(prompts, revision));
+    if (!m_ranking)
+        return matches;
+    // While the list's new ranking is made, the one before orders it by id: a prompt removed, added or moved in
+    // the meantime does not throw the page back into the list's order.
+    const bool byIds = m_ranking->revision != revision && !m_ranking->rankOfId.isEmpty();
     // A ranking made for a list as long still names every position once; a shorter or longer one does not.
-    if (!m_ranking || m_ranking->positions.size() != size_t(prompts.size()))
+    if (!byIds && m_ranking->positions.size() != size_t(prompts.size()))
         return matches;
     if (m_arrangedSerial == m_rankingSerial && m_arrangedRevision == revision && m_arrangedMatches == matches)
         return m_arranged;
@@ -236,6 +246,10 @@ const std::vector<qsizetype> &PromptOrder::arrange(const QList<Prompt> &prompts,
     m_arrangedSerial = m_rankingSerial;
     m_arranged.clear();
     m_arranged.reserve(matches.size());
+    if (byIds) {
+        arrangeByIds(prompts, matches);
+        return m_arranged;
+    }
     const std::vector<qsizetype> &ranks = m_ranking->ranks;
     if (matches.size() * 8 >= ranks.size()) {
         // Many matches: walking the whole ranking once is quicker than sorting them.
@@ -251,5 +265,30 @@ const std::vector<qsizetype> &PromptOrder::arrange(const QList<Prompt> &prompts,
         std::sort(m_arranged.begin(), m_arranged.end(), [&ranks](qsizetype a, qsizetype b) { return ranks[size_t(a)] < ranks[size_t(b)]; });
     }
     return m_arranged;
+}
+
+void PromptOrder::arrangeByIds(const QList<Prompt> &prompts, const std::vector<qsizetype> &matches)
+{
+    // Each match goes to its id's place in the ranking, in one pass: no sort on the window's thread. A prompt the
+    // ranking has not seen (or a second record of one id) is new: first among the newest and the latest edited,
+    // else last.
+    const bool newFirst = m_ranking->generation == m_generation && (m_order == SortOrder::Newest || m_order == SortOrder::RecentlyEdited);
+    std::vector<qsizetype> placed(m_ranking->positions.size(), -1);
+    std::vector<qsizetype> unseen;
+    for (const qsizetype position : matches) {
+        const auto found = m_ranking->rankOfId.constFind(prompts[position].id());
+        if (found != m_ranking->rankOfId.cend() && placed[size_t(*found)] < 0)
+            placed[size_t(*found)] = position;
+        else
+            unseen.push_back(position);
+    }
+    if (newFirst)
+        m_arranged.assign(unseen.begin(), unseen.end());
+    for (const qsizetype position : placed) {
+        if (position >= 0)
+            m_arranged.push_back(position);
+    }
+    if (!newFirst)
+        m_arranged.insert(m_arranged.end(), unseen.begin(), unseen.end());
 }
 }

@@ -76,10 +76,13 @@ private:
         quint64 generation = 0; // of the order and context it was made for
         std::vector<qsizetype> positions; // in order
         std::vector<qsizetype> ranks; // for each position, its place in positions
+        // For a ranking made on a worker: each id's place, which orders a list changed since as nearly as it can.
+        QHash<QString, qsizetype> rankOfId;
     };
     [[nodiscard]] static Ranking rank(const QList<Prompt> &prompts, SortOrder order, const sortorder::Context &context);
     void start(const QList<Prompt> &prompts, quint64 revision);
     void finished();
+    void arrangeByIds(const QList<Prompt> &prompts, const std::vector<qsizetype> &matches);
 
     SortOrder m_order = SortOrder::AsAdded;
     sortorder::Context m_context;

@@ -438,13 +438,17 @@ void TestLibraryKeys::shortcutSheetListsEveryKey_data()
                             << QStringList { u"Go to the library's search"_s, u"Move between cards"_s,
                                    u"Copy the focused card (variables filled in first)"_s, u"Edit the focused card"_s,
                                    u"Delete the focused card (after confirming)"_s, u"Quit Lumarquill"_s,
-                                   u"Open the quick picker (from any program)"_s, u"Copy as it is"_s }
+                                   u"Open the quick picker (from any program)"_s, u"Copy as it is"_s,
+                                   u"Undo what the last notice offers to undo (outside text fields)"_s, u"Confirm a dialog"_s,
+                                   u"Close a dialog or menu"_s, u"Take a value last used, listed under a field"_s }
                             << u"↑↓ select · Enter copy · Ctrl+Enter copy as is · Esc close"_s;
     QTest::newRow("zh, Ctrl+?") << u"zh"_s << Qt::Key_Question << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
                                 << u"键盘快捷键"_s
                                 << QStringList { u"转到词库的搜索框"_s, u"在卡片之间移动"_s, u"复制所选卡片（先填写变量）"_s,
                                        u"编辑所选卡片"_s, u"删除所选卡片（需确认）"_s, u"退出 Lumarquill"_s,
-                                       u"打开快速选择器（在任何程序中）"_s, u"按原样复制"_s }
+                                       u"打开快速选择器（在任何程序中）"_s, u"按原样复制"_s,
+                                       u"撤销上一条通知可撤销的操作（不在文本框中时）"_s, u"确认对话框"_s, u"关闭对话框或菜单"_s,
+                                       u"选用字段下方最近用过的值"_s }
                                 << u"↑↓ 选择 · Enter 复制 · Ctrl+Enter 原样复制 · Esc 关闭"_s;
 }
 
@@ -488,7 +492,8 @@ void TestLibraryKeys::shortcutSheetListsEveryKey()
         QVERIFY2(shown.contains(text), qPrintable(text));
     // The picker's shortcut as set, beside the window's own keys.
     QVERIFY2(keys.contains(u"Ctrl+Alt+P"_s), qPrintable(keys.join(u", "_s)));
-    for (const QString &k : { u"Ctrl+F"_s, u"Esc"_s, u"Enter"_s, u"F2"_s, u"Delete"_s, u"Ctrl+Q"_s, u"F1, Ctrl+?"_s })
+    for (const QString &k : { u"Ctrl+F"_s, u"Esc"_s, u"Enter"_s, u"F2"_s, u"Delete"_s, u"Ctrl+Q"_s, u"F1, Ctrl+?"_s, u"Ctrl+Z"_s,
+             u"Ctrl+Enter"_s, u"↑ ↓ PgUp PgDn\nHome End"_s })
         QVERIFY2(keys.contains(k), qPrintable(k));
 
     key == Qt::Key_F1 ? QTest::keyClick(window(), Qt::Key_Escape) : QTest::keyClick(window(), Qt::Key_Return);
@@ -516,9 +521,11 @@ void TestLibraryKeys::emptyLibraryTellsWhereToStart_data()
     QTest::addColumn<QStringList>("said");
 
     QTest::newRow("en") << u"en"_s << true
-                        << QStringList { u"New"_s, u"Import"_s, u"paste or open a JSON file"_s, u"{name}"_s, u"Press Ctrl+Alt+P"_s };
+                        << QStringList { u"New"_s, u"Import to paste JSON"_s, u"drop a library file on the window"_s,
+                               u"Import from file… in Settings"_s, u"{name}"_s, u"Press Ctrl+Alt+P"_s };
     QTest::newRow("zh") << u"zh"_s << true
-                        << QStringList { u"新建"_s, u"导入"_s, u"粘贴或选择一个 JSON 文件"_s, u"{name}"_s, u"按 Ctrl+Alt+P"_s };
+                        << QStringList { u"新建"_s, u"用“导入”粘贴 JSON 内容"_s, u"拖到窗口中"_s, u"在设置中用“从文件导入…”"_s,
+                               u"{name}"_s, u"按 Ctrl+Alt+P"_s };
     // Where the desktop takes no global shortcuts, the hint points to the settings instead.
     QTest::newRow("en, no shortcut") << u"en"_s << false
                                      << QStringList { u"{name}"_s, u"Set a shortcut for the quick picker in Settings"_s };

@@ -64,6 +64,8 @@ private slots:
     void namesRoundTrip();
     void searchTagsFavouritesAndPagesFollowTheOrder();
     void largeLibraryIsRankedOnAWorkerAndFollowsChanges();
+    void largeLibraryKeepsItsOrderWhileAChangeIsRanked_data();
+    void largeLibraryKeepsItsOrderWhileAChangeIsRanked();
 };
 
 void TestPromptOrder::ordersRankTheFixture_data()
@@ -203,6 +205,58 @@ void TestPromptOrder::largeLibraryIsRankedOnAWorkerAndFollowsChanges()
     // Newest first, on the same worker: every prompt was made at the same moment, so the list's order holds.
     store.setSortOrder(SortOrder::Newest);
     QTRY_COMPARE(idsOf(store.pagePrompts()).mid(0, 2), (QStringList { u"id-%1"_s.arg(count - 1), u"id-%1"_s.arg(count - 2) }));
+}
+
+void TestPromptOrder::largeLibraryKeepsItsOrderWhileAChangeIsRanked_data()
+{
+    QTest::addColumn<SortOrder>("order");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("meanwhile"); // the page's first titles before the worker is done
+    QTest::addColumn<QStringList>("ranked"); // and after
+
+    QTest::newRow("title, removed") << SortOrder::Title << u"remove"_s << QStringList { u"Prompt 00001"_s, u"Prompt 00002"_s }
+                                    << QStringList { u"Prompt 00001"_s, u"Prompt 00002"_s };
+    QTest::newRow("title, added") << SortOrder::Title << u"add"_s << QStringList { u"Prompt 00000"_s, u"Prompt 00001"_s }
+                                  << QStringList { u"0 new"_s, u"Prompt 00000"_s };
+    QTest::newRow("title, file rewritten in another order")
+        << SortOrder::Title << u"reverse"_s << QStringList { u"Prompt 00000"_s, u"Prompt 00001"_s }
+        << QStringList { u"Prompt 00000"_s, u"Prompt 00001"_s };
+    QTest::newRow("newest, added") << SortOrder::Newest << u"add"_s << QStringList { u"0 new"_s, u"Prompt 00000"_s }
+                                   << QStringList { u"0 new"_s, u"Prompt 00000"_s };
+}
+
+// A change to a large library is ranked on the worker; until then the page keeps the order it had, the change
+// in it, instead of showing the list's own order.
+void TestPromptOrder::largeLibraryKeepsItsOrderWhileAChangeIsRanked()
+{
+    QFETCH(SortOrder, order);
+    QFETCH(QString, change);
+    QFETCH(QStringList, meanwhile);
+    QFETCH(QStringList, ranked);
+
+    storetest::TestFolders folders;
+    PromptStore store(PromptStore::Dependencies { .folders = &folders });
+    const int count = int(PromptOrder::workerFrom) + 100;
+    QList<Prompt> records;
+    // Made earlier the higher the number, listed from the highest: both orders begin with Prompt 00000.
+    for (int i = count - 1; i >= 0; --i) {
+        records.append(Prompt(u"id-%1"_s.arg(i), u"Prompt %1"_s.arg(QString::number(i).rightJustified(5, u'0')), u"text"_s, {},
+            stamp(2024, 1, 1, 23 - i / 3600, 59 - i / 60 % 60, 59 - i % 60), std::nullopt, false));
+    }
+    store.restoreLibrary(records);
+    const auto firstTitles = [&store] { return storetest::titlesOf(store.pagePrompts()).mid(0, 2); };
+    store.setSortOrder(order);
+    QTRY_COMPARE(firstTitles(), (QStringList { u"Prompt 00000"_s, u"Prompt 00001"_s }));
+
+    if (change == u"remove")
+        store.removePrompt(u"id-0"_s);
+    else if (change == u"add")
+        store.addPrompt(Prompt(u"new"_s, u"0 new"_s, u"text"_s, {}, stamp(2025, 1, 1, 0, 0, 0), std::nullopt, false));
+    else
+        store.restoreLibrary(QList<Prompt>(records.crbegin(), records.crend()));
+    // No turn of the event loop yet: the worker's ranking of the change cannot be in.
+    QCOMPARE(firstTitles(), meanwhile);
+    QTRY_COMPARE(firstTitles(), ranked);
 }
 
 QTEST_GUILESS_MAIN(TestPromptOrder)

@@ -27,14 +27,22 @@ AppDialog {
             { keys: "F2", text: Strings.keyEditCard },
             { keys: "Delete", text: Strings.keyDeleteCard },
             { keys: "Ctrl+N", text: Strings.keyNewPrompt },
+            { keys: "Ctrl+Z", text: Strings.keyUndo },
+            { keys: "Tab, Shift+Tab", text: Strings.keyTabWalk },
+            { keys: "Ctrl+Enter", text: Strings.keyConfirmDialog },
+            { keys: "Esc", text: Strings.keyCloseDialog },
+            { keys: "Menu", text: Strings.keyFieldMenu },
+            { keys: "↓, Enter", text: Strings.keyTakeRemembered },
             { keys: "F1, Ctrl+?", text: Strings.keyShowShortcuts },
             { keys: "Ctrl+Q", text: Strings.keyQuit }
         ] },
         { heading: Strings.quickPicker, rows: [{ keys: "Ctrl+K", text: Strings.keyOpenPickerHere }].concat(
             pickerShortcut.length > 0 ? [{ keys: pickerShortcut, text: Strings.keyOpenPicker }] : [], [
-            { keys: "↑ ↓", text: Strings.keyPickerMove },
+            // Two lines: the keys in one would run into the text beside them.
+            { keys: "↑ ↓ PgUp PgDn\nHome End", text: Strings.keyPickerMove },
             { keys: "Enter", text: Strings.keyPickerCopy },
             { keys: "Ctrl+Enter", text: Strings.keyPickerCopyRaw },
+            { keys: "↓, Enter", text: Strings.keyTakeRemembered },
             { keys: "Esc", text: Strings.keyPickerBack }
         ]) }
     ]

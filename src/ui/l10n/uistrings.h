@@ -259,6 +259,13 @@ class UiStrings : public QObject
     Q_PROPERTY(QString keyPickerCopyRaw READ keyPickerCopyRaw NOTIFY languageChanged)
     Q_PROPERTY(QString keyPickerBack READ keyPickerBack NOTIFY languageChanged)
     Q_PROPERTY(QString pickerFooter READ pickerFooter NOTIFY languageChanged)
+    // The shortcut sheet's keys of dialogs, fields and notices.
+    Q_PROPERTY(QString keyUndo READ keyUndo NOTIFY languageChanged)
+    Q_PROPERTY(QString keyTabWalk READ keyTabWalk NOTIFY languageChanged)
+    Q_PROPERTY(QString keyConfirmDialog READ keyConfirmDialog NOTIFY languageChanged)
+    Q_PROPERTY(QString keyCloseDialog READ keyCloseDialog NOTIFY languageChanged)
+    Q_PROPERTY(QString keyFieldMenu READ keyFieldMenu NOTIFY languageChanged)
+    Q_PROPERTY(QString keyTakeRemembered READ keyTakeRemembered NOTIFY languageChanged)
     Q_PROPERTY(QString standardUndo READ standardUndo NOTIFY languageChanged)
     Q_PROPERTY(QString standardRedo READ standardRedo NOTIFY languageChanged)
     Q_PROPERTY(QString standardCut READ standardCut NOTIFY languageChanged)
@@ -418,6 +425,12 @@ public:
     [[nodiscard]] QString trayUnavailable() const { return text(TextId::TrayUnavailable); }
     [[nodiscard]] QString folderNotOpenedTitle() const { return text(TextId::FolderNotOpenedTitle); }
     [[nodiscard]] QString folderNotOpenedMessage() const { return text(TextId::FolderNotOpenedMessage); }
+    [[nodiscard]] QString keyUndo() const { return text(TextId::KeyUndo); }
+    [[nodiscard]] QString keyTabWalk() const { return text(TextId::KeyTabWalk); }
+    [[nodiscard]] QString keyConfirmDialog() const { return text(TextId::KeyConfirmDialog); }
+    [[nodiscard]] QString keyCloseDialog() const { return text(TextId::KeyCloseDialog); }
+    [[nodiscard]] QString keyFieldMenu() const { return text(TextId::KeyFieldMenu); }
+    [[nodiscard]] QString keyTakeRemembered() const { return text(TextId::KeyTakeRemembered); }
 
     [[nodiscard]] QString standardUndo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Undo")); }
     [[nodiscard]] QString standardRedo() const { return standardText(QStringLiteral("QLineEdit"), QStringLiteral("&Redo")); }
