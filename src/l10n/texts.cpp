@@ -502,12 +502,14 @@ QString Texts::recentValuesFor(const QString &name, bool chinese)
 QString Texts::firstRunHint(const QString &pickerShortcut, bool chinese)
 {
     if (chinese) {
-        return u"点击“新建”写下第一条提示词，或用“导入”粘贴或选择一个 JSON 文件。内容中的 {name} 是变量，复制时再填写。"_s
+        return u"点击“新建”写下第一条提示词，或用“导入”粘贴 Lumarquill 导出的内容；文件可以拖到窗口上，或在设置中用“从文件导入…”打开。"
+               u"内容中的 {name} 是变量，复制时再填写。"_s
             + (pickerShortcut.isEmpty() ? u"在设置中为快速选择器设一个快捷键，就能在任何程序中取用提示词。"_s
                                         : u"在任何程序中按 "_s + pickerShortcut + u" 打开快速选择器。"_s);
     }
-    return u"Click New to write your first prompt, or Import to paste or open a JSON file. Write {name} in a prompt for a "
-           u"value you fill in when you copy it. "_s
+    return u"Click New to write your first prompt, or Import to paste prompts exported by Lumarquill; drop a file on the "
+           u"window, or open one with Import from file… in Settings. Write {name} in a prompt for a value you fill in when "
+           u"you copy it. "_s
         + (pickerShortcut.isEmpty() ? u"Set a shortcut for the quick picker in Settings to take prompts from any program."_s
                                     : u"Press "_s + pickerShortcut + u" in any program to open the quick picker."_s);
 }

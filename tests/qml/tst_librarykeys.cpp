@@ -516,9 +516,11 @@ void TestLibraryKeys::emptyLibraryTellsWhereToStart_data()
     QTest::addColumn<QStringList>("said");
 
     QTest::newRow("en") << u"en"_s << true
-                        << QStringList { u"New"_s, u"Import"_s, u"paste or open a JSON file"_s, u"{name}"_s, u"Press Ctrl+Alt+P"_s };
+                        << QStringList { u"New"_s, u"Import to paste prompts exported by Lumarquill"_s, u"drop a file on the window"_s,
+                               u"Import from file… in Settings"_s, u"{name}"_s, u"Press Ctrl+Alt+P"_s };
     QTest::newRow("zh") << u"zh"_s << true
-                        << QStringList { u"新建"_s, u"导入"_s, u"粘贴或选择一个 JSON 文件"_s, u"{name}"_s, u"按 Ctrl+Alt+P"_s };
+                        << QStringList { u"新建"_s, u"用“导入”粘贴 Lumarquill 导出的内容"_s, u"文件可以拖到窗口上"_s,
+                               u"在设置中用“从文件导入…”打开"_s, u"{name}"_s, u"按 Ctrl+Alt+P"_s };
     // Where the desktop takes no global shortcuts, the hint points to the settings instead.
     QTest::newRow("en, no shortcut") << u"en"_s << false
                                      << QStringList { u"{name}"_s, u"Set a shortcut for the quick picker in Settings"_s };
