@@ -73,6 +73,8 @@ private slots:
     void cancelAndUnreadableChangeNothing();
     void exportFromTheSettings_data();
     void exportFromTheSettings();
+    void fileAskedForWhileSavingIsPreviewedAfter_data();
+    void fileAskedForWhileSavingIsPreviewedAfter();
 
 private:
     void choose(const QString &language);
@@ -460,6 +462,36 @@ void TestFileImport::exportFromTheSettings()
     QCOMPARE(storetest::readBytes(path), promptdocument::encode(m_root->store().prompts()));
     QCOMPARE(m_analytics->events(),
         QList<Event> { Event::event(u"library_file_exported"_s, { { u"format"_s, u"lumarquill"_s }, { u"prompt_count"_s, 2 } }) });
+}
+
+// A second file dropped (or handed over) while Add or Replace is still saving waits for it, then has its own preview.
+void TestFileImport::fileAskedForWhileSavingIsPreviewedAfter_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("count");
+    QTest::newRow("Add") << u"confirmButton"_s << 4;
+    QTest::newRow("Replace") << u"otherButton"_s << 3;
+}
+
+void TestFileImport::fileAskedForWhileSavingIsPreviewedAfter()
+{
+    QFETCH(QString, button);
+    QFETCH(int, count);
+    QPointer<QObject> dialog = preview(u"command"_s, writeFile(u"collection.json"_s, promptdocument::encode(fileRecords())));
+    QVERIFY(dialog);
+    const QString second = writeFile(u"second.json"_s, promptdocument::encode({ makePrompt(u"other"_s, u"Other"_s) }));
+    click(find(button));
+    askFor(u"drop"_s, second);
+    QTRY_COMPARE(m_root->store().prompts().size(), count);
+    QObject *popup = nullptr;
+    // The first file's preview closes once saved; the second's opens.
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY((popup = windowtree::findPopup(window()->contentItem(), u"fileImportDialog"_s)) && popup->property("opened").toBool()
+        && m_root->files().isReady());
+    QCOMPARE(find(u"fileImportName"_s)->property("text").toString(), u"second.json"_s);
+    QCOMPARE(find(u"fileImportTitle:0"_s)->property("text").toString(), u"Other"_s);
+    click(find(u"confirmButton"_s));
+    QTRY_COMPARE(m_root->store().prompts().size(), count + 1);
 }
 
 QTEST_MAIN(TestFileImport)

@@ -100,6 +100,11 @@ void LibraryFiles::preview(const QUrl &file)
 
 void LibraryFiles::previewPath(const QString &path)
 {
+    // Add or Replace is still saving the preview's file: the next one is shown once that is done.
+    if (m_acting) {
+        m_waiting = path;
+        return;
+    }
     clear();
     m_path = QDir::cleanPath(path);
     m_busy = true;
@@ -173,6 +178,14 @@ void LibraryFiles::closePreview()
         request->close();
 }
 
+void LibraryFiles::finishAction()
+{
+    m_acting = false;
+    closePreview();
+    if (!m_waiting.isEmpty())
+        previewPath(std::exchange(m_waiting, {}));
+}
+
 void LibraryFiles::cancel()
 {
     if (m_acting)
@@ -194,8 +207,7 @@ QCoro::Task<> LibraryFiles::addFlow()
     const PromptStore::MergeOutcome merged = co_await merging;
     if (!self)
         co_return;
-    m_acting = false;
-    closePreview();
+    finishAction();
     const int added = merged.changed - merged.replaced;
     LogService::instance().info(u"Added a library file's prompts: %1 new, %2 replaced"_s.arg(added).arg(merged.replaced));
     analytics().capture(u"library_file_imported"_s,
@@ -225,8 +237,7 @@ QCoro::Task<> LibraryFiles::replaceFlow()
     const bool imported = co_await importing;
     if (!self)
         co_return;
-    m_acting = false;
-    closePreview();
+    finishAction();
     if (!imported) {
         m_dependencies.notices->show(Texts::get(TextId::ImportFailed, chinese()));
         co_return;
