@@ -316,10 +316,12 @@ void TestFileImport::previewNamesTheKind_data()
     QTest::newRow("CSV") << u"act-prompt.csv"_s << u"en"_s << u"csv"_s
                          << u"CSV file, 3 prompts: 3 new, 0 with an id the library already has."_s << u"Linux Terminal"_s;
     QTest::newRow("Chinese JSON collection") << u"chinese-collection.json"_s << u"zh"_s << u"json"_s
-                                             << u"JSON 列表 文件，共 3 条提示词：3 条是新的，0 条的 id 已在提示词库中。"_s
+                                             << u"JSON 列表文件，共 3 条提示词：3 条是新的，0 条的 id 已在提示词库中。"_s
                                              << u"充当 Linux 终端"_s;
     QTest::newRow("Markdown folder") << u"markdown-folder"_s << u"en"_s << u"markdown"_s
-                                     << u"Markdown file, 3 prompts: 3 new, 0 with an id the library already has."_s << QString();
+                                     << u"Markdown folder, 3 prompts: 3 new, 0 with an id the library already has."_s << QString();
+    QTest::newRow("Markdown folder, Chinese") << u"markdown-folder"_s << u"zh"_s << u"markdown"_s
+                                              << u"Markdown 文件夹，共 3 条提示词：3 条是新的，0 条的 id 已在提示词库中。"_s << QString();
 }
 
 void TestFileImport::previewNamesTheKind()

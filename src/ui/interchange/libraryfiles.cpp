@@ -32,11 +32,12 @@ AnalyticsService &analytics()
 struct Reading {
     LibraryFileRead read;
     int existing = 0;
+    bool folder = false;
 };
 
 Reading readAndCount(const QString &path, const QDateTime &now, const QList<Prompt> &library)
 {
-    Reading reading { readLibraryFile(path, now) };
+    Reading reading { readLibraryFile(path, now), 0, QFileInfo(path).isDir() };
     if (!reading.read.ok)
         return reading;
     QSet<QString> ids;
@@ -72,7 +73,7 @@ QString LibraryFiles::summary() const
     if (!m_ready)
         return {};
     const bool zh = chinese();
-    return Texts::fileImportSummary(Texts::libraryFormatLabel(m_format, zh), promptCount(), m_newCount, m_existingCount, zh);
+    return Texts::fileImportSummary(Texts::libraryFormatLabel(m_format, zh), m_folder, promptCount(), m_newCount, m_existingCount, zh);
 }
 
 QString LibraryFiles::localPath(const QUrl &file)
@@ -142,6 +143,7 @@ QCoro::Task<> LibraryFiles::readFlow(QString path, quint64 reading)
     m_format = libraryFormatName(result.read.format);
     m_records = std::move(result.read.prompts);
     m_existingCount = result.existing;
+    m_folder = result.folder;
     m_newCount = int(m_records.size()) - m_existingCount;
     for (const Prompt &prompt : std::as_const(m_records)) {
         if (m_titles.size() == titlesShown)
@@ -167,6 +169,7 @@ void LibraryFiles::clear()
     m_titles.clear();
     m_newCount = 0;
     m_existingCount = 0;
+    m_folder = false;
 }
 
 void LibraryFiles::closePreview()

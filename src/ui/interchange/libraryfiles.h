@@ -115,5 +115,6 @@ private:
     QStringList m_titles;
     int m_newCount = 0;
     int m_existingCount = 0;
+    bool m_folder = false; // a folder of Markdown files was read
 };
 }
