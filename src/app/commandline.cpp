@@ -106,6 +106,15 @@ Parsed parse(int argc, char *argv[])
             QStringLiteral("lumarquill: --picker, --import and --export cannot be combined\nTry 'lumarquill --help' for the options.\n"));
         return { .exitCode = 2 };
     }
+    // An empty value (a script's unset variable) names no file: it is refused rather than taken as a plain start.
+    for (const QCommandLineOption *option : { &importFile, &exportFile }) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
+            print(stderr,
+                QStringLiteral("lumarquill: --%1 needs a file name\nTry 'lumarquill --help' for the options.\n")
+                    .arg(option->names().constFirst()));
+            return { .exitCode = 2 };
+        }
+    }
     // The running instance may work in another folder: it is handed the file as this launch names it.
     const auto absolute = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? QFileInfo(parser.value(option)).absoluteFilePath() : QString();

@@ -56,21 +56,25 @@ int runExport(int argc, char *argv[], const QString &file)
         console::line(QStringLiteral("Nothing exported: this system has no application-data folder"));
         return 1;
     }
-    SingleInstance instance(*support + QStringLiteral("/lumarquill"));
-    instance.setRequestedFile(file);
-    switch (instance.claim(SingleInstance::Request::ExportFile)) {
-    case SingleInstance::Outcome::HandedOver:
-        console::line(QStringLiteral("Exported: %1").arg(instance.answerText()));
-        return 0;
-    case SingleInstance::Outcome::NoAnswer:
-        console::line(QStringLiteral("Lumarquill is already running: %1").arg(instance.errorString()));
-        return 1;
-    case SingleInstance::Outcome::Refused:
-        console::line(QStringLiteral("Nothing exported: %1").arg(instance.errorString()));
-        return 1;
-    case SingleInstance::Outcome::Unguarded:
-    case SingleInstance::Outcome::Primary:
-        break;
+    {
+        SingleInstance instance(*support + QStringLiteral("/lumarquill"));
+        instance.setRequestedFile(file);
+        switch (instance.claim(SingleInstance::Request::ExportFile)) {
+        case SingleInstance::Outcome::HandedOver:
+            console::line(QStringLiteral("Exported: %1").arg(instance.answerText()));
+            return 0;
+        case SingleInstance::Outcome::NoAnswer:
+            console::line(QStringLiteral("Lumarquill is already running: %1").arg(instance.errorString()));
+            return 1;
+        case SingleInstance::Outcome::Refused:
+            console::line(QStringLiteral("Nothing exported: %1").arg(instance.errorString()));
+            return 1;
+        case SingleInstance::Outcome::Unguarded:
+        case SingleInstance::Outcome::Primary:
+            break;
+        }
+        // Let go before the file is read: held, it would take the requests of a Lumarquill started meanwhile,
+        // which this launch never answers. The prompt file is written whole or not at all, so it reads alike.
     }
     const QString promptFile = *support + QStringLiteral("/lumarquill/prompts.json");
     const promptfile::ReadResult read = promptfile::read(promptFile, Timestamp::now());

@@ -478,13 +478,16 @@ QString Texts::libraryFormatLabel(const QString &format, bool chinese)
     return format;
 }
 
-QString Texts::fileImportSummary(const QString &formatLabel, int count, int fresh, int existing, bool chinese)
+QString Texts::fileImportSummary(const QString &formatLabel, bool folder, int count, int fresh, int existing, bool chinese)
 {
-    if (chinese)
-        return formatLabel + u" 文件，共 "_s + QString::number(count) + u" 条提示词："_s + QString::number(fresh) + u" 条是新的，"_s
-            + QString::number(existing) + u" 条的 id 已在提示词库中。"_s;
-    return formatLabel + u" file, "_s + promptCount(count, false) + u": "_s + QString::number(fresh) + u" new, "_s
-        + QString::number(existing) + u" with an id the library already has."_s;
+    if (chinese) {
+        // A Latin name is set off from the Chinese noun by a space, a Chinese one is not.
+        const bool latin = !formatLabel.isEmpty() && formatLabel.back().unicode() < 0x3000;
+        return formatLabel + (latin ? u" "_s : QString()) + (folder ? u"文件夹"_s : u"文件"_s) + u"，共 "_s + QString::number(count)
+            + u" 条提示词："_s + QString::number(fresh) + u" 条是新的，"_s + QString::number(existing) + u" 条的 id 已在提示词库中。"_s;
+    }
+    return formatLabel + (folder ? u" folder, "_s : u" file, "_s) + promptCount(count, false) + u": "_s + QString::number(fresh)
+        + u" new, "_s + QString::number(existing) + u" with an id the library already has."_s;
 }
 
 QString Texts::fileAddedNotice(int added, int replaced, bool chinese)

@@ -298,8 +298,10 @@ public:
     // "Markdown", "espanso".
     [[nodiscard]] static QString libraryFormatLabel(const QString &format, bool chinese);
     // "CSV 文件，共 12 条提示词：9 条是新的，3 条的 id 已在提示词库中。" /
-    // "CSV file, 12 prompts: 9 new, 3 with an id the library already has."
-    [[nodiscard]] static QString fileImportSummary(const QString &formatLabel, int count, int fresh, int existing, bool chinese);
+    // "CSV file, 12 prompts: 9 new, 3 with an id the library already has."; "Markdown 文件夹" / "Markdown folder"
+    // for a folder read.
+    [[nodiscard]] static QString fileImportSummary(
+        const QString &formatLabel, bool folder, int count, int fresh, int existing, bool chinese);
     // "已添加 9 条提示词，更新 3 条。" / "9 prompts added, 3 updated."
     [[nodiscard]] static QString fileAddedNotice(int added, int replaced, bool chinese);
     // "已导出 12 条提示词到 P" / "12 prompts exported to P"

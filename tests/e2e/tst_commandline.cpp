@@ -76,6 +76,11 @@ void TestCommandLine::optionsEndBeforeTheWindow_data()
         << QStringLiteral("(?s).*\n +--export <FILE> +Writes the library to FILE.*\\.json.*\\.csv.*\\.zip.*") << QString();
     QTest::newRow("--import without its file") << QStringList { QStringLiteral("--import") } << 2 << QString()
                                                << QStringLiteral("(?s)lumarquill: Missing value after '--import'\\..*");
+    // An empty file name (a script's unset variable) is refused, not taken as a plain start.
+    QTest::newRow("--import with an empty file name") << QStringList { QStringLiteral("--import"), QString() } << 2 << QString()
+                                                      << QStringLiteral("(?s)lumarquill: --import needs a file name\n.*");
+    QTest::newRow("--export with an empty file name") << QStringList { QStringLiteral("--export=") } << 2 << QString()
+                                                      << QStringLiteral("(?s)lumarquill: --export needs a file name\n.*");
     QTest::newRow("two commands at once") << QStringList { QStringLiteral("--picker"), QStringLiteral("--export"),
         QStringLiteral("out.json") } << 2 << QString()
                                           << QStringLiteral("(?s)lumarquill: --picker, --import and --export cannot be combined\n.*");

@@ -5,6 +5,8 @@
 // with 1.
 #include "xvfbdisplay.h"
 
+#include "platform/singleinstance.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +53,7 @@ private slots:
     void initTestCase();
     void importStartsOrHandsOverAndExportAnswers();
     void exportWithoutAWindow();
+    void exportWithoutAWindowLeavesTheStartFree();
 
 private:
     QString x11(const QStringList &arguments);
@@ -194,6 +203,51 @@ void TestFileCommand::exportWithoutAWindow()
     QCOMPARE(launcher.exitCode(), 1);
     QVERIFY(QString::fromUtf8(launcher.readAll()).startsWith(u"Nothing exported: "_s));
     QVERIFY(!QFile::exists(m_files.filePath(u"partial.json"_s)));
+}
+
+// An export without a window must not stand in for Lumarquill: one started while it reads the prompt file is no
+// later launch handed to it (which it never answers), but the instance itself.
+void TestFileCommand::exportWithoutAWindowLeavesTheStartFree()
+{
+    QVERIFY(QDir().mkpath(dataFolder()));
+    const QString promptFile = dataFolder() + u"/prompts.json"_s;
+    QFile::remove(promptFile);
+    // The prompt file as a pipe holds the export in its reading until this test writes the library into it.
+    QCOMPARE(::mkfifo(QFile::encodeName(promptFile).constData(), 0600), 0);
+    const auto removePipe = qScopeGuard([&promptFile] { QFile::remove(promptFile); });
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    bare.remove(u"DISPLAY"_s);
+    QProcess launcher;
+    launcher.setProcessEnvironment(bare);
+    launcher.setProcessChannelMode(QProcess::MergedChannels);
+    const QString exported = m_files.filePath(u"held.json"_s);
+    launcher.start(QStringLiteral(LUMARQUILL_EXECUTABLE), { u"--export"_s, exported });
+    QVERIFY2(launcher.waitForStarted(), qPrintable(launcher.errorString()));
+    const auto stop = qScopeGuard([&launcher] {
+        launcher.kill();
+        launcher.waitForFinished(5000);
+    });
+    // The pipe opens for writing once the export opens it to read: it has made its claim by then.
+    int pipe = -1;
+    (void)QTest::qWaitFor(
+        [&] {
+            pipe = ::open(QFile::encodeName(promptFile).constData(), O_WRONLY | O_NONBLOCK);
+            return pipe >= 0 || launcher.state() != QProcess::Running;
+        },
+        30000);
+    QVERIFY2(pipe >= 0, launcher.readAll().constData());
+    {
+        lumarquill::SingleInstance started(dataFolder());
+        QCOMPARE(started.claim(lumarquill::SingleInstance::Request::Activate, std::chrono::seconds(2)),
+            lumarquill::SingleInstance::Outcome::Primary);
+    }
+    QCOMPARE(::write(pipe, seeded.constData(), size_t(seeded.size())), ssize_t(seeded.size()));
+    ::close(pipe);
+    QVERIFY(launcher.waitForFinished(30000));
+    const QString said = QString::fromUtf8(launcher.readAll());
+    QVERIFY2(launcher.exitCode() == 0, qPrintable(said));
+    QCOMPARE(said.trimmed(), u"Exported: 1 prompts written to "_s + exported);
+    QCOMPARE(readAll(exported), seeded);
 }
 
 QTEST_GUILESS_MAIN(TestFileCommand)

@@ -73,6 +73,8 @@ private slots:
     void cancelAndUnreadableChangeNothing();
     void exportFromTheSettings_data();
     void exportFromTheSettings();
+    void fileAskedForWhileSavingIsPreviewedAfter_data();
+    void fileAskedForWhileSavingIsPreviewedAfter();
 
 private:
     void choose(const QString &language);
@@ -314,10 +316,12 @@ void TestFileImport::previewNamesTheKind_data()
     QTest::newRow("CSV") << u"act-prompt.csv"_s << u"en"_s << u"csv"_s
                          << u"CSV file, 3 prompts: 3 new, 0 with an id the library already has."_s << u"Linux Terminal"_s;
     QTest::newRow("Chinese JSON collection") << u"chinese-collection.json"_s << u"zh"_s << u"json"_s
-                                             << u"JSON 列表 文件，共 3 条提示词：3 条是新的，0 条的 id 已在提示词库中。"_s
+                                             << u"JSON 列表文件，共 3 条提示词：3 条是新的，0 条的 id 已在提示词库中。"_s
                                              << u"充当 Linux 终端"_s;
     QTest::newRow("Markdown folder") << u"markdown-folder"_s << u"en"_s << u"markdown"_s
-                                     << u"Markdown file, 3 prompts: 3 new, 0 with an id the library already has."_s << QString();
+                                     << u"Markdown folder, 3 prompts: 3 new, 0 with an id the library already has."_s << QString();
+    QTest::newRow("Markdown folder, Chinese") << u"markdown-folder"_s << u"zh"_s << u"markdown"_s
+                                              << u"Markdown 文件夹，共 3 条提示词：3 条是新的，0 条的 id 已在提示词库中。"_s << QString();
 }
 
 void TestFileImport::previewNamesTheKind()
@@ -460,6 +464,36 @@ void TestFileImport::exportFromTheSettings()
     QCOMPARE(storetest::readBytes(path), promptdocument::encode(m_root->store().prompts()));
     QCOMPARE(m_analytics->events(),
         QList<Event> { Event::event(u"library_file_exported"_s, { { u"format"_s, u"lumarquill"_s }, { u"prompt_count"_s, 2 } }) });
+}
+
+// A second file dropped (or handed over) while Add or Replace is still saving waits for it, then has its own preview.
+void TestFileImport::fileAskedForWhileSavingIsPreviewedAfter_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("count");
+    QTest::newRow("Add") << u"confirmButton"_s << 4;
+    QTest::newRow("Replace") << u"otherButton"_s << 3;
+}
+
+void TestFileImport::fileAskedForWhileSavingIsPreviewedAfter()
+{
+    QFETCH(QString, button);
+    QFETCH(int, count);
+    QPointer<QObject> dialog = preview(u"command"_s, writeFile(u"collection.json"_s, promptdocument::encode(fileRecords())));
+    QVERIFY(dialog);
+    const QString second = writeFile(u"second.json"_s, promptdocument::encode({ makePrompt(u"other"_s, u"Other"_s) }));
+    click(find(button));
+    askFor(u"drop"_s, second);
+    QTRY_COMPARE(m_root->store().prompts().size(), count);
+    QObject *popup = nullptr;
+    // The first file's preview closes once saved; the second's opens.
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY((popup = windowtree::findPopup(window()->contentItem(), u"fileImportDialog"_s)) && popup->property("opened").toBool()
+        && m_root->files().isReady());
+    QCOMPARE(find(u"fileImportName"_s)->property("text").toString(), u"second.json"_s);
+    QCOMPARE(find(u"fileImportTitle:0"_s)->property("text").toString(), u"Other"_s);
+    click(find(u"confirmButton"_s));
+    QTRY_COMPARE(m_root->store().prompts().size(), count + 1);
 }
 
 QTEST_MAIN(TestFileImport)

@@ -32,11 +32,12 @@ AnalyticsService &analytics()
 struct Reading {
     LibraryFileRead read;
     int existing = 0;
+    bool folder = false;
 };
 
 Reading readAndCount(const QString &path, const QDateTime &now, const QList<Prompt> &library)
 {
-    Reading reading { readLibraryFile(path, now) };
+    Reading reading { readLibraryFile(path, now), 0, QFileInfo(path).isDir() };
     if (!reading.read.ok)
         return reading;
     QSet<QString> ids;
@@ -72,7 +73,7 @@ QString LibraryFiles::summary() const
     if (!m_ready)
         return {};
     const bool zh = chinese();
-    return Texts::fileImportSummary(Texts::libraryFormatLabel(m_format, zh), promptCount(), m_newCount, m_existingCount, zh);
+    return Texts::fileImportSummary(Texts::libraryFormatLabel(m_format, zh), m_folder, promptCount(), m_newCount, m_existingCount, zh);
 }
 
 QString LibraryFiles::localPath(const QUrl &file)
@@ -100,6 +101,11 @@ void LibraryFiles::preview(const QUrl &file)
 
 void LibraryFiles::previewPath(const QString &path)
 {
+    // Add or Replace is still saving the preview's file: the next one is shown once that is done.
+    if (m_acting) {
+        m_waiting = path;
+        return;
+    }
     clear();
     m_path = QDir::cleanPath(path);
     m_busy = true;
@@ -137,6 +143,7 @@ QCoro::Task<> LibraryFiles::readFlow(QString path, quint64 reading)
     m_format = libraryFormatName(result.read.format);
     m_records = std::move(result.read.prompts);
     m_existingCount = result.existing;
+    m_folder = result.folder;
     m_newCount = int(m_records.size()) - m_existingCount;
     for (const Prompt &prompt : std::as_const(m_records)) {
         if (m_titles.size() == titlesShown)
@@ -162,6 +169,7 @@ void LibraryFiles::clear()
     m_titles.clear();
     m_newCount = 0;
     m_existingCount = 0;
+    m_folder = false;
 }
 
 void LibraryFiles::closePreview()
@@ -171,6 +179,14 @@ void LibraryFiles::closePreview()
     Q_EMIT changed();
     if (const QPointer<DialogRequest> request = std::exchange(m_request, nullptr))
         request->close();
+}
+
+void LibraryFiles::finishAction()
+{
+    m_acting = false;
+    closePreview();
+    if (!m_waiting.isEmpty())
+        previewPath(std::exchange(m_waiting, {}));
 }
 
 void LibraryFiles::cancel()
@@ -194,8 +210,7 @@ QCoro::Task<> LibraryFiles::addFlow()
     const PromptStore::MergeOutcome merged = co_await merging;
     if (!self)
         co_return;
-    m_acting = false;
-    closePreview();
+    finishAction();
     const int added = merged.changed - merged.replaced;
     LogService::instance().info(u"Added a library file's prompts: %1 new, %2 replaced"_s.arg(added).arg(merged.replaced));
     analytics().capture(u"library_file_imported"_s,
@@ -225,8 +240,7 @@ QCoro::Task<> LibraryFiles::replaceFlow()
     const bool imported = co_await importing;
     if (!self)
         co_return;
-    m_acting = false;
-    closePreview();
+    finishAction();
     if (!imported) {
         m_dependencies.notices->show(Texts::get(TextId::ImportFailed, chinese()));
         co_return;

@@ -53,7 +53,8 @@ public:
 
     explicit LibraryFiles(Dependencies dependencies, QObject *parent = nullptr);
 
-    // Reads the file (or folder) and shows the preview; a preview already open shows the new file instead.
+    // Reads the file (or folder) and shows the preview; a preview already open shows the new file instead, or
+    // once its Add or Replace is done.
     Q_INVOKABLE void preview(const QUrl &file);
     void previewPath(const QString &path);
     // The preview's buttons. Each closes it.
@@ -96,6 +97,8 @@ private:
     QCoro::Task<> readFlow(QString path, quint64 reading);
     void clear();
     void closePreview();
+    // Add or Replace is done: the preview closes, and a file asked for meanwhile is previewed.
+    void finishAction();
     [[nodiscard]] bool chinese() const;
 
     Dependencies m_dependencies;
@@ -105,11 +108,13 @@ private:
     bool m_ready = false;
     bool m_acting = false;
     QString m_path;
+    QString m_waiting; // asked for while Add or Replace was saving
     QString m_format;
     std::optional<LibraryFileError> m_error;
     QList<Prompt> m_records;
     QStringList m_titles;
     int m_newCount = 0;
     int m_existingCount = 0;
+    bool m_folder = false; // a folder of Markdown files was read
 };
 }
