@@ -67,6 +67,7 @@ private slots:
     void previewThenAdd();
     void previewNamesTheKind_data();
     void previewNamesTheKind();
+    void aRepeatedIdIsCountedAsAddTakesIt();
     void replaceTakesThePasteImportsWay_data();
     void replaceTakesThePasteImportsWay();
     void cancelAndUnreadableChangeNothing_data();
@@ -303,6 +304,23 @@ void TestFileImport::previewThenAdd()
 
     click(find(u"noticeAction"_s));
     QTRY_COMPARE(m_root->store().prompts(), before);
+}
+
+// A file that repeats an id the library has once: the first meets the library's record, the second is new, in
+// the preview's counts as in what Add does.
+void TestFileImport::aRepeatedIdIsCountedAsAddTakesIt()
+{
+    choose(u"en"_s);
+    const QList<Prompt> records = fileRecords();
+    const Prompt again(records[0].id(), u"Mine 1, once more"_s, u"again"_s, {}, records[0].createdAt(), records[0].updatedAt(), false);
+    const QString path = writeFile(u"repeated.json"_s, promptdocument::encode({ records[0], again, records[1] }));
+    QPointer<QObject> dialog = preview(u"command"_s, path);
+    QVERIFY(dialog);
+    QCOMPARE(find(u"fileImportSummary"_s)->property("text").toString(),
+        u"Lumarquill JSON file, 3 prompts: 2 new, 1 with an id the library already has."_s);
+    click(find(u"confirmButton"_s));
+    QTRY_VERIFY(!dialog);
+    QTRY_COMPARE(noticeText(), u"2 prompts added, 1 updated."_s);
 }
 
 // Collections people download, in the kinds they come in: the preview names the kind and counts them all as new.

@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
@@ -40,12 +40,19 @@ Reading readAndCount(const QString &path, const QDateTime &now, const QList<Prom
     Reading reading { readLibraryFile(path, now), 0, QFileInfo(path).isDir() };
     if (!reading.read.ok)
         return reading;
-    QSet<QString> ids;
+    // Counted as Add merges them: an id the file repeats meets the library's records of that id one by one, and
+    // one more than the library holds is added.
+    QHash<QString, int> ids;
     ids.reserve(library.size());
     for (const Prompt &prompt : library)
-        ids.insert(prompt.id());
-    for (const Prompt &prompt : std::as_const(reading.read.prompts))
-        reading.existing += ids.contains(prompt.id()) ? 1 : 0;
+        ++ids[prompt.id()];
+    for (const Prompt &prompt : std::as_const(reading.read.prompts)) {
+        const auto left = ids.find(prompt.id());
+        if (left != ids.end() && *left > 0) {
+            --*left;
+            ++reading.existing;
+        }
+    }
     return reading;
 }
 }
