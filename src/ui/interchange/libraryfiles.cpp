@@ -12,8 +12,8 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QHash>
+#include <QPointer>
 #include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
