@@ -26,15 +26,15 @@
 #include "l10n/texts.h"
 #include "picker/templatevalues.h"
 #include "picker/usagestore.h"
-#include "platform/desktop/desktoppaster.h"
 #include "platform/desktop/compositing.h"
+#include "platform/desktop/desktoppaster.h"
 #include "platform/desktop/desktopshortcut.h"
+#include "platform/desktop/folderopener.h"
 #include "platform/desktop/trayhost.h"
 #include "platform/platform.h"
 #include "services/updateservice.h"
 #include "store/promptstore.h"
 
-#include <QDesktopServices>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QUrl>
@@ -144,8 +144,7 @@ AppRoot::AppRoot(Options options)
         .dialogs = m_dialogs.get(),
         .notices = m_dialogs.get(),
         .isChinese = chinese,
-        .openFolder = options.openFolder ? options.openFolder
-                                         : [](const QString &folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
+        .openFolder = options.openFolder ? options.openFolder : openFolderInFileManager,
         .clipboard = clipboard,
         .showPage = [this] { m_dialogs->post(QStringLiteral("history"), {}); },
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 
 #include <chrono>
@@ -64,7 +65,7 @@ public:
         std::function<bool()> composited = {}; // whether the desktop composites windows; the desktop's answer when empty
         // Opens a folder in the system's file manager (the library history's "Show in folder"); false when none
         // took it.
-        std::function<bool(const QString &folder)> openFolder = {};
+        std::function<QCoro::Task<bool>(QString folder)> openFolder = {};
     };
 
     // What shows first.

@@ -9,6 +9,7 @@ namespace lumarquill
 [[nodiscard]] QString joinTagText(const QStringList &tags);
 
 // Splits at every comma, ASCII or full-width, and at the ideographic comma and the full-width semicolon; trims
-// each piece, drops empty pieces and exact repeats, keeping the order of first appearance.
-[[nodiscard]] QStringList splitTagText(const QString &text);
+// each piece, drops empty pieces and exact repeats, keeping the order of first appearance. A piece between
+// ASCII commas that is one of kept (the tags the text was made from) is not split at the others.
+[[nodiscard]] QStringList splitTagText(const QString &text, const QStringList &kept = {});
 }

@@ -191,9 +191,9 @@ QString TestHistoryPage::noticeText() const
 void TestHistoryPage::openHistory(const QString &language, QSize size)
 {
     m_root = std::make_unique<AppRoot>(
-        AppRoot::Options { .clipboard = &m_clipboard, .folders = &m_folders, .openFolder = [this](const QString &folder) {
+        AppRoot::Options { .clipboard = &m_clipboard, .folders = &m_folders, .openFolder = [this](QString folder) -> QCoro::Task<bool> {
                               m_openedFolders.append(folder);
-                              return m_fileManager;
+                              co_return m_fileManager;
                           } });
     QVERIFY(m_root->show());
     QVERIFY(QTest::qWaitForWindowExposed(window()));

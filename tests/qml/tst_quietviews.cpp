@@ -134,6 +134,7 @@ void TestQuietViews::editorOpensWithoutWarnings_data()
         QTest::addRow("%s, edit a short prompt", qPrintable(language)) << language << true << 1;
         // Taller than the field: the field scrolls, its scroll bar shows.
         QTest::addRow("%s, edit a long prompt", qPrintable(language)) << language << true << 40;
+        QTest::addRow("%s, edit a very long prompt", qPrintable(language)) << language << true << 3000;
     }
 }
 
@@ -172,6 +173,13 @@ void TestQuietViews::editorOpensWithoutWarnings()
             QTest::keyClick(window(), Qt::Key_Return);
         }
         QVERIFY(QQuickTest::qWaitForPolish(window()));
+        // The window made small and large again around the open editor: the field follows its width each time.
+        const QSize size = window()->size();
+        for (const QSize to : { QSize(800, 600), size }) {
+            window()->resize(to);
+            QTRY_COMPARE(window()->size(), to);
+            QVERIFY(QQuickTest::qWaitForPolish(window()));
+        }
         click(find(QStringLiteral("cancelButton")));
         QTRY_VERIFY(!editor || !editor->property("visible").toBool());
     }

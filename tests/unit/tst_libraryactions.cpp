@@ -108,6 +108,8 @@ private slots:
     void newPromptSendsCreatedTwice();
     void newPromptCancelledOrPageGone();
     void editSendsEditedTwice();
+    void editSplitsOnlyTheTagsTyped_data();
+    void editSplitsOnlyTheTagsTyped();
     void deleteOnlyAfterConfirming_data();
     void deleteOnlyAfterConfirming();
     void deleteIsUndone_data();
@@ -301,6 +303,38 @@ void TestLibraryActions::editSendsEditedTwice()
     m_dialogs.editorInput.reset();
     QCoro::waitFor(m_actions->editPromptFlow(original));
     QCOMPARE(m_analytics->eventNames(), (QStringList{QStringLiteral("prompt_edit_started"), QStringLiteral("prompt_edit_cancelled")}));
+}
+
+void TestLibraryActions::editSplitsOnlyTheTagsTyped_data()
+{
+    QTest::addColumn<QStringList>("saved"); // the prompt's tags when the editor opens
+    QTest::addColumn<QString>("added"); // typed after the field's own text; empty: the field left as it was
+    QTest::addColumn<QStringList>("tags");
+
+    const QStringList saved { QStringLiteral("写作，翻译"), QStringLiteral("a、b；c"), QStringLiteral("code") };
+    QTest::newRow("left as it was") << saved << QString() << saved;
+    QTest::newRow("a tag typed after them") << saved << QStringLiteral(", 新，旧")
+                                            << (saved + QStringList { QStringLiteral("新"), QStringLiteral("旧") });
+    QTest::newRow("a saved tag typed again is the same tag") << saved << QStringLiteral(", 写作，翻译") << saved;
+    QTest::newRow("a saved tag edited is split") << QStringList { QStringLiteral("写作，翻译") } << QStringLiteral("，润色")
+                                                 << QStringList { QStringLiteral("写作"), QStringLiteral("翻译"), QStringLiteral("润色") };
+    QTest::newRow("a saved tag holding an ASCII comma splits, as before")
+        << QStringList { QStringLiteral("x,y") } << QString() << QStringList { QStringLiteral("x"), QStringLiteral("y") };
+    QTest::newRow("no saved tags") << QStringList {} << QStringLiteral("写作、翻译")
+                                   << QStringList { QStringLiteral("写作"), QStringLiteral("翻译") };
+}
+
+void TestLibraryActions::editSplitsOnlyTheTagsTyped()
+{
+    QFETCH(QStringList, saved);
+    QFETCH(QString, added);
+    QFETCH(QStringList, tags);
+    const Prompt prompt = Prompt::createNew().copyWith({ .title = QStringLiteral("T"), .content = QStringLiteral("C"), .tags = saved });
+    PromptEditorForm form;
+    form.setPrompt(prompt);
+    const std::optional<Prompt> result = form.submitPrompt(form.initialTitle(), form.initialContent(), form.initialTags() + added);
+    QVERIFY(result);
+    QCOMPARE(result->tags(), tags);
 }
 
 void TestLibraryActions::deleteOnlyAfterConfirming_data()

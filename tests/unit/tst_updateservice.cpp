@@ -984,12 +984,12 @@ void TestUpdateService::failedDownload()
     QVERIFY(downloadFolders().isEmpty()); // no partial file, no folder
     QVERIFY(m_http->requestedPaths.isEmpty()); // never downgraded, never fetched in the clear
     const QList<Event> tail = m_analytics->events().mid(5);
-    QCOMPARE(tail.value(0), Event::event(QStringLiteral("update_download_started"), {{QStringLiteral("url"), downloadAddress}}));
     QCOMPARE(tail.size(), 2);
+    QCOMPARE(tail.at(0), Event::event(QStringLiteral("update_download_started"), {{QStringLiteral("url"), downloadAddress}}));
     const QStringList progress {QStringLiteral("update_download_started"),
                                 QStringLiteral("[progress: Downloading Update | Please wait while the update is being downloaded...]")};
     if (status) {
-        QCOMPARE(tail.value(1), Event::event(QStringLiteral("update_download_failed"), {{QStringLiteral("status_code"), status}}));
+        QCOMPARE(tail.at(1), Event::event(QStringLiteral("update_download_failed"), {{QStringLiteral("status_code"), status}}));
         QCOMPARE(logHeadlines().mid(4), (QStringList {QStringLiteral("INFO: Starting download from: ") + downloadAddress,
                                                       QStringLiteral("ERROR: Failed to download update. Status code: ") + QString::number(status)}));
         QCOMPARE(logEntries().last(), logHeadlines().last()); // no error or trace lines
@@ -999,8 +999,8 @@ void TestUpdateService::failedDownload()
         QCOMPARE(m_dialogs->timeline().mid(7), shown);
         return;
     }
-    QCOMPARE(tail.value(1).name, QStringLiteral("update_download_error"));
-    const QString reported = tail.value(1).properties->value(QStringLiteral("error")).text();
+    QCOMPARE(tail.at(1).name, QStringLiteral("update_download_error"));
+    const QString reported = tail.at(1).properties->value(QStringLiteral("error")).text();
     QVERIFY(!reported.isEmpty());
     if (!error.isEmpty())
         QCOMPARE(reported, error);

@@ -329,7 +329,9 @@ QCoro::Task<> LibraryHistory::showInFolderFlow(int row)
     if (!entry || !m_dependencies.openFolder)
         co_return;
     const QString folder = QFileInfo(entry->copy.filePath).path();
-    if (m_dependencies.openFolder(folder) || !m_dependencies.dialogs)
+    QCoro::Task<bool> opening = m_dependencies.openFolder(folder);
+    const bool opened = co_await opening;
+    if (!self || opened || !m_dependencies.dialogs)
         co_return;
     // No file manager here: the path, to paste into a terminal or another program.
     QCoro::Task<bool> asking = m_dependencies.dialogs->folderPath(folder);

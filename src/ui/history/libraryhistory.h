@@ -51,7 +51,7 @@ public:
         Notices *notices = nullptr;
         std::function<bool()> isChinese;
         // The system's file manager: false when none took the folder, whose path is then shown to be copied.
-        std::function<bool(const QString &folder)> openFolder;
+        std::function<QCoro::Task<bool>(QString folder)> openFolder;
         Clipboard *clipboard = nullptr;
         std::function<void()> showPage; // opens the page over the window
     };

@@ -57,7 +57,8 @@ std::optional<Prompt> PromptEditorForm::submitPrompt(const QString &title, const
     if (m_titleInvalid || m_contentInvalid)
         return std::nullopt;
 
-    const QStringList tags = splitTagText(tagText);
+    // Only what the person typed is split anew: a saved tag holding "，" stays one while it is left alone.
+    const QStringList tags = splitTagText(tagText, m_prompt ? m_prompt->tags() : QStringList());
     const Prompt start = m_prompt ? *m_prompt : Prompt::createNew();
     const Prompt result = start.copyWith({
         .title = trimmedTitle,
