@@ -13,6 +13,7 @@ set(LUMARQUILL_WINDOWS_LEFT_OUT
     tst_secondlaunch "isolates two libraries by HOME and the XDG folders, while the Windows leg starts a second lumarquill.exe on the same library"
     tst_releaseloop "cuts and installs the Linux .run installer"
     tst_twomachines "starts the Linux executable on a library in the XDG data folder, while tst_conflictcopies and tst_historypage take conflict copies in through the same store there"
+    tst_importfromwindow "drives the file chooser and an XDND drag from another X client with xdotool on an X server with openbox"
     # Single test functions (program::function), left out by tests/windows/run-isolated.sh.
     tst_updateservice::upgradeRunsTheSignedInstaller "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
     tst_updateservice::untrustedInstallerNeverRuns "needs a TLS server on 127.0.0.1, which Wine's Schannel cannot be (the handshake fails in its GnuTLS)"
