@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,7 @@ class TestFileCommand : public QObject
 
 private slots:
     void initTestCase();
+    void importStartsOrHandsOverAndExportAnswers_data();
     void importStartsOrHandsOverAndExportAnswers();
     void exportWithoutAWindow();
     void exportWithoutAWindowLeavesTheStartFree();
@@ -114,10 +116,26 @@ std::pair<int, QString> TestFileCommand::launch(const QStringList &arguments)
     return { launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1, QString::fromUtf8(launcher.readAll()) };
 }
 
+void TestFileCommand::importStartsOrHandsOverAndExportAnswers_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << u"en"_s;
+    QTest::newRow("Chinese") << u"zh"_s;
+}
+
 void TestFileCommand::importStartsOrHandsOverAndExportAnswers()
 {
+    QFETCH(QString, language);
     QVERIFY(QDir().mkpath(dataFolder()));
     QVERIFY(write(dataFolder() + u"/prompts.json"_s, seeded));
+    // Each language from a log of its own.
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/logs/log_"_s
+        + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".txt"_s);
+    {
+        QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Lumarquill/Lumarquill.conf"_s,
+            QSettings::IniFormat);
+        settings.setValue(u"i18n.locale"_s, language);
+    }
     const QString file = m_files.filePath(u"collection.json"_s);
     QVERIFY(write(file, collection));
     const QString libraryTitle = u"^Lumarquill$"_s;
