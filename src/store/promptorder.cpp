@@ -112,7 +112,7 @@ std::vector<qsizetype> sortorder::sortedPositions(const QList<Prompt> &prompts, 
     }
     case SortOrder::Title: {
         // One collator per call: a collator is not to be shared between threads.
-        QCollator collator(QLocale(QLocale::English));
+        QCollator collator { QLocale(QLocale::English) };
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::vector<QCollatorSortKey> keys;
         keys.reserve(count);
